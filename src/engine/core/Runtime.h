@@ -1,0 +1,98 @@
+// The running engine: one scene, its services, and the frame in its fixed order.
+//
+// Frame order: input (filled by the backend before Step) -> fixed-step physics (50 Hz
+// accumulator, capped catch-up) -> first-frame and every-frame hooks -> timers, coroutine
+// resumptions and work posted from other threads -> tweens -> deferred destroys.
+// Rendering and pacing belong to the app's loop, after Step.
+//
+// Exactly one Runtime is current at a time; creating one makes it current (tests make a fresh
+// one per case), destroying it clears that.
+#pragma once
+
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace Engine {
+
+class Scheduler;
+class TweenManager;
+class PhysicsWorld;
+class Input;
+class Resources;
+class Device;
+class SettingsStore;
+
+struct RuntimeOptions {
+    // Empty: seeded from the operating system, as in play.
+    std::optional<std::uint32_t> seed;
+    // Folders searched for assets, first match wins.
+    std::vector<std::string> assetRoots;
+};
+
+class Runtime {
+public:
+    explicit Runtime(RuntimeOptions options = {});
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    static Runtime& Current();
+    static Runtime* TryCurrent();
+
+    // One frame of `seconds` (the virtual clock advances exactly this much).
+    void Step(float seconds);
+    // Frames of `frameSeconds` until `seconds` have passed; for tests and headless waits.
+    void Advance(float seconds, float frameSeconds = 1.0f / 30.0f);
+
+    // The quit hooks of every live component; singletons stop resolving afterwards.
+    void Quit();
+    bool IsQuitting() const { return quitting; }
+
+    int NextInstanceId() { return ++lastInstanceId; }
+
+    Scene& GetScene() { return *scene; }
+    Time& GetTime() { return time; }
+    Random& GetRandom() { return random; }
+    Scheduler& GetScheduler() { return *scheduler; }
+    TweenManager& GetTweens() { return *tweens; }
+    PhysicsWorld& GetPhysics() { return *physics; }
+    Input& GetInput() { return *input; }
+    Resources& GetResources() { return *resources; }
+    Device& GetDevice() { return *device; }
+    // An in-memory store until the app opens the one in the data folder.
+    SettingsStore& GetSettings() { return *settings; }
+    void SetSettings(std::unique_ptr<SettingsStore> store);
+
+private:
+    static constexpr int MaxPhysicsStepsPerFrame = 5;
+
+    int lastInstanceId = 0;
+    Time time;
+    Random random;
+    std::unique_ptr<Scheduler> scheduler;
+    std::unique_ptr<TweenManager> tweens;
+    std::unique_ptr<PhysicsWorld> physics;
+    std::unique_ptr<Input> input;
+    std::unique_ptr<Resources> resources;
+    std::unique_ptr<Device> device;
+    std::unique_ptr<SettingsStore> settings;
+    // Last, so that components die while the services they use still exist.
+    std::unique_ptr<Scene> scene;
+    float physicsAccumulator = 0.0f;
+    bool quitting = false;
+    Runtime* previous = nullptr;
+};
+
+// Short ways to the current runtime's parts, for game code.
+inline Runtime& GetRuntime() { return Runtime::Current(); }
+inline Scene& GetScene() { return Runtime::Current().GetScene(); }
+inline Time& GetTime() { return Runtime::Current().GetTime(); }
+inline Random& GetRandom() { return Runtime::Current().GetRandom(); }
+
+} // namespace Engine
