@@ -54,7 +54,9 @@ public:
     void Quit();
     bool IsQuitting() const { return quitting; }
 
-    int NextInstanceId() { return ++lastInstanceId; }
+    // Distinct for every runtime made in this process; state that belongs to one application
+    // run (a singleton's quit flag) keys on it.
+    std::uint64_t GetSerial() const { return serial; }
 
     Scene& GetScene() { return *scene; }
     Time& GetTime() { return time; }
@@ -72,7 +74,7 @@ public:
 private:
     static constexpr int MaxPhysicsStepsPerFrame = 5;
 
-    int lastInstanceId = 0;
+    std::uint64_t serial;
     Time time;
     Random random;
     std::unique_ptr<Scheduler> scheduler;

@@ -1,0 +1,251 @@
+#include "app/CardTableScene.h"
+
+#include "engine/core/Runtime.h"
+#include "engine/log/Log.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Render.h"
+#include "engine/ui/UI.h"
+#include "game/Common/PolygonObjectManager.h"
+#include "game/Scene/Characters.h"
+#include "game/Select/AnswerButton.h"
+#include "game/Select/SelectPresenter.h"
+
+#include <string>
+
+namespace App {
+namespace {
+
+// The camera looks along -X from behind the near edge of the table, pitched down; rows run
+// away from it along X, columns across along Z.
+constexpr glm::vec3 CameraEuler{63.5f, -90.0f, 0.0f};
+constexpr float TableCentreZ = -64.94f;
+constexpr float FirstRowX = -11.6f;
+constexpr float RowSpacing = 3.75f;
+constexpr float ColumnSpacing = 2.75f;
+// Cards lie face up with their tops pointing away from the camera.
+constexpr glm::vec3 CardLyingEuler{90.0f, -90.0f, 0.0f};
+constexpr float CardHeightAboveTable = 0.03f;
+constexpr glm::vec3 CardColliderSize{2.4f, 3.36f, 0.04f};
+
+std::vector<Engine::Sprite> LoadCardFaces(Engine::Resources& resources) {
+    std::vector<Engine::Sprite> faces;
+    faces.reserve(Select::SelectPresenter::FaceCount);
+    for (int i = 0; i < Select::SelectPresenter::FaceCount; ++i) {
+        auto sprite = resources.LoadSprite("Cards/" + std::to_string(i));
+        if (!sprite) {
+            Engine::Log::Error("card face missing: Cards/" + std::to_string(i));
+            sprite = Engine::Sprite{};
+        }
+        faces.push_back(*sprite);
+    }
+    return faces;
+}
+
+Engine::GameObject& BuildTable(Engine::Scene& scene) {
+    Engine::GameObject& table = scene.CreateObject("Table");
+    table.GetTransform().SetLocalPosition({FirstRowX + 1.5f * RowSpacing, 0.0f, TableCentreZ});
+
+    // The felt top carries the collider the cards land on; a wooden rim and legs below it.
+    Engine::GameObject& top = table.CreateChild("Top");
+    top.GetTransform().SetLocalPosition({0.0f, -0.25f, 0.0f});
+    top.GetTransform().SetLocalScale({17.5f, 0.5f, 13.0f});
+    auto& felt = top.AddComponent<Engine::MeshRenderer>();
+    felt.shape = Engine::PrimitiveShape::Cube;
+    felt.color = {0.13f, 0.45f, 0.27f, 1.0f};
+    top.AddComponent<Engine::BoxCollider>().SetSize({1.0f, 1.0f, 1.0f});
+
+    Engine::GameObject& rim = table.CreateChild("Rim");
+    rim.GetTransform().SetLocalPosition({0.0f, -0.7f, 0.0f});
+    rim.GetTransform().SetLocalScale({18.6f, 0.6f, 14.1f});
+    auto& wood = rim.AddComponent<Engine::MeshRenderer>();
+    wood.shape = Engine::PrimitiveShape::Cube;
+    wood.color = {0.45f, 0.27f, 0.14f, 1.0f};
+
+    const glm::vec2 legs[] = {{-8.0f, -6.0f}, {-8.0f, 6.0f}, {8.0f, -6.0f}, {8.0f, 6.0f}};
+    for (int i = 0; i < 4; ++i) {
+        Engine::GameObject& leg = table.CreateChild("Leg" + std::to_string(i));
+        leg.GetTransform().SetLocalPosition({legs[i].x, -4.0f, legs[i].y});
+        leg.GetTransform().SetLocalScale({0.8f, 6.0f, 0.8f});
+        auto& mesh = leg.AddComponent<Engine::MeshRenderer>();
+        mesh.shape = Engine::PrimitiveShape::Cylinder;
+        mesh.color = {0.38f, 0.22f, 0.11f, 1.0f};
+    }
+
+    // A floor far below catches whatever a blast throws off the table.
+    Engine::GameObject& floor = scene.CreateObject("Floor");
+    floor.GetTransform().SetLocalPosition({FirstRowX + 1.5f * RowSpacing, -7.5f, TableCentreZ});
+    floor.GetTransform().SetLocalScale({120.0f, 1.0f, 120.0f});
+    auto& ground = floor.AddComponent<Engine::MeshRenderer>();
+    ground.shape = Engine::PrimitiveShape::Cube;
+    ground.color = {0.62f, 0.55f, 0.45f, 1.0f};
+    floor.AddComponent<Engine::BoxCollider>().SetSize({1.0f, 1.0f, 1.0f});
+    return table;
+}
+
+Engine::GameObject& BuildCard(Engine::Scene& scene, int slot) {
+    Engine::GameObject& card = scene.CreateObject(std::to_string(slot));
+    card.GetTransform().SetLocalPosition(SlotPosition(slot));
+    card.GetTransform().SetLocalEulerAngles(CardLyingEuler);
+    card.AddComponent<Engine::SpriteRenderer>();
+    card.AddComponent<Engine::BoxCollider>().SetSize(CardColliderSize);
+    auto& body = card.AddComponent<Engine::RigidBody>();
+    body.SetMass(1.0f);
+    body.SetConstraints(Engine::Constraints::FreezeAll);
+    return card;
+}
+
+Engine::ParticleEffect& BuildEffect(Engine::Scene& scene, const char* name, glm::vec3 position,
+                                    const Engine::ParticleEffectSettings& settings) {
+    Engine::GameObject& object = scene.CreateObject(name);
+    object.GetTransform().SetLocalPosition(position);
+    auto& effect = object.AddComponent<Engine::ParticleEffect>();
+    effect.SetSettings(settings);
+    return effect;
+}
+
+Engine::ParticleEffectSettings ClearSparkles() {
+    Engine::ParticleEffectSettings s;
+    s.burstCount = 90;
+    s.rate = 0.0f;
+    s.duration = 0.6f;
+    s.loop = false;
+    s.lifetime = {0.6f, 1.2f};
+    s.speed = {3.0f, 7.0f};
+    s.gravity = {0.0f, -4.0f, 0.0f};
+    s.startColor = {1.0f, 0.9f, 0.3f, 1.0f};
+    s.endColor = {1.0f, 0.5f, 0.9f, 0.0f};
+    s.size = {0.12f, 0.3f};
+    return s;
+}
+
+Engine::ParticleEffectSettings MissDust() {
+    Engine::ParticleEffectSettings s;
+    s.burstCount = 120;
+    s.rate = 0.0f;
+    s.duration = 0.5f;
+    s.loop = false;
+    s.lifetime = {0.5f, 1.4f};
+    s.speed = {4.0f, 11.0f};
+    s.gravity = {0.0f, -9.0f, 0.0f};
+    s.startColor = {0.95f, 0.45f, 0.2f, 1.0f};
+    s.endColor = {0.35f, 0.3f, 0.3f, 0.0f};
+    s.size = {0.25f, 0.6f};
+    return s;
+}
+
+Engine::ParticleEffectSettings Confetti() {
+    Engine::ParticleEffectSettings s;
+    s.screenSpace = true;
+    s.burstCount = 0;
+    s.rate = 60.0f;
+    s.loop = true;
+    s.duration = 1.0f;
+    s.lifetime = {2.5f, 3.5f};
+    s.speed = {150.0f, 400.0f};
+    s.gravity = {0.0f, -500.0f, 0.0f};
+    s.startColor = {1.0f, 0.3f, 0.4f, 1.0f};
+    s.endColor = {0.3f, 0.6f, 1.0f, 0.8f};
+    s.size = {14.0f, 26.0f};
+    return s;
+}
+
+} // namespace
+
+glm::vec3 SlotPosition(int index) {
+    const int row = index / 4;
+    const int column = index % 4;
+    return {FirstRowX + static_cast<float>(row) * RowSpacing, CardHeightAboveTable,
+            TableCentreZ + (static_cast<float>(column) - 1.5f) * ColumnSpacing};
+}
+
+CardTableScene BuildCardTableScene() {
+    Engine::Runtime& runtime = Engine::GetRuntime();
+    Engine::Scene& scene = runtime.GetScene();
+    Engine::Resources& resources = runtime.GetResources();
+    CardTableScene built;
+
+    // The event system first, so that its frame hook delivers presses before the screens run.
+    Engine::GameObject& events = scene.CreateObject("EventSystem");
+    built.eventSystem = &events.AddComponent<Engine::UI::EventSystem>();
+
+    Engine::GameObject& camera = scene.CreateObject("Main Camera");
+    camera.GetTransform().SetLocalPosition(Common::PolygonObjectManager::OddCardCameraPosition);
+    camera.GetTransform().SetLocalEulerAngles(CameraEuler);
+    auto& lens = camera.AddComponent<Engine::Camera>();
+    lens.SetMain(true);
+    built.camera = &camera;
+
+    Engine::GameObject& sun = scene.CreateObject("Directional Light");
+    sun.GetTransform().SetLocalEulerAngles({50.0f, -30.0f, 0.0f});
+    sun.AddComponent<Engine::Light>();
+
+    built.table = &BuildTable(scene);
+
+    std::vector<Engine::GameObject*> cards;
+    for (int slot = 0; slot < Select::SelectPresenter::SlotCount; ++slot) {
+        cards.push_back(&BuildCard(scene, slot));
+    }
+
+    // Character 0 at the far end, the others join along the sides as the streak grows.
+    struct Spot {
+        glm::vec3 position;
+        float yaw;
+    };
+    const float far = FirstRowX - 4.2f;
+    const Spot spots[] = {
+        {{far, 0.0f, TableCentreZ}, 90.0f},
+        {{far + 2.5f, 0.0f, TableCentreZ - 7.8f}, 50.0f},
+        {{far + 2.5f, 0.0f, TableCentreZ + 7.8f}, 130.0f},
+        {{far + 8.5f, 0.0f, TableCentreZ - 8.4f}, 20.0f},
+        {{far + 8.5f, 0.0f, TableCentreZ + 8.4f}, 160.0f},
+    };
+    std::vector<Engine::GameObject*> characters;
+    for (int i = 0; i < 5; ++i) {
+        characters.push_back(&Scene::CreateCharacter(nullptr, "Character" + std::to_string(i), spots[i].position, spots[i].yaw));
+    }
+
+    Engine::GameObject& canvasObject = scene.CreateObject("Canvas");
+    canvasObject.AddComponent<Engine::UI::Canvas>();
+    built.canvas = &canvasObject;
+
+    auto& confetti = BuildEffect(scene, "Confetti", glm::vec3(0.0f), Confetti());
+    confetti.GetGameObject().SetParent(&canvasObject);
+    confetti.GetTransform().SetLocalPosition({0.0f, 1000.0f, 0.0f});
+
+    auto& clearEffect = BuildEffect(scene, "ClearEffect", Common::PolygonObjectManager::ClearCardPosition, ClearSparkles());
+    auto& missEffect = BuildEffect(scene, "MissEffect", SlotPosition(5) + glm::vec3(1.8f, 0.5f, 1.4f), MissDust());
+
+    std::vector<Engine::Sprite> faces = LoadCardFaces(resources);
+    auto question = resources.LoadSprite("Cards/question");
+    if (!question) {
+        Engine::Log::Error("card art missing: Cards/question");
+    }
+
+    // Fields are filled while the holder is inactive, so the table's creation hook already
+    // sees its cards and characters, as a scene loaded from a file would.
+    Engine::GameObject& tableManager = scene.CreateObject("PolygonObjectManager");
+    tableManager.SetActive(false);
+    auto& manager = tableManager.AddComponent<Common::PolygonObjectManager>();
+    manager.particle = &confetti;
+    manager.characters = characters;
+    manager.cards = cards;
+    manager.clearEffect = &clearEffect;
+    manager.missEffect = &missEffect;
+    manager.cardSources = faces;
+    manager.questionCard = question.value_or(Engine::Sprite{});
+    tableManager.SetActive(true);
+    built.polygonObjectManager = &manager;
+
+    Select::AnswerButton::RegisterTemplate();
+    Engine::GameObject& selectScreen = canvasObject.CreateChild("SelectPresenter");
+    Engine::GameObject& buttons = selectScreen.CreateChild("buttonsObject");
+    // Below the table, above the room left for a banner at the bottom edge.
+    buttons.GetTransform().SetLocalPosition({0.0f, -640.0f, 0.0f});
+    auto& presenter = selectScreen.AddComponent<Select::SelectPresenter>();
+    presenter.cardSources = std::move(faces);
+    presenter.buttonsObject = &buttons;
+    built.selectPresenter = &presenter;
+    return built;
+}
+
+} // namespace App
