@@ -1,0 +1,72 @@
+#include "game/Common/Velmo/FBConfigUtility.h"
+
+#include "engine/log/Log.h"
+#include "game/Common/Consts.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace Common::Velmo {
+
+namespace {
+
+using Sdk::RemoteConfig::DefaultEntry;
+using Sdk::RemoteConfig::RemoteConfigService;
+
+std::optional<std::string> AsText(std::string_view text) { return std::string(text); }
+
+// The built-in default of `key`, converted as the service would convert it. An unknown key or
+// a default of another type is a slip in the calling code: logged, and the type's zero value
+// keeps the game going.
+template <typename T>
+T BuiltInDefault(std::string_view key, std::string_view typeName,
+                 std::optional<T> (*parse)(std::string_view)) {
+    const auto& table = Consts::FBConfigParameter;
+    const auto entry = std::find_if(table.begin(), table.end(),
+                                    [key](const DefaultEntry& candidate) { return candidate.key == key; });
+    if (entry == table.end()) {
+        Engine::Log::Error("Remote config key \"" + std::string(key) + "\" has no built-in default");
+        return T{};
+    }
+    const std::string text = Sdk::RemoteConfig::ToText(entry->value);
+    if (auto value = parse(text)) {
+        return *value;
+    }
+    Engine::Log::Error("Remote config key \"" + std::string(key) + "\": the built-in default \"" + text +
+                       "\" is not " + std::string(typeName));
+    return T{};
+}
+
+template <typename T>
+T Read(RemoteConfigService* service, std::string_view key, std::string_view typeName,
+       std::optional<T> (RemoteConfigService::*get)(std::string_view) const,
+       std::optional<T> (*parse)(std::string_view)) {
+    if (service) {
+        if (auto value = (service->*get)(key)) {
+            return *value;
+        }
+    }
+    return BuiltInDefault<T>(key, typeName, parse);
+}
+
+} // namespace
+
+void FBConfigUtility::SetService(RemoteConfigService* newService) { service = newService; }
+
+RemoteConfigService* FBConfigUtility::GetService() { return service; }
+
+std::string FBConfigUtility::GetValueString(std::string_view key) {
+    return Read<std::string>(service, key, "text", &RemoteConfigService::GetString, &AsText);
+}
+
+std::int64_t FBConfigUtility::GetValueLong(std::string_view key) {
+    return Read<std::int64_t>(service, key, "an integer", &RemoteConfigService::GetLong,
+                              &Sdk::RemoteConfig::ParseLong);
+}
+
+bool FBConfigUtility::GetValueBool(std::string_view key) {
+    return Read<bool>(service, key, "a boolean", &RemoteConfigService::GetBool,
+                      &Sdk::RemoteConfig::ParseBool);
+}
+
+} // namespace Common::Velmo

@@ -1,0 +1,37 @@
+// The game's one way to read a remote value.
+//
+// Every read asks the installed remote configuration service again (no caching here), so a
+// value activated later is seen by every later read. With no service installed, or for a key
+// the service does not know (it failed to start, or the defaults were never registered), the
+// built-in default of Consts::FBConfigParameter answers, so the game stays playable offline.
+// Integer keys are read with GetValueLong, boolean keys with GetValueBool, the rest with
+// GetValueString.
+// Main thread only. The start-up fetch (Init, IsFetchError) joins this class with the fetch.
+#pragma once
+
+#include "sdk/remoteconfig/RemoteConfig.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace Common::Velmo {
+
+class FBConfigUtility {
+public:
+    FBConfigUtility() = delete;
+
+    // Not owned; the start-up code keeps the service alive while it is installed. Null
+    // uninstalls it.
+    static void SetService(Sdk::RemoteConfig::RemoteConfigService* service);
+    static Sdk::RemoteConfig::RemoteConfigService* GetService();
+
+    static std::string GetValueString(std::string_view key);
+    static std::int64_t GetValueLong(std::string_view key);
+    static bool GetValueBool(std::string_view key);
+
+private:
+    static inline Sdk::RemoteConfig::RemoteConfigService* service = nullptr;
+};
+
+} // namespace Common::Velmo

@@ -1,0 +1,186 @@
+#include "game/Common/Velmo/Util.h"
+
+#include "engine/core/Runtime.h"
+#include "engine/device/Device.h"
+#include "engine/log/Log.h"
+#include "game/Common/Consts.h"
+#include "game/Common/FBConfigKey.h"
+#include "game/Common/FBConfigValue.h"
+#include "game/Common/GlobalParams.h"
+#include "game/Common/Velmo/FBConfigUtility.h"
+
+#include <algorithm>
+
+namespace Common::Velmo {
+
+namespace {
+
+constexpr std::string_view GooglePlayStoreHost = "https://play.google.com";
+constexpr std::string_view AppStoreHost = "https://apps.apple.com";
+
+// Width over height, divided in single precision as the layout code has always done; the
+// thresholds below were tuned against exactly these values.
+float ScreenAspect() {
+    const glm::ivec2 size = Engine::GetRuntime().GetDevice().GetScreenSize();
+    return static_cast<float>(size.x) / static_cast<float>(size.y);
+}
+
+std::string_view LastPathPart(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Platform and screen
+
+bool Util::IsIOS() { return Engine::GetRuntime().GetDevice().GetPlatform() == Engine::Platform::IOS; }
+
+bool Util::IsAndroid() { return Engine::GetRuntime().GetDevice().GetPlatform() == Engine::Platform::Android; }
+
+bool Util::IsEditor() { return false; }
+
+bool Util::IsNetworkConnection() {
+    const Engine::Reachability reachability = Engine::GetRuntime().GetDevice().GetReachability();
+    return reachability == Engine::Reachability::ViaCarrierData || reachability == Engine::Reachability::ViaLocalArea;
+}
+
+bool Util::IsIphoneX() { return static_cast<double>(ScreenAspect()) <= 0.47; }
+
+bool Util::IsIPad() { return static_cast<double>(ScreenAspect()) >= 0.7; }
+
+glm::vec3 Util::GetTabletCanvasScale() {
+    constexpr float PhoneAspect = 0.5625f;   // 9:16
+    constexpr float TabletAspect = 0.75f;    // 3:4
+    constexpr float TabletShrink = 0.15f;    // 1 at 9:16 down to 0.85 at 3:4
+    const float aspect = ScreenAspect();
+    if (aspect <= PhoneAspect) {
+        return glm::vec3(1.0f);
+    }
+    float scale = ((aspect - PhoneAspect) / (PhoneAspect - TabletAspect)) * TabletShrink + 1.0f;
+    scale = std::max(scale, 1.0f - TabletShrink);
+    return glm::vec3(scale);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The run
+
+float Util::GetStageProgressRate() {
+    auto totalStages = FBConfigUtility::GetValueLong(FBConfigKey::TotalStage);
+    // A run of no stages cannot be meant; dividing by it would make every time limit infinite.
+    if (totalStages <= 0) {
+        Engine::Log::Warning("Remote config \"" + FBConfigKey::TotalStage + "\" is " + std::to_string(totalStages) +
+                             "; a run of " + std::to_string(FBConfigValue::TotalStage) + " stages is used");
+        totalStages = FBConfigValue::TotalStage;
+    }
+    return static_cast<float>(GlobalParams::StageNumber) / static_cast<float>(totalStages);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Resources and presentation
+
+std::optional<Engine::Sprite> Util::CreateSprite(std::string_view path) {
+    std::shared_ptr<const Engine::Texture> texture = Engine::GetRuntime().GetResources().LoadTexture(path);
+    if (!texture) {
+        Engine::Log::Error(std::string(path) + "のパスにTexture2Dに変換できるファイルは見つかりません");
+        return std::nullopt;
+    }
+    Engine::Sprite sprite;
+    sprite.name = std::string(LastPathPart(path));
+    sprite.rect = glm::vec4(0.0f, 0.0f, static_cast<float>(texture->width), static_cast<float>(texture->height));
+    sprite.pivot = glm::vec2(0.0f);
+    sprite.texture = std::move(texture);
+    return sprite;
+}
+
+std::optional<Engine::Sprite> Util::GetMultipleSprite(std::string_view path, std::string_view spriteName) {
+    std::vector<Engine::Sprite> sprites = Engine::GetRuntime().GetResources().LoadSprites(path);
+    const auto match = std::find_if(sprites.begin(), sprites.end(),
+                                    [spriteName](const Engine::Sprite& sprite) { return sprite.name == spriteName; });
+    if (match == sprites.end()) {
+        return std::nullopt;
+    }
+    return std::move(*match);
+}
+
+void Util::TimeChangeSkybox() {
+    const int hour = Engine::GetRuntime().GetDevice().GetLocalTime().hour;
+    const std::string_view skyName = (hour >= 4 && hour <= 16) ? "Day" : "Evening";
+    Engine::GetScene().SetSkyMaterial(
+        Engine::GetRuntime().GetResources().LoadMaterial("Skybox/" + std::string(skyName)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Random draws
+
+bool Util::IsTrueOrFalse() { return Engine::GetRandom().Range(0, 2) == 1; }
+
+std::int32_t Util::ExclusionRandom(std::int32_t from, std::int32_t to, std::int32_t exclusion) {
+    const bool onlyExcluded = to - static_cast<std::int64_t>(from) == 1 && from == exclusion;
+    if (to <= from || onlyExcluded) {
+        Engine::Log::Error("ExclusionRandom: [" + std::to_string(from) + ", " + std::to_string(to) +
+                           ") holds no value other than " + std::to_string(exclusion));
+        return from;
+    }
+    Engine::Random& random = Engine::GetRandom();
+    std::int32_t value = random.Range(from, to);
+    while (value == exclusion) {
+        value = random.Range(from, to);
+    }
+    return value;
+}
+
+std::vector<std::int32_t> Util::GetRandomToNotDuplicate(std::int32_t from, std::int32_t to, std::int32_t count,
+                                                        bool isExclusionNumber, std::int32_t exclusionNumber) {
+    const std::int64_t rangeSize = std::max<std::int64_t>(0, static_cast<std::int64_t>(to) - from);
+    const bool excludesOne = isExclusionNumber && exclusionNumber >= from && exclusionNumber < to;
+    const std::int64_t eligible = rangeSize - (excludesOne ? 1 : 0);
+    std::int64_t wanted = std::max<std::int32_t>(count, 0);
+    if (wanted > eligible) {
+        Engine::Log::Error("GetRandomToNotDuplicate: [" + std::to_string(from) + ", " + std::to_string(to) +
+                           ") holds " + std::to_string(eligible) + " eligible values, not " + std::to_string(count));
+        wanted = eligible;
+    }
+
+    Engine::Random& random = Engine::GetRandom();
+    std::vector<std::int32_t> values;
+    values.reserve(static_cast<std::size_t>(wanted));
+    while (static_cast<std::int64_t>(values.size()) < wanted) {
+        const std::int32_t value = random.Range(from, to);
+        const bool excluded = isExclusionNumber && value == exclusionNumber;
+        if (!excluded && std::find(values.begin(), values.end(), value) == values.end()) {
+            values.push_back(value);
+        }
+    }
+    return values;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Store and ranking identifiers
+
+std::string Util::GetGooglePlayStoreUrl() {
+    return std::string(GooglePlayStoreHost) + "/store/apps/details?id=" + Engine::GetRuntime().GetDevice().GetPackageId() +
+           "&hl=ja";
+}
+
+std::string Util::GetAppStoreUrl() { return std::string(AppStoreHost) + "/jp/app/id" + std::string(Consts::AppStoreId); }
+
+std::string Util::GetGameCenterBundleId() {
+    const std::string& packageId = Engine::GetRuntime().GetDevice().GetPackageId();
+    // Empty parts count ("a..c" has three), as a plain split does.
+    std::vector<std::string_view> parts;
+    std::string_view rest = packageId;
+    for (auto dot = rest.find('.'); dot != std::string_view::npos; dot = rest.find('.')) {
+        parts.push_back(rest.substr(0, dot));
+        rest.remove_prefix(dot + 1);
+    }
+    parts.push_back(rest);
+    if (parts.size() < 3) {
+        Engine::Log::Error("BundleIDに誤りがあります GetGameCenterBundleId");
+        return {};
+    }
+    return std::string(parts[2]);
+}
+
+} // namespace Common::Velmo

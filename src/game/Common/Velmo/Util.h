@@ -1,0 +1,76 @@
+// Small stateless helpers shared by the screens: platform and screen-shape tests, the layout
+// scale for wide screens, the run's progress, sprite loading, the time-of-day sky, random draws
+// and the store page addresses.
+//
+// The device (screen, platform, package id, reachability, clock), the resources, the scene's
+// sky and the random generator are those of the current Engine::Runtime. Main thread only.
+#pragma once
+
+#include "engine/resources/Resources.h"
+
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Common::Velmo {
+
+class Util {
+public:
+    Util() = delete;
+
+    // [SECTION] Platform and screen
+    static bool IsIOS();
+    static bool IsAndroid();
+    // False in every build we ship, the desktop one included.
+    static bool IsEditor();
+    // Reachable by mobile data or by a local network.
+    static bool IsNetworkConnection();
+    // Tall phones with a notch: width / height at most 0.47.
+    static bool IsIphoneX();
+    // Tablets: width / height at least 0.7.
+    static bool IsIPad();
+    // The scale of a screen's layout root: 1 up to 9:16, falling linearly to 0.85 at 3:4 and
+    // staying there for anything wider, so the portrait layout fits tablets.
+    static glm::vec3 GetTabletCanvasScale();
+
+    // [SECTION] The run
+    // Stage number over the remote number of stages per run, 0 at the start and 1 at the end.
+    static float GetStageProgressRate();
+
+    // [SECTION] Resources and presentation
+    // The whole texture at `path` as a sprite with its pivot at the bottom-left corner; nothing
+    // (and an error log) when there is no such texture.
+    static std::optional<Engine::Sprite> CreateSprite(std::string_view path);
+    // The sprite named exactly `spriteName` of the sliced sheet at `path`, or nothing.
+    static std::optional<Engine::Sprite> GetMultipleSprite(std::string_view path, std::string_view spriteName);
+    // The scene's sky by the local hour: "Day" from 4:00 to 16:59, "Evening" otherwise. A
+    // missing material leaves the scene without a sky.
+    static void TimeChangeSkybox();
+
+    // [SECTION] Random draws (upper bounds excluded)
+    static bool IsTrueOrFalse();
+    // A draw from [from, to) other than `exclusion`.
+    static std::int32_t ExclusionRandom(std::int32_t from, std::int32_t to, std::int32_t exclusion);
+    // `count` distinct draws from [from, to), in the order drawn, optionally never
+    // `exclusionNumber`. A range too small for `count` is logged and gives every eligible
+    // value, so that a slip in the arguments cannot hang the game.
+    static std::vector<std::int32_t> GetRandomToNotDuplicate(std::int32_t from, std::int32_t to, std::int32_t count,
+                                                             bool isExclusionNumber = false,
+                                                             std::int32_t exclusionNumber = -1);
+
+    // [SECTION] Store and ranking identifiers
+    static std::string GetGooglePlayStoreUrl();
+    static std::string GetAppStoreUrl();
+    // The third part of the package id ("jp.example.oddcard" gives "oddcard"); empty and an
+    // error log when the id has fewer than three parts.
+    static std::string GetGameCenterBundleId();
+
+    // The version gates (IsCamouflage, ConvertAppVersionToInt) and the touch feedback
+    // (TouchButton, ZoomInOutAnimationStart) join this class with the screens that use them.
+};
+
+} // namespace Common::Velmo
