@@ -1,0 +1,32 @@
+// The keys of everything the game saves. Each constant's value is its own name: the names are
+// what the settings store holds, so renaming one forgets the player's progress.
+#pragma once
+
+#include <string_view>
+
+namespace Common {
+
+struct PrefsKey {
+    // Boolean (1/0): sound is muted.
+    static constexpr std::string_view IsMute = "IsMute";
+    // Integer: the 1-based stage at which the run continues after a restart.
+    static constexpr std::string_view StageNumber = "StageNumber";
+    // Integer: answers given in the current run, retries included.
+    static constexpr std::string_view TotalPlayStage = "TotalPlayStage";
+    // Integer: between-stage screens since a rewarded video was last watched to the end.
+    static constexpr std::string_view MovieAdCount = "MovieAdCount";
+    // Integer: ranking position shown on the between-stage screen.
+    static constexpr std::string_view GameCenterRank = "GameCenterRank";
+    // Integer: every stage ever cleared; never reset.
+    static constexpr std::string_view TotalClearCount = "TotalClearCount";
+    // Float, seconds: summed answer time of the current run, every attempt included.
+    static constexpr std::string_view AnswerTime = "AnswerTime";
+    // List of booleans: the first-attempt result of each stage of the current run.
+    static constexpr std::string_view CorrectCount = "CorrectCount";
+    // List of integers: the correct-answer rate (whole percent) of every finished run, highest first.
+    static constexpr std::string_view CorrectRanking = "CorrectRanking";
+    // Boolean (1/0): the store review request has been made.
+    static constexpr std::string_view IsShowReviewDialog = "IsShowReviewDialog";
+};
+
+} // namespace Common
