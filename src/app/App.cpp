@@ -1,0 +1,251 @@
+#include "app/App.h"
+
+#include "app/CardTableDemo.h"
+#include "app/CardTableScene.h"
+#include "app/CommandLine.h"
+#include "backends/gl/GlRenderer.h"
+#include "backends/sdl/SdlPlatform.h"
+#include "backends/video/Video.h"
+#include "config/BuildConfig.h"
+#include "engine/core/Runtime.h"
+#include "engine/device/Device.h"
+#include "engine/input/Input.h"
+#include "engine/log/Log.h"
+#include "engine/settings/SettingsStore.h"
+#include "game/Common/Consts.h"
+#include "game/Common/Velmo/FBConfigUtility.h"
+#include "game/Common/Velmo/Util.h"
+#include "sdk/remoteconfig/DesktopRemoteConfig.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+namespace App {
+namespace {
+
+namespace fs = std::filesystem;
+
+// While the window is left the game sleeps most of the time, as a phone does with an app in
+// the background.
+constexpr int BackgroundFrameRate = 4;
+// A stall (a debugger, a dragged window) is not played back as one huge step.
+constexpr double MaxFrameSeconds = 0.25;
+constexpr float HeadlessFrameSeconds = 1.0f / 30.0f;
+
+fs::path ExecutableDir() {
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path() : self.parent_path();
+}
+
+std::unique_ptr<Engine::SettingsStore> OpenSettings(const std::string& dataDir) {
+    if (dataDir.empty()) {
+        return nullptr;
+    }
+    return Engine::SqliteSettingsStore::Open((fs::path(dataDir) / "settings.db").string());
+}
+
+class Program {
+public:
+    explicit Program(const Options& o) : options(o) {}
+
+    int Run();
+
+private:
+    bool OpenBackends();
+    void BuildScene();
+    void Loop();
+    void TakeScreenshot();
+
+    const Options& options;
+    std::string dataDir;
+    std::unique_ptr<Engine::Runtime> runtime;
+    std::unique_ptr<Sdk::RemoteConfig::DesktopRemoteConfig> remoteConfig;
+    std::unique_ptr<Backends::Platform> platform;
+    std::unique_ptr<Backends::Renderer> renderer;
+    int screenshots = 0;
+};
+
+int Program::Run() {
+    dataDir = ResolveDataDir(options.dataDir);
+    std::error_code error;
+    fs::create_directories(dataDir, error);
+    if (error) {
+        Engine::Log::Error("cannot make the data folder " + dataDir + ": " + error.message() +
+                           "; progress will not be kept");
+        dataDir.clear();
+    } else {
+        Engine::Log::SetFile((fs::path(dataDir) / "oddcard.log").string());
+    }
+
+    Engine::RuntimeOptions runtimeOptions;
+    runtimeOptions.seed = options.seed;
+    runtimeOptions.assetRoots = ResolveAssetRoots();
+    runtime = std::make_unique<Engine::Runtime>(runtimeOptions);
+    if (auto store = OpenSettings(dataDir)) {
+        runtime->SetSettings(std::move(store));
+    }
+
+    Engine::Device& device = runtime->GetDevice();
+    device.SetPackageId(std::string(BuildConfig::PackageId));
+    device.SetAppVersion(std::string(BuildConfig::AppVersion));
+
+    // Built-in defaults answer every key until a fetch has been activated.
+    remoteConfig = std::make_unique<Sdk::RemoteConfig::DesktopRemoteConfig>();
+    remoteConfig->SetDefaults(Common::Consts::FBConfigParameter);
+    Common::Velmo::FBConfigUtility::SetService(remoteConfig.get());
+
+    if (!OpenBackends()) {
+        return 1;
+    }
+    BuildScene();
+    Loop();
+    runtime->Quit();
+    runtime->GetScene().FlushDestroys();
+    Common::Velmo::FBConfigUtility::SetService(nullptr);
+    return 0;
+}
+
+bool Program::OpenBackends() {
+    const glm::ivec2 requested{options.screenWidth, options.screenHeight};
+    if (options.headless) {
+        platform = std::make_unique<Backends::HeadlessPlatform>(requested.x > 0 ? requested : glm::ivec2(1080, 1920));
+        renderer = std::make_unique<Backends::NullRenderer>();
+    } else {
+        Backends::WindowOptions window;
+        if (requested.x > 0) {
+            window.width = requested.x;
+            window.height = requested.y;
+        }
+        auto opened = Backends::SdlPlatform::Open(window);
+        if (!opened) {
+            std::fprintf(stderr, "oddcard: cannot open a window: %s\n(use --headless to run without a display)\n",
+                         opened.error.c_str());
+            return false;
+        }
+        auto created = Backends::GlRenderer::Create(*opened.value);
+        if (!created) {
+            std::fprintf(stderr, "oddcard: cannot draw in the window: %s\n", created.error.c_str());
+            return false;
+        }
+        platform = std::move(opened.value);
+        renderer = std::move(created.value);
+    }
+    // Once before the scene is built, so that it sees the real screen size.
+    platform->PollEvents(*runtime);
+    return true;
+}
+
+void Program::BuildScene() {
+    CardTableScene scene = BuildCardTableScene();
+    Common::Velmo::Util::TimeChangeSkybox();
+    runtime->GetTime().SetTargetFrameRate(30);
+
+    Engine::GameObject& demoObject = runtime->GetScene().CreateObject("CardTableDemo");
+    demoObject.SetActive(false);
+    auto& demo = demoObject.AddComponent<CardTableDemo>();
+    demo.table = scene.polygonObjectManager;
+    demo.presenter = scene.selectPresenter;
+    demo.eventSystem = scene.eventSystem;
+    demoObject.SetActive(true);
+}
+
+void Program::Loop() {
+    using Clock = std::chrono::steady_clock;
+    const bool virtualClock = options.headless && !options.realtime;
+    Clock::time_point last = Clock::now();
+    while (platform->PollEvents(*runtime)) {
+        const Clock::time_point frameStart = Clock::now();
+        float dt = HeadlessFrameSeconds;
+        if (!virtualClock) {
+            dt = static_cast<float>(std::min(std::chrono::duration<double>(frameStart - last).count(), MaxFrameSeconds));
+        }
+        last = frameStart;
+
+        runtime->Step(dt);
+        renderer->Render(runtime->GetScene());
+        if (runtime->GetInput().GetKeyDown(Engine::Key::F12)) {
+            TakeScreenshot();
+        }
+        platform->Present();
+
+        if (options.quitAfterSeconds >= 0.0 && runtime->GetTime().GetTime() >= options.quitAfterSeconds) {
+            break;
+        }
+        if (virtualClock) {
+            continue;
+        }
+        const int fps = runtime->GetTime().IsPaused() ? BackgroundFrameRate : runtime->GetTime().GetTargetFrameRate();
+        if (fps > 0) {
+            std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps)));
+        }
+    }
+}
+
+void Program::TakeScreenshot() {
+    if (dataDir.empty()) {
+        Engine::Log::Warning("no data folder: the screenshot is not written");
+        return;
+    }
+    const std::string path = (fs::path(dataDir) / ("screenshot-" + std::to_string(++screenshots) + ".png")).string();
+    const Backends::Status status = renderer->Screenshot(path);
+    if (status.IsOk()) {
+        Engine::Log::Info("screenshot written: " + path);
+    } else {
+        Engine::Log::Error("screenshot failed: " + status.error);
+    }
+}
+
+} // namespace
+
+std::vector<std::string> ResolveAssetRoots() {
+    if (const char* overridden = std::getenv("ODDCARD_ASSETS"); overridden && *overridden) {
+        return {overridden};
+    }
+    const fs::path installed = ExecutableDir() / ".." / "share" / "oddcard" / "assets";
+    std::error_code error;
+    if (fs::is_directory(installed, error)) {
+        return {fs::weakly_canonical(installed, error).string()};
+    }
+    return {ODDCARD_GENERATED_ASSETS, ODDCARD_SOURCE_ASSETS};
+}
+
+std::string ResolveDataDir(const std::string& requested) {
+    if (!requested.empty()) {
+        return requested;
+    }
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        return (fs::path(xdg) / "oddcard").string();
+    }
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        return (fs::path(home) / ".local" / "share" / "oddcard").string();
+    }
+    return (fs::temp_directory_path() / ("oddcard-" + std::to_string(getuid()))).string();
+}
+
+int Main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const ParseResult parsed = ParseCommandLine(arguments);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "oddcard: %s\n\n%s", parsed.error.c_str(), UsageText().c_str());
+        return 2;
+    }
+    if (parsed.options.help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (parsed.options.version) {
+        std::printf("Odd Card %s\n", std::string(BuildConfig::AppVersion).c_str());
+        return 0;
+    }
+    Program program(parsed.options);
+    return program.Run();
+}
+
+} // namespace App
