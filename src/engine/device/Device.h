@@ -1,0 +1,77 @@
+// What the game may ask of the device and the installed app.
+//
+// Implements: screen size (the drawable's, in pixels), platform, package identifier, app
+// version, network reachability, the local clock and "open this address in the browser".
+// Each is injectable, so tests and the debug panel can pose as another device.
+// Does not: talk to any system service itself except the local clock. The backend sets the
+// screen size from the window and plugs in the system's browser opener.
+// Needs: nothing.
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Engine {
+
+enum class Platform { Desktop, Android, IOS };
+enum class Reachability { NotReachable, ViaCarrierData, ViaLocalArea };
+
+// Calendar fields as people read them: month 1-12, day 1-31, hour 0-23.
+struct LocalTime {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+class Device {
+public:
+    Device();
+
+    glm::ivec2 GetScreenSize() const { return screenSize; }
+    // A minimised window reports 0 x 0; everything downstream divides by the size, so a
+    // size that is not positive on both axes is logged and the last good one kept.
+    void SetScreenSize(glm::ivec2 size);
+
+    Platform GetPlatform() const { return platform; }
+    void SetPlatform(Platform value) { platform = value; }
+
+    const std::string& GetPackageId() const { return packageId; }
+    void SetPackageId(std::string value) { packageId = std::move(value); }
+
+    const std::string& GetAppVersion() const { return appVersion; }
+    void SetAppVersion(std::string value) { appVersion = std::move(value); }
+
+    Reachability GetReachability() const { return reachability; }
+    void SetReachability(Reachability value) { reachability = value; }
+
+    LocalTime GetLocalTime() const;
+    // An empty clock puts the system's local time back.
+    void SetLocalClock(std::function<LocalTime()> clock);
+
+    // Every address asked for is recorded (the debug panel and tests read them); it is then
+    // handed to the opener, whose answer is returned. False with no opener or an empty address.
+    bool OpenUrl(const std::string& address);
+    void SetUrlOpener(std::function<bool(const std::string&)> opener);
+    const std::vector<std::string>& GetOpenedUrls() const { return openedUrls; }
+
+private:
+    // A 9:16 phone held upright, the layout's reference.
+    glm::ivec2 screenSize{1080, 1920};
+    Platform platform = Platform::Desktop;
+    std::string packageId;
+    std::string appVersion;
+    Reachability reachability = Reachability::ViaLocalArea;
+    // Default: the system's local time, the one place in the game that reads the wall clock.
+    std::function<LocalTime()> localClock;
+    std::function<bool(const std::string&)> urlOpener;
+    std::vector<std::string> openedUrls;
+};
+
+} // namespace Engine

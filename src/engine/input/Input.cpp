@@ -1,0 +1,67 @@
+#include "engine/input/Input.h"
+
+namespace Engine {
+
+void Input::ButtonState::Press() {
+    if (!held) {
+        down = true;
+        held = true;
+    }
+}
+
+void Input::ButtonState::Release() {
+    if (held) {
+        up = true;
+        held = false;
+    }
+}
+
+std::optional<std::size_t> Input::SlotOf(Key key) {
+    const auto slot = static_cast<std::size_t>(key);
+    if (key == Key::Unknown || slot >= KeyCount) {
+        return std::nullopt;
+    }
+    return slot;
+}
+
+void Input::SetPointerPosition(glm::vec2 screen) { pointerPosition = screen; }
+void Input::PressPointer() { pointer.Press(); }
+void Input::ReleasePointer() { pointer.Release(); }
+
+void Input::PressKey(Key key) {
+    if (auto slot = SlotOf(key)) {
+        keys[*slot].Press();
+    }
+}
+
+void Input::ReleaseKey(Key key) {
+    if (auto slot = SlotOf(key)) {
+        keys[*slot].Release();
+    }
+}
+
+void Input::EndFrame() {
+    pointer.down = false;
+    pointer.up = false;
+    for (ButtonState& state : keys) {
+        state.down = false;
+        state.up = false;
+    }
+}
+
+bool Input::GetKeyDown(Key key) const {
+    auto slot = SlotOf(key);
+    return slot && keys[*slot].down;
+}
+
+bool Input::GetKeyUp(Key key) const {
+    auto slot = SlotOf(key);
+    return slot && keys[*slot].up;
+}
+
+bool Input::IsKeyHeld(Key key) const {
+    auto slot = SlotOf(key);
+    return slot && keys[*slot].held;
+}
+
+} // namespace Engine
