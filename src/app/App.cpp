@@ -3,8 +3,11 @@
 #include "app/CardTableDemo.h"
 #include "app/CardTableScene.h"
 #include "app/CommandLine.h"
+#if __has_include("backends/gl/GlRenderer.h") && __has_include("backends/sdl/SdlPlatform.h")
 #include "backends/gl/GlRenderer.h"
 #include "backends/sdl/SdlPlatform.h"
+#define ODDCARD_HAS_WINDOW 1
+#endif
 #include "backends/video/Video.h"
 #include "config/BuildConfig.h"
 #include "engine/core/Runtime.h"
@@ -118,10 +121,13 @@ bool Program::OpenBackends() {
         platform = std::make_unique<Backends::HeadlessPlatform>(requested.x > 0 ? requested : glm::ivec2(1080, 1920));
         renderer = std::make_unique<Backends::NullRenderer>();
     } else {
+#ifndef ODDCARD_HAS_WINDOW
+        std::fprintf(stderr, "oddcard: this build has no window backend; use --headless\n");
+        return false;
+#else
         Backends::WindowOptions window;
         if (requested.x > 0) {
-            window.width = requested.x;
-            window.height = requested.y;
+            window.size = requested;
         }
         auto opened = Backends::SdlPlatform::Open(window);
         if (!opened) {
@@ -129,13 +135,14 @@ bool Program::OpenBackends() {
                          opened.error.c_str());
             return false;
         }
-        auto created = Backends::GlRenderer::Create(*opened.value);
+        auto created = Backends::GlRenderer::Create();
         if (!created) {
             std::fprintf(stderr, "oddcard: cannot draw in the window: %s\n", created.error.c_str());
             return false;
         }
         platform = std::move(opened.value);
         renderer = std::move(created.value);
+#endif
     }
     // Once before the scene is built, so that it sees the real screen size.
     platform->PollEvents(*runtime);

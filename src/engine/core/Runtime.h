@@ -30,9 +30,9 @@ class SettingsStore;
 
 struct RuntimeOptions {
     // Empty: seeded from the operating system, as in play.
-    std::optional<std::uint32_t> seed;
+    std::optional<std::uint32_t> seed = std::nullopt;
     // Folders searched for assets, first match wins.
-    std::vector<std::string> assetRoots;
+    std::vector<std::string> assetRoots = {};
 };
 
 class Runtime {
