@@ -1,0 +1,911 @@
+// Index of this file
+// [SECTION] GPU objects: meshes, targets, programs
+// [SECTION] Frame gathering: camera, light, lit draws, shadow fit
+// [SECTION] Passes: shadow, sky, lit, particles, UI
+// [SECTION] Renderer entry points
+
+#include "backends/gl/GlRenderer.h"
+
+#include "backends/gl/detail/QuadBatch.h"
+#include "backends/gl/detail/Shaders.h"
+#include "backends/gl/detail/TextureCache.h"
+#include "engine/core/Runtime.h"
+#include "engine/device/Device.h"
+#include "engine/log/Log.h"
+#include "engine/render/Render.h"
+#include "engine/resources/Resources.h"
+#include "engine/ui/UI.h"
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace Backends {
+
+namespace {
+
+using detail::GlTexture;
+using detail::QuadBatch;
+
+// -----------------------------------------------------------------------------------------
+// [SECTION] GPU objects: meshes, targets, programs
+// -----------------------------------------------------------------------------------------
+
+struct LitVertex {
+    glm::vec3 position;
+    glm::vec3 normal;
+    glm::vec2 uv;
+};
+
+struct MeshBuffers {
+    GLuint vao = 0;
+    GLuint vbo = 0;
+    GLsizei count = 0;
+    // Local bounds, for fitting the shadow map.
+    glm::vec3 boundsMin{0.0f};
+    glm::vec3 boundsMax{0.0f};
+
+    void Upload(const std::vector<LitVertex>& vertices) {
+        glGenVertexArrays(1, &vao);
+        glGenBuffers(1, &vbo);
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(LitVertex)), vertices.data(),
+                     GL_STATIC_DRAW);
+        const auto stride = static_cast<GLsizei>(sizeof(LitVertex));
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(LitVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(LitVertex, normal)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(LitVertex, uv)));
+        glBindVertexArray(0);
+        count = static_cast<GLsizei>(vertices.size());
+        boundsMin = glm::vec3(std::numeric_limits<float>::max());
+        boundsMax = glm::vec3(std::numeric_limits<float>::lowest());
+        for (const LitVertex& vertex : vertices) {
+            boundsMin = glm::min(boundsMin, vertex.position);
+            boundsMax = glm::max(boundsMax, vertex.position);
+        }
+    }
+
+    void Release() {
+        glDeleteBuffers(1, &vbo);
+        glDeleteVertexArrays(1, &vao);
+    }
+};
+
+MeshBuffers UploadPrimitive(Engine::PrimitiveShape shape) {
+    const Engine::PrimitiveMesh& mesh = Engine::GetPrimitiveMesh(shape);
+    std::vector<LitVertex> vertices;
+    vertices.reserve(mesh.positions.size());
+    for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
+        vertices.push_back({mesh.positions[i], mesh.normals[i], glm::vec2(0.0f)});
+    }
+    MeshBuffers buffers;
+    buffers.Upload(vertices);
+    return buffers;
+}
+
+// The unit quad sprites are drawn with: (0,0) to (1,1) in the XY plane, its face towards -Z,
+// wound like the meshes (cross(b - a, c - a) = the face normal).
+MeshBuffers UploadSpriteQuad() {
+    const glm::vec3 normal{0.0f, 0.0f, -1.0f};
+    const std::vector<LitVertex> vertices{
+        {{0, 0, 0}, normal, {0, 0}}, {{0, 1, 0}, normal, {0, 1}}, {{1, 1, 0}, normal, {1, 1}},
+        {{0, 0, 0}, normal, {0, 0}}, {{1, 1, 0}, normal, {1, 1}}, {{1, 0, 0}, normal, {1, 0}},
+    };
+    MeshBuffers buffers;
+    buffers.Upload(vertices);
+    return buffers;
+}
+
+// The frame is drawn here, then copied to the window: screenshots read `resolve`.
+struct FrameTargets {
+    glm::ivec2 size{0};
+    int samples = 0;
+    GLuint msaaFbo = 0;
+    GLuint msaaColor = 0;
+    GLuint msaaDepth = 0;
+    GLuint resolveFbo = 0;
+    GLuint resolveColor = 0;
+    GLuint resolveDepth = 0;
+
+    GLuint DrawFbo() const { return samples > 1 ? msaaFbo : resolveFbo; }
+
+    void Release() {
+        const GLuint framebuffers[] = {msaaFbo, resolveFbo};
+        glDeleteFramebuffers(2, framebuffers);
+        const GLuint renderbuffers[] = {msaaColor, msaaDepth, resolveColor, resolveDepth};
+        glDeleteRenderbuffers(4, renderbuffers);
+        *this = FrameTargets{};
+    }
+
+    bool Make(glm::ivec2 newSize, int wantedSamples) {
+        Release();
+        size = newSize;
+        samples = wantedSamples;
+        auto attach = [&](GLuint& fbo, GLuint& color, GLuint& depth, int count) {
+            glGenFramebuffers(1, &fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            glGenRenderbuffers(1, &color);
+            glBindRenderbuffer(GL_RENDERBUFFER, color);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, count, GL_RGBA8, size.x, size.y);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+            glGenRenderbuffers(1, &depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, depth);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, count, GL_DEPTH24_STENCIL8, size.x, size.y);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+            return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        };
+        bool complete = attach(resolveFbo, resolveColor, resolveDepth, 0);
+        if (samples > 1) {
+            complete = complete && attach(msaaFbo, msaaColor, msaaDepth, samples);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return complete;
+    }
+};
+
+struct ShadowTarget {
+    int size = 0;
+    GLuint fbo = 0;
+    GLuint depth = 0;
+
+    bool Make(int texels) {
+        size = texels;
+        glGenTextures(1, &depth);
+        glBindTexture(GL_TEXTURE_2D, depth);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        // Compared in hardware with a bilinear weight: four texels in each tap.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return complete;
+    }
+
+    void Release() {
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteTextures(1, &depth);
+        *this = ShadowTarget{};
+    }
+};
+
+struct Program {
+    GLuint id = 0;
+    std::map<std::string, GLint, std::less<>> locations;
+
+    GLint operator[](std::string_view name) {
+        auto found = locations.find(name);
+        if (found == locations.end()) {
+            found = locations.emplace(std::string(name), glGetUniformLocation(id, std::string(name).c_str())).first;
+        }
+        return found->second;
+    }
+    void Set(std::string_view name, int value) { glUniform1i((*this)[name], value); }
+    void Set(std::string_view name, float value) { glUniform1f((*this)[name], value); }
+    void Set(std::string_view name, glm::vec2 value) { glUniform2fv((*this)[name], 1, glm::value_ptr(value)); }
+    void Set(std::string_view name, glm::vec3 value) { glUniform3fv((*this)[name], 1, glm::value_ptr(value)); }
+    void Set(std::string_view name, glm::vec4 value) { glUniform4fv((*this)[name], 1, glm::value_ptr(value)); }
+    void Set(std::string_view name, const glm::mat3& value) {
+        glUniformMatrix3fv((*this)[name], 1, GL_FALSE, glm::value_ptr(value));
+    }
+    void Set(std::string_view name, const glm::mat4& value) {
+        glUniformMatrix4fv((*this)[name], 1, GL_FALSE, glm::value_ptr(value));
+    }
+};
+
+// -----------------------------------------------------------------------------------------
+// [SECTION] Frame gathering: camera, light, lit draws, shadow fit
+// -----------------------------------------------------------------------------------------
+
+struct LitDraw {
+    const MeshBuffers* buffers = nullptr;
+    glm::mat4 model{1.0f};
+    glm::vec4 color{1.0f};
+    GLuint texture = 0;
+    glm::vec4 uvRect{0.0f};
+    bool twoSided = false;
+    bool castsShadow = false;
+    // View-space depth of its centre, for back-to-front order.
+    float depth = 0.0f;
+};
+
+struct FrameLight {
+    glm::vec3 direction{0.0f};
+    glm::vec3 color{1.0f};
+    glm::vec3 ambient{0.35f};
+    bool shadows = true;
+    float shadowStrength = 0.6f;
+};
+
+struct ShadowFit {
+    glm::mat4 viewProjection{1.0f};
+    // Size of one shadow texel in world units.
+    float texelWorld = 0.0f;
+};
+
+// A light from above, behind the camera's usual side and a little to the left, for scenes
+// that did not place one.
+FrameLight GatherLight(Engine::Scene& scene) {
+    FrameLight light;
+    light.direction = glm::normalize(glm::vec3(0.35f, -1.0f, 0.45f));
+    for (Engine::Light* each : scene.FindComponents<Engine::Light>()) {
+        if (!each->IsEnabled()) {
+            continue;
+        }
+        light.direction = each->GetDirection();
+        light.color = each->color * each->intensity;
+        light.ambient = each->ambient;
+        light.shadows = each->shadows;
+        light.shadowStrength = std::clamp(each->shadowStrength, 0.0f, 1.0f);
+        break;
+    }
+    return light;
+}
+
+glm::vec4 SpriteUv(const Engine::Sprite& sprite, const GlTexture* texture) {
+    if (!texture || texture->width <= 0 || texture->height <= 0) {
+        return glm::vec4(0.0f, 0.0f, 1.0f, 1.0f);
+    }
+    const glm::vec2 size{static_cast<float>(texture->width), static_cast<float>(texture->height)};
+    // Rects count rows from the top of the image, and the first row is t = 0.
+    const float u0 = sprite.rect.x / size.x;
+    const float u1 = (sprite.rect.x + sprite.rect.z) / size.x;
+    const float vTop = sprite.rect.y / size.y;
+    const float vBottom = (sprite.rect.y + sprite.rect.w) / size.y;
+    return {u0, vBottom, u1, vTop};
+}
+
+std::array<glm::vec3, 8> BoxCorners(glm::vec3 low, glm::vec3 high) {
+    return {glm::vec3{low.x, low.y, low.z},    glm::vec3{high.x, low.y, low.z},  glm::vec3{low.x, high.y, low.z},
+            glm::vec3{high.x, high.y, low.z},  glm::vec3{low.x, low.y, high.z},  glm::vec3{high.x, low.y, high.z},
+            glm::vec3{low.x, high.y, high.z},  glm::vec3{high.x, high.y, high.z}};
+}
+
+struct Bounds {
+    glm::vec3 low{std::numeric_limits<float>::max()};
+    glm::vec3 high{std::numeric_limits<float>::lowest()};
+    void Add(glm::vec3 point) {
+        low = glm::min(low, point);
+        high = glm::max(high, point);
+    }
+    bool IsEmpty() const { return low.x > high.x; }
+};
+
+// An orthographic light frustum around what casts shadows and the part of the view that can
+// receive them, so the map's texels are not spent on a floor that reaches to the horizon.
+std::optional<ShadowFit> FitShadow(const std::vector<LitDraw>& draws, const FrameLight& light,
+                                   const Engine::Camera& camera, float aspect, float shadowDistance, int mapSize) {
+    const glm::vec3 up = std::abs(light.direction.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    const glm::mat4 lightView = glm::lookAtLH(glm::vec3(0.0f), light.direction, up);
+
+    Bounds casters;
+    for (const LitDraw& draw : draws) {
+        if (!draw.castsShadow) {
+            continue;
+        }
+        for (const glm::vec3& corner : BoxCorners(draw.buffers->boundsMin, draw.buffers->boundsMax)) {
+            casters.Add(glm::vec3(lightView * draw.model * glm::vec4(corner, 1.0f)));
+        }
+    }
+    if (casters.IsEmpty()) {
+        return std::nullopt;
+    }
+
+    Bounds view;
+    const Engine::Transform& pose = camera.GetTransform();
+    const float tanHalf = std::tan(glm::radians(camera.fieldOfView) * 0.5f);
+    for (const float distance : {camera.nearClip, std::min(camera.farClip, shadowDistance)}) {
+        for (const float sx : {-1.0f, 1.0f}) {
+            for (const float sy : {-1.0f, 1.0f}) {
+                const glm::vec3 local{sx * tanHalf * aspect * distance, sy * tanHalf * distance, distance};
+                const glm::vec3 world = pose.GetPosition() + pose.GetRotation() * local;
+                view.Add(glm::vec3(lightView * glm::vec4(world, 1.0f)));
+            }
+        }
+    }
+
+    const glm::vec2 low = glm::max(glm::vec2(casters.low), glm::vec2(view.low));
+    const glm::vec2 high = glm::min(glm::vec2(casters.high), glm::vec2(view.high));
+    if (low.x >= high.x || low.y >= high.y) {
+        return std::nullopt;
+    }
+    // Receivers beyond the last caster need no depth range: the lookup clamps to the far plane.
+    const float nearZ = casters.low.z - 0.5f;
+    const float farZ = casters.high.z + 0.5f;
+    const glm::mat4 projection = glm::orthoLH_NO(low.x, high.x, low.y, high.y, nearZ, farZ);
+    ShadowFit fit;
+    fit.viewProjection = projection * lightView;
+    fit.texelWorld = std::max(high.x - low.x, high.y - low.y) / static_cast<float>(mapSize);
+    return fit;
+}
+
+// From clip space (-1..1) to shadow-map coordinates (0..1).
+const glm::mat4 ClipToTexture{0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f,
+                              0.0f, 0.0f, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f, 1.0f};
+
+glm::vec3 MaterialColor(const Engine::Material& material, const char* name, glm::vec3 fallback) {
+    const auto found = material.colors.find(name);
+    return found == material.colors.end() ? fallback : glm::vec3(found->second);
+}
+
+float MaterialFloat(const Engine::Material& material, const char* name, float fallback) {
+    const auto found = material.floats.find(name);
+    return found == material.floats.end() ? fallback : found->second;
+}
+
+} // namespace
+
+// -----------------------------------------------------------------------------------------
+// [SECTION] Passes: shadow, sky, lit, particles, UI
+// -----------------------------------------------------------------------------------------
+
+struct GlRenderer::Impl {
+    RendererOptions options;
+    bool es = false;
+    std::string description;
+
+    Program lit;
+    Program shadow;
+    Program sky;
+    Program quad;
+    std::map<Engine::PrimitiveShape, MeshBuffers> meshes;
+    MeshBuffers spriteQuad;
+    GLuint emptyVao = 0;
+    GlTexture white;
+    detail::TextureCache textures;
+    std::unique_ptr<QuadBatch> quads;
+    FrameTargets targets;
+    ShadowTarget shadowMap;
+    bool hasFrame = false;
+    bool reportedGlError = false;
+    bool reportedTargets = false;
+
+    // This frame's view.
+    glm::ivec2 screen{0};
+    const Engine::Camera* camera = nullptr;
+    glm::mat4 view{1.0f};
+    glm::mat4 viewProjection{1.0f};
+    FrameLight light;
+    std::optional<ShadowFit> shadowFit;
+
+    ~Impl() {
+        for (auto& [shape, buffers] : meshes) {
+            buffers.Release();
+        }
+        spriteQuad.Release();
+        glDeleteVertexArrays(1, &emptyVao);
+        glDeleteTextures(1, &white.id);
+        quads.reset();
+        targets.Release();
+        shadowMap.Release();
+        for (const Program* program : {&lit, &shadow, &sky, &quad}) {
+            glDeleteProgram(program->id);
+        }
+    }
+
+    GLuint TextureOf(const Engine::Sprite& sprite, const GlTexture*& found) {
+        found = sprite.texture ? textures.Get(*sprite.texture) : nullptr;
+        return found ? found->id : white.id;
+    }
+
+    float DepthOf(glm::vec3 world) const { return (view * glm::vec4(world, 1.0f)).z; }
+
+    void Gather(Engine::Scene& scene, std::vector<LitDraw>& opaque, std::vector<LitDraw>& blended) {
+        for (Engine::MeshRenderer* mesh : scene.FindComponents<Engine::MeshRenderer>()) {
+            if (!mesh->IsEnabled()) {
+                continue;
+            }
+            LitDraw draw;
+            draw.buffers = &meshes.at(mesh->shape);
+            draw.model = mesh->GetTransform().GetLocalToWorldMatrix();
+            draw.color = mesh->color;
+            draw.texture = white.id;
+            draw.castsShadow = mesh->castShadows && mesh->shape != Engine::PrimitiveShape::Plane;
+            draw.depth = DepthOf(glm::vec3(draw.model[3]));
+            (mesh->color.a >= 0.999f ? opaque : blended).push_back(draw);
+        }
+        for (Engine::SpriteRenderer* sprite : scene.FindComponents<Engine::SpriteRenderer>()) {
+            const std::optional<glm::vec4> rect = sprite->GetLocalRect();
+            if (!sprite->IsEnabled() || !rect || rect->z <= 0.0f || rect->w <= 0.0f) {
+                continue;
+            }
+            LitDraw draw;
+            draw.buffers = &spriteQuad;
+            draw.model = glm::scale(glm::translate(sprite->GetTransform().GetLocalToWorldMatrix(),
+                                                   glm::vec3(rect->x, rect->y, 0.0f)),
+                                    glm::vec3(rect->z, rect->w, 1.0f));
+            draw.color = sprite->GetColor();
+            const GlTexture* texture = nullptr;
+            draw.texture = TextureOf(*sprite->GetSprite(), texture);
+            draw.uvRect = SpriteUv(*sprite->GetSprite(), texture);
+            draw.twoSided = true;
+            draw.castsShadow = sprite->castShadows;
+            draw.depth = DepthOf(glm::vec3(draw.model * glm::vec4(0.5f, 0.5f, 0.0f, 1.0f)));
+            // Sprites have soft, see-through edges; they always go with the blended ones.
+            blended.push_back(draw);
+        }
+        std::stable_sort(blended.begin(), blended.end(),
+                         [](const LitDraw& a, const LitDraw& b) { return a.depth > b.depth; });
+    }
+
+    void ShadowPass(const std::vector<LitDraw>& opaque, const std::vector<LitDraw>& blended) {
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowMap.fbo);
+        glViewport(0, 0, shadowMap.size, shadowMap.size);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(2.0f, 4.0f);
+        glUseProgram(shadow.id);
+        shadow.Set("uViewProjection", shadowFit->viewProjection);
+        shadow.Set("uTexture", 0);
+        glActiveTexture(GL_TEXTURE0);
+        for (const std::vector<LitDraw>* list : {&opaque, &blended}) {
+            for (const LitDraw& draw : *list) {
+                if (!draw.castsShadow) {
+                    continue;
+                }
+                shadow.Set("uModel", draw.model);
+                shadow.Set("uUvRect", draw.uvRect);
+                shadow.Set("uAlpha", draw.color.a);
+                glBindTexture(GL_TEXTURE_2D, draw.texture);
+                glBindVertexArray(draw.buffers->vao);
+                glDrawArrays(GL_TRIANGLES, 0, draw.buffers->count);
+            }
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+
+    void SkyPass(const Engine::Scene& scene, const glm::mat4& projection) {
+        const std::shared_ptr<const Engine::Material>& material = scene.GetSkyMaterial();
+        if (!material) {
+            const glm::vec4 background = camera->backgroundColor;
+            glClearColor(background.r, background.g, background.b, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            return;
+        }
+        const glm::vec3 horizon = MaterialColor(*material, "horizon", glm::vec3(0.8f, 0.88f, 0.95f));
+        const glm::vec3 top = MaterialColor(*material, "top", horizon);
+        const glm::vec3 bottom = MaterialColor(*material, "bottom", horizon);
+        const auto sun = material->colors.find("sun");
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(sky.id);
+        sky.Set("uInverseViewProjection", glm::inverse(projection * view));
+        sky.Set("uCameraPosition", camera->GetTransform().GetPosition());
+        sky.Set("uTop", top);
+        sky.Set("uHorizon", horizon);
+        sky.Set("uBottom", bottom);
+        sky.Set("uTopExponent", std::max(MaterialFloat(*material, "topExponent", 0.6f), 0.01f));
+        sky.Set("uBottomExponent", std::max(MaterialFloat(*material, "bottomExponent", 0.4f), 0.01f));
+        sky.Set("uToSun", -light.direction);
+        sky.Set("uSunColor", sun == material->colors.end() ? glm::vec3(0.0f) : glm::vec3(sun->second) * sun->second.a);
+        sky.Set("uSunSharpness", std::max(MaterialFloat(*material, "sunSharpness", 300.0f), 1.0f));
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+
+    void LitPass(const std::vector<LitDraw>& draws, bool blended) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(blended ? GL_FALSE : GL_TRUE);
+        if (blended) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        } else {
+            glDisable(GL_BLEND);
+        }
+        glUseProgram(lit.id);
+        lit.Set("uViewProjection", viewProjection);
+        lit.Set("uShadowMatrix", shadowFit ? ClipToTexture * shadowFit->viewProjection : glm::mat4(1.0f));
+        lit.Set("uShadowNormalOffset", shadowFit ? shadowFit->texelWorld * 1.5f : 0.0f);
+        lit.Set("uUseShadows", shadowFit ? 1 : 0);
+        lit.Set("uShadowTexel", glm::vec2(1.0f / static_cast<float>(std::max(shadowMap.size, 1))));
+        lit.Set("uShadowStrength", light.shadowStrength);
+        lit.Set("uToLight", -light.direction);
+        lit.Set("uLightColor", light.color);
+        lit.Set("uAmbient", light.ambient);
+        lit.Set("uTexture", 0);
+        lit.Set("uShadowMap", 1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowMap.depth);
+        glActiveTexture(GL_TEXTURE0);
+        for (const LitDraw& draw : draws) {
+            const glm::mat3 linear{draw.model};
+            lit.Set("uModel", draw.model);
+            lit.Set("uNormalMatrix", glm::mat3(glm::transpose(glm::inverse(linear))));
+            lit.Set("uColor", glm::vec4(glm::vec3(draw.color) * draw.color.a, draw.color.a));
+            lit.Set("uUvRect", draw.uvRect);
+            lit.Set("uTwoSided", draw.twoSided ? 1 : 0);
+            if (draw.twoSided) {
+                glDisable(GL_CULL_FACE);
+            } else {
+                // A mirrored pose turns the winding over.
+                glEnable(GL_CULL_FACE);
+                glCullFace(GL_BACK);
+                glFrontFace(glm::determinant(linear) < 0.0f ? GL_CCW : GL_CW);
+            }
+            glBindTexture(GL_TEXTURE_2D, draw.texture);
+            glBindVertexArray(draw.buffers->vao);
+            glDrawArrays(GL_TRIANGLES, 0, draw.buffers->count);
+        }
+        glDisable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+    }
+
+    // Particle quads: the sprite's rect, or the whole white texture (a soft disc).
+    struct ParticleLook {
+        GLuint texture;
+        std::array<glm::vec2, 4> uv;
+        bool softDisc;
+    };
+
+    ParticleLook LookOf(const Engine::ParticleEffectSettings& settings) {
+        ParticleLook look{white.id, {glm::vec2(0, 1), glm::vec2(1, 1), glm::vec2(1, 0), glm::vec2(0, 0)},
+                          settings.softDisc};
+        if (settings.sprite) {
+            const GlTexture* texture = nullptr;
+            look.texture = TextureOf(*settings.sprite, texture);
+            if (texture) {
+                const glm::vec4 rect = SpriteUv(*settings.sprite, texture);
+                // Corners go top-left, top-right, bottom-right, bottom-left.
+                look.uv = {glm::vec2(rect.x, rect.w), glm::vec2(rect.z, rect.w), glm::vec2(rect.z, rect.y),
+                           glm::vec2(rect.x, rect.y)};
+                look.softDisc = false;
+            }
+        }
+        return look;
+    }
+
+    // Corners of a particle's quad in its plane, top-left first, turned by its rotation.
+    static std::array<glm::vec2, 4> ParticleCorners(const Engine::Particle& particle, float aspect) {
+        const float halfHeight = particle.size * 0.5f;
+        const float halfWidth = halfHeight * aspect;
+        const float angle = glm::radians(particle.rotation);
+        const glm::vec2 right{std::cos(angle), std::sin(angle)};
+        const glm::vec2 up{-right.y, right.x};
+        return {-right * halfWidth + up * halfHeight, right * halfWidth + up * halfHeight,
+                right * halfWidth - up * halfHeight, -right * halfWidth - up * halfHeight};
+    }
+
+    void WorldParticlePass(Engine::Scene& scene) {
+        struct Item {
+            const Engine::Particle* particle;
+            const Engine::ParticleEffectSettings* settings;
+            ParticleLook look;
+            float depth;
+        };
+        std::vector<Item> items;
+        for (Engine::ParticleEffect* effect : scene.FindComponents<Engine::ParticleEffect>()) {
+            const Engine::ParticleEffectSettings& settings = effect->GetSettings();
+            if (!effect->IsEnabled() || settings.screenSpace || effect->GetParticles().empty()) {
+                continue;
+            }
+            const ParticleLook look = LookOf(settings);
+            for (const Engine::Particle& particle : effect->GetParticles()) {
+                items.push_back({&particle, &settings, look, DepthOf(particle.position)});
+            }
+        }
+        if (items.empty()) {
+            return;
+        }
+        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+        // The camera's right and up in the world: rows of the view's rotation.
+        const glm::vec3 right{view[0][0], view[1][0], view[2][0]};
+        const glm::vec3 up{view[0][1], view[1][1], view[2][1]};
+        for (const Item& item : items) {
+            std::array<glm::vec3, 4> corners{};
+            const auto flat = ParticleCorners(*item.particle, item.settings->aspect);
+            for (std::size_t i = 0; i < 4; ++i) {
+                corners[i] = item.particle->position + right * flat[i].x + up * flat[i].y;
+            }
+            quads->Add(corners, item.look.uv, item.particle->color, item.look.texture, item.look.softDisc);
+        }
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(quad.id);
+        quad.Set("uViewProjection", viewProjection);
+        quad.Set("uTexture", 0);
+        quads->Flush(quad["uSoftDisc"]);
+    }
+
+    // One object of a canvas and everything below it, parents before children.
+    void AddUi(const Engine::GameObject& object, const Engine::UI::Canvas& canvas, bool isRoot) {
+        if (!object.IsActiveSelf() || (!isRoot && object.GetComponent<Engine::UI::Canvas>())) {
+            // Inactive branches are hidden; a nested canvas draws on its own turn.
+            return;
+        }
+        for (const auto& component : object.GetComponents()) {
+            if (!component->IsEnabled() || component->IsDestroyed()) {
+                continue;
+            }
+            if (const auto* image = dynamic_cast<const Engine::UI::Image*>(component.get())) {
+                AddImage(*image, canvas);
+            } else if (const auto* effect = dynamic_cast<const Engine::ParticleEffect*>(component.get())) {
+                if (effect->GetSettings().screenSpace) {
+                    AddScreenParticles(*effect, canvas);
+                }
+            }
+        }
+        for (const auto& child : object.GetChildren()) {
+            AddUi(*child, canvas, false);
+        }
+    }
+
+    glm::vec3 CanvasToPixels(const Engine::UI::Canvas& canvas, const glm::mat4& placement, glm::vec2 local) const {
+        const glm::vec4 inCanvas = placement * glm::vec4(local, 0.0f, 1.0f);
+        return glm::vec3(canvas.CanvasToScreen(glm::vec2(inCanvas)), 0.0f);
+    }
+
+    void AddImage(const Engine::UI::Image& image, const Engine::UI::Canvas& canvas) {
+        if (image.color.a <= 0.0f) {
+            return;
+        }
+        const glm::mat4 placement = canvas.GetCanvasMatrix(image.GetTransform());
+        const glm::vec2 half = image.size * 0.5f;
+        const std::array<glm::vec3, 4> corners{
+            CanvasToPixels(canvas, placement, {-half.x, half.y}), CanvasToPixels(canvas, placement, {half.x, half.y}),
+            CanvasToPixels(canvas, placement, {half.x, -half.y}), CanvasToPixels(canvas, placement, {-half.x, -half.y})};
+        GLuint texture = white.id;
+        std::array<glm::vec2, 4> uv{glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1), glm::vec2(0, 1)};
+        if (image.sprite) {
+            const GlTexture* found = nullptr;
+            texture = TextureOf(*image.sprite, found);
+            if (found) {
+                const glm::vec4 rect = SpriteUv(*image.sprite, found);
+                uv = {glm::vec2(rect.x, rect.w), glm::vec2(rect.z, rect.w), glm::vec2(rect.z, rect.y),
+                      glm::vec2(rect.x, rect.y)};
+            }
+        }
+        quads->Add(corners, uv, image.color, texture, false);
+    }
+
+    void AddScreenParticles(const Engine::ParticleEffect& effect, const Engine::UI::Canvas& canvas) {
+        if (effect.GetParticles().empty()) {
+            return;
+        }
+        const Engine::ParticleEffectSettings& settings = effect.GetSettings();
+        const ParticleLook look = LookOf(settings);
+        // Particles live in the effect's own frame, so its placement on the canvas carries them.
+        const glm::mat4 placement = canvas.GetCanvasMatrix(effect.GetTransform());
+        for (const Engine::Particle& particle : effect.GetParticles()) {
+            const auto flat = ParticleCorners(particle, settings.aspect);
+            std::array<glm::vec3, 4> corners{};
+            for (std::size_t i = 0; i < 4; ++i) {
+                corners[i] = CanvasToPixels(canvas, placement, glm::vec2(particle.position) + flat[i]);
+            }
+            quads->Add(corners, look.uv, particle.color, look.texture, look.softDisc);
+        }
+    }
+
+    void UiPass(Engine::Scene& scene) {
+        for (const Engine::UI::Canvas* canvas : scene.FindComponents<Engine::UI::Canvas>()) {
+            if (canvas->IsEnabled()) {
+                AddUi(canvas->GetGameObject(), *canvas, true);
+            }
+        }
+        if (quads->IsEmpty()) {
+            return;
+        }
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(quad.id);
+        // Pixels, top-left origin, y down.
+        quad.Set("uViewProjection",
+                 glm::ortho(0.0f, static_cast<float>(screen.x), static_cast<float>(screen.y), 0.0f, -1.0f, 1.0f));
+        quad.Set("uTexture", 0);
+        quads->Flush(quad["uSoftDisc"]);
+    }
+
+    void Draw(Engine::Scene& scene) {
+        // State another drawer (an overlay) may have left behind.
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_STENCIL_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+        camera = Engine::Camera::Main();
+        light = GatherLight(scene);
+        shadowFit.reset();
+        std::vector<LitDraw> opaque;
+        std::vector<LitDraw> blended;
+        const float aspect = static_cast<float>(screen.x) / static_cast<float>(screen.y);
+        glm::mat4 projection{1.0f};
+        if (camera) {
+            view = camera->GetViewMatrix();
+            projection = camera->GetProjectionMatrix(aspect);
+            viewProjection = projection * view;
+            Gather(scene, opaque, blended);
+            if (light.shadows && shadowMap.size > 0) {
+                std::vector<LitDraw> all = opaque;
+                all.insert(all.end(), blended.begin(), blended.end());
+                shadowFit = FitShadow(all, light, *camera, aspect, options.shadowDistance, shadowMap.size);
+            }
+            if (shadowFit) {
+                ShadowPass(opaque, blended);
+            }
+        }
+
+        glBindFramebuffer(GL_FRAMEBUFFER, targets.DrawFbo());
+        glViewport(0, 0, screen.x, screen.y);
+        glDepthMask(GL_TRUE);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClearDepthf(1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (camera) {
+            SkyPass(scene, projection);
+            LitPass(opaque, false);
+            LitPass(blended, true);
+            WorldParticlePass(scene);
+        }
+        UiPass(scene);
+
+        if (targets.samples > 1) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, targets.msaaFbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targets.resolveFbo);
+            glBlitFramebuffer(0, 0, screen.x, screen.y, 0, 0, screen.x, screen.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, targets.resolveFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, screen.x, screen.y, 0, 0, screen.x, screen.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindVertexArray(0);
+        glUseProgram(0);
+        glDepthMask(GL_TRUE);
+        hasFrame = true;
+
+        if (const GLenum error = glGetError(); error != GL_NO_ERROR && !reportedGlError) {
+            reportedGlError = true;
+            Engine::Log::Error("OpenGL reported error " + std::to_string(error) + " while drawing a frame");
+        }
+    }
+};
+
+// -----------------------------------------------------------------------------------------
+// [SECTION] Renderer entry points
+// -----------------------------------------------------------------------------------------
+
+GlRenderer::GlRenderer(std::unique_ptr<Impl> value) : impl(std::move(value)) {}
+GlRenderer::~GlRenderer() = default;
+
+Opened<GlRenderer> GlRenderer::Create(const RendererOptions& options) {
+    const bool es = !epoxy_is_desktop_gl();
+    const int version = epoxy_gl_version();
+    if ((es && version < 30) || (!es && version < 33)) {
+        return {nullptr, std::string("OpenGL ") + (es ? "ES 3.0" : "3.3") + " is needed, the context offers " +
+                             std::to_string(version / 10) + "." + std::to_string(version % 10)};
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->options = options;
+    impl->es = es;
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const auto* versionText = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    impl->description = std::string(renderer ? renderer : "?") + ", " + (versionText ? versionText : "?");
+
+    std::string error;
+    const std::pair<Program*, const detail::ShaderSources*> programs[] = {
+        {&impl->lit, &detail::LitShader},
+        {&impl->shadow, &detail::ShadowShader},
+        {&impl->sky, &detail::SkyShader},
+        {&impl->quad, &detail::QuadShader},
+    };
+    for (const auto& [program, sources] : programs) {
+        program->id = detail::BuildProgram(*sources, es, error);
+        if (program->id == 0) {
+            return {nullptr, "shader did not build: " + error};
+        }
+    }
+
+    for (const Engine::PrimitiveShape shape :
+         {Engine::PrimitiveShape::Cube, Engine::PrimitiveShape::Sphere, Engine::PrimitiveShape::Cylinder,
+          Engine::PrimitiveShape::Cone, Engine::PrimitiveShape::Capsule, Engine::PrimitiveShape::Plane}) {
+        impl->meshes.emplace(shape, UploadPrimitive(shape));
+    }
+    impl->spriteQuad = UploadSpriteQuad();
+    glGenVertexArrays(1, &impl->emptyVao);
+    const unsigned char whitePixel[] = {255, 255, 255, 255};
+    impl->white = detail::UploadRgba(whitePixel, 1, 1);
+    impl->quads = std::make_unique<QuadBatch>();
+
+    if (options.shadowMapSize > 0 && !impl->shadowMap.Make(options.shadowMapSize)) {
+        Engine::Log::Warning("shadow map could not be made; drawing without shadows");
+        impl->shadowMap.Release();
+    }
+    Engine::Log::Info("OpenGL renderer: " + impl->description);
+    return {std::unique_ptr<GlRenderer>(new GlRenderer(std::move(impl))), {}};
+}
+
+void GlRenderer::Render(Engine::Scene& scene) {
+    const glm::ivec2 screen = Engine::GetRuntime().GetDevice().GetScreenSize();
+    if (screen.x <= 0 || screen.y <= 0) {
+        return;
+    }
+    if (screen != impl->targets.size) {
+        GLint maxSamples = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        const int samples = std::clamp(impl->options.msaaSamples, 0, std::max(maxSamples, 0));
+        if (!impl->targets.Make(screen, samples > 1 ? samples : 0)) {
+            if (!impl->reportedTargets) {
+                impl->reportedTargets = true;
+                Engine::Log::Error("render targets of " + std::to_string(screen.x) + " x " + std::to_string(screen.y) +
+                                   " could not be made");
+            }
+            impl->targets.Release();
+            return;
+        }
+    }
+    impl->screen = screen;
+    impl->Draw(scene);
+}
+
+RgbaImage GlRenderer::ReadPixels() const {
+    RgbaImage image;
+    if (!impl->hasFrame) {
+        return image;
+    }
+    image.width = impl->targets.size.x;
+    image.height = impl->targets.size.y;
+    const std::size_t row = static_cast<std::size_t>(image.width) * 4;
+    std::vector<std::uint8_t> bottomUp(row * static_cast<std::size_t>(image.height));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, impl->targets.resolveFbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    // GL counts rows from the bottom; pictures from the top.
+    image.pixels.resize(bottomUp.size());
+    for (int y = 0; y < image.height; ++y) {
+        std::copy_n(bottomUp.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(image.height - 1 - y)),
+                    row, image.pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)));
+    }
+    return image;
+}
+
+Status GlRenderer::Screenshot(const std::string& path) {
+    const RgbaImage image = ReadPixels();
+    if (image.IsEmpty()) {
+        return Status::Failure("no screenshot of " + path + ": nothing has been rendered yet");
+    }
+    return WritePng(image, path);
+}
+
+bool GlRenderer::IsGlEs() const {
+    return impl->es;
+}
+
+const std::string& GlRenderer::GetDescription() const {
+    return impl->description;
+}
+
+} // namespace Backends

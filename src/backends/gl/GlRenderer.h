@@ -1,0 +1,59 @@
+// The scene drawn with OpenGL 3.3 core or OpenGL ES 3.0 (libepoxy), read afresh every frame.
+//
+// Implements, in drawing order: the sky of the scene's sky material (a vertical gradient of
+// its colours "top", "horizon" and "bottom", floats "topExponent" and "bottomExponent", an
+// optional "sun" glow in the light's direction sharpened by "sunSharpness"; without a material
+// the main camera's background colour); lit, flat-shaded MeshRenderers and SpriteRenderers
+// under the first active Light (one directional light plus ambient) with soft shadows from a
+// shadow map; see-through meshes and sprites alpha-blended after the opaque ones, back to
+// front; world particle effects as camera-facing quads; then every Image and screen-space
+// particle effect of every active UI canvas in hierarchy order. The frame is drawn into the
+// renderer's own multisampled target and copied to the window, so a screenshot can be taken
+// any time after Render. Textures come from their PNG or JPEG files, decoded on first use and
+// kept; a missing or broken file is logged once and drawn as a plain quad of the tint colour.
+// Does not: open the window or own the context (backends/sdl), draw text labels.
+// Needs: a current GL context of 3.3 core or ES 3.0 when created and whenever called, a
+// current Engine::Runtime (screen size from Device).
+#pragma once
+
+#include "backends/video/Video.h"
+
+#include <memory>
+#include <string>
+
+namespace Backends {
+
+struct RendererOptions {
+    // 0 or 1: no multisampling. Clamped to what the context offers.
+    int msaaSamples = 4;
+    // Texels along one side of the shadow map; 0 turns shadows off.
+    int shadowMapSize = 2048;
+    // World units in front of the camera over which shadows are kept.
+    float shadowDistance = 80.0f;
+};
+
+class GlRenderer final : public Renderer {
+public:
+    // Checks the context and compiles the shaders; the reason on failure.
+    static Opened<GlRenderer> Create(const RendererOptions& options = {});
+    ~GlRenderer() override;
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    void Render(Engine::Scene& scene) override;
+    // The last rendered frame, without the window's own later drawing (an overlay).
+    Status Screenshot(const std::string& path) override;
+    // The last rendered frame as pixels; empty before the first.
+    RgbaImage ReadPixels() const;
+
+    bool IsGlEs() const;
+    // "renderer, version" as the driver reports them.
+    const std::string& GetDescription() const;
+
+private:
+    struct Impl;
+    explicit GlRenderer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl;
+};
+
+} // namespace Backends

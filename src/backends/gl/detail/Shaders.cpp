@@ -1,0 +1,262 @@
+#include "backends/gl/detail/Shaders.h"
+
+#include <vector>
+
+namespace Backends::detail {
+
+namespace {
+
+// Precision statements are legal (and ignored) in desktop GLSL, required in GLSL ES.
+constexpr const char* Precision = R"(
+precision highp float;
+precision highp int;
+precision highp sampler2DShadow;
+precision mediump sampler2D;
+)";
+
+std::string Log(GLuint object, bool isProgram) {
+    GLint length = 0;
+    if (isProgram) {
+        glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+    } else {
+        glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+    }
+    std::vector<char> text(static_cast<std::size_t>(length > 1 ? length : 1), '\0');
+    if (isProgram) {
+        glGetProgramInfoLog(object, static_cast<GLsizei>(text.size()), nullptr, text.data());
+    } else {
+        glGetShaderInfoLog(object, static_cast<GLsizei>(text.size()), nullptr, text.data());
+    }
+    return std::string(text.data());
+}
+
+GLuint Compile(GLenum stage, const char* body, bool es, std::string& error) {
+    const std::string version = VersionLine(es);
+    const char* parts[] = {version.c_str(), Precision, body};
+    const GLuint shader = glCreateShader(stage);
+    glShaderSource(shader, 3, parts, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        error = (stage == GL_VERTEX_SHADER ? "vertex shader: " : "fragment shader: ") + Log(shader, false);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+} // namespace
+
+std::string VersionLine(bool es) {
+    return es ? "#version 300 es\n" : "#version 330 core\n";
+}
+
+GLuint BuildProgram(const ShaderSources& sources, bool es, std::string& error) {
+    const GLuint vertex = Compile(GL_VERTEX_SHADER, sources.vertex, es, error);
+    if (vertex == 0) {
+        error = std::string(sources.name) + " " + error;
+        return 0;
+    }
+    const GLuint fragment = Compile(GL_FRAGMENT_SHADER, sources.fragment, es, error);
+    if (fragment == 0) {
+        glDeleteShader(vertex);
+        error = std::string(sources.name) + " " + error;
+        return 0;
+    }
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        error = std::string(sources.name) + " link: " + Log(program, true);
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+const ShaderSources LitShader{"lit", R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+uniform mat4 uViewProjection;
+uniform mat4 uShadowMatrix;
+uniform vec4 uUvRect;
+// World units the shadow lookup moves along the normal, against self-shadowing stripes.
+uniform float uShadowNormalOffset;
+
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vShadowPosition;
+
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vNormal = normalize(uNormalMatrix * aNormal);
+    vUv = mix(uUvRect.xy, uUvRect.zw, aUv);
+    vShadowPosition = uShadowMatrix * vec4(world.xyz + vNormal * uShadowNormalOffset, 1.0);
+    gl_Position = uViewProjection * world;
+}
+)",
+                              R"(
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vShadowPosition;
+
+uniform sampler2D uTexture;
+uniform sampler2DShadow uShadowMap;
+// Premultiplied tint.
+uniform vec4 uColor;
+// Towards the light.
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform float uShadowStrength;
+uniform vec2 uShadowTexel;
+uniform int uUseShadows;
+uniform int uTwoSided;
+
+out vec4 fragColor;
+
+float Visibility() {
+    vec3 p = vShadowPosition.xyz / vShadowPosition.w;
+    if (uUseShadows == 0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) {
+        return 1.0;
+    }
+    p.z = min(p.z, 1.0);
+    // Nine filtered taps a texel and a half apart: a soft edge without a blur pass.
+    float sum = 0.0;
+    for (int y = -1; y <= 1; ++y) {
+        for (int x = -1; x <= 1; ++x) {
+            sum += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * uShadowTexel * 1.5, p.z));
+        }
+    }
+    return sum / 9.0;
+}
+
+void main() {
+    vec4 base = texture(uTexture, vUv) * uColor;
+    if (base.a <= 0.002) {
+        discard;
+    }
+    vec3 normal = normalize(vNormal);
+    if (uTwoSided == 1 && !gl_FrontFacing) {
+        normal = -normal;
+    }
+    float diffuse = max(dot(normal, uToLight), 0.0);
+    float shade = mix(1.0, Visibility(), uShadowStrength);
+    vec3 light = uAmbient + uLightColor * diffuse * shade;
+    fragColor = vec4(base.rgb * light, base.a);
+}
+)"};
+
+const ShaderSources ShadowShader{"shadow", R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in vec2 aUv;
+
+uniform mat4 uModel;
+uniform mat4 uViewProjection;
+uniform vec4 uUvRect;
+
+out vec2 vUv;
+
+void main() {
+    vUv = mix(uUvRect.xy, uUvRect.zw, aUv);
+    gl_Position = uViewProjection * (uModel * vec4(aPosition, 1.0));
+}
+)",
+                                 R"(
+in vec2 vUv;
+
+uniform sampler2D uTexture;
+uniform float uAlpha;
+
+void main() {
+    if (texture(uTexture, vUv).a * uAlpha < 0.5) {
+        discard;
+    }
+}
+)"};
+
+const ShaderSources SkyShader{"sky", R"(
+out vec2 vNdc;
+
+void main() {
+    // One triangle that covers the screen: (-1,-1), (3,-1), (-1,3).
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vNdc = corner * 2.0 - 1.0;
+    gl_Position = vec4(vNdc, 1.0, 1.0);
+}
+)",
+                              R"(
+in vec2 vNdc;
+
+uniform mat4 uInverseViewProjection;
+uniform vec3 uCameraPosition;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uBottom;
+uniform float uTopExponent;
+uniform float uBottomExponent;
+uniform vec3 uToSun;
+// Premultiplied by its strength (the material colour's alpha).
+uniform vec3 uSunColor;
+uniform float uSunSharpness;
+
+out vec4 fragColor;
+
+void main() {
+    vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
+    vec3 direction = normalize(far.xyz / far.w - uCameraPosition);
+    float height = direction.y;
+    vec3 colour = height >= 0.0 ? mix(uHorizon, uTop, pow(height, uTopExponent))
+                                : mix(uHorizon, uBottom, pow(-height, uBottomExponent));
+    float sun = pow(max(dot(direction, uToSun), 0.0), uSunSharpness);
+    fragColor = vec4(colour + uSunColor * sun, 1.0);
+}
+)"};
+
+const ShaderSources QuadShader{"quad", R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+
+uniform mat4 uViewProjection;
+
+out vec2 vUv;
+out vec4 vColor;
+
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)",
+                               R"(
+in vec2 vUv;
+in vec4 vColor;
+
+uniform sampler2D uTexture;
+uniform int uSoftDisc;
+
+out vec4 fragColor;
+
+void main() {
+    vec4 colour = texture(uTexture, vUv) * vColor;
+    if (uSoftDisc == 1) {
+        colour *= 1.0 - smoothstep(0.45, 1.0, length(vUv * 2.0 - 1.0));
+    }
+    fragColor = colour;
+}
+)"};
+
+} // namespace Backends::detail

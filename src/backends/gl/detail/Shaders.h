@@ -1,0 +1,32 @@
+// The renderer's GLSL programs. Sources carry no version line: the one for the context is put
+// in front at compile time ("330 core" on desktop, "300 es" on phones), and they keep to what
+// both languages accept (explicit precision, layout locations, no built-ins either one lacks).
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <string>
+
+namespace Backends::detail {
+
+struct ShaderSources {
+    const char* name;
+    const char* vertex;
+    const char* fragment;
+};
+
+// Flat-shaded meshes and sprites under one directional light, ambient and a shadow map.
+extern const ShaderSources LitShader;
+// Depth from the light; cut-out by texture alpha so that see-through parts cast nothing.
+extern const ShaderSources ShadowShader;
+// A full-screen triangle with the vertical gradient of the sky and the sun's glow.
+extern const ShaderSources SkyShader;
+// Unlit textured quads with vertex colours: particles and the UI.
+extern const ShaderSources QuadShader;
+
+std::string VersionLine(bool es);
+
+// 0 with the compiler's or linker's log in `error` on failure.
+GLuint BuildProgram(const ShaderSources& sources, bool es, std::string& error);
+
+} // namespace Backends::detail

@@ -1,0 +1,192 @@
+#include "backends/sdl/SdlPlatform.h"
+
+#include "backends/sdl/detail/EventTranslation.h"
+#include "engine/core/Runtime.h"
+#include "engine/device/Device.h"
+#include "engine/log/Log.h"
+
+#include <SDL.h>
+
+namespace Backends {
+
+struct SdlPlatform::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool isEs = false;
+    bool pauseWhenInactive = true;
+    detail::WindowState state;
+    glm::ivec2 fedSize{-1, -1};
+    EventHook eventHook;
+
+    ~Impl() {
+        if (context) {
+            SDL_GL_DeleteContext(context);
+        }
+        if (window) {
+            SDL_DestroyWindow(window);
+        }
+        // Only video: the audio backend may keep its own part of SDL running.
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+namespace {
+
+void RequestContext(GlApi api) {
+    SDL_GL_ResetAttributes();
+    if (api == GlApi::Es30) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    } else {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    }
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    // The renderer draws into its own targets; the window only receives the finished frame.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+}
+
+// One try at a window with a context of this kind; the window is closed again on failure,
+// because the pixel format of an X11 window is fixed by the attributes it was made with.
+std::string TryOpen(const WindowOptions& options, GlApi api, SDL_Window*& window, SDL_GLContext& context) {
+    RequestContext(api);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.resizable) {
+        flags |= SDL_WINDOW_RESIZABLE;
+    }
+    if (options.fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.size.x,
+                              options.size.y, flags);
+    if (!window) {
+        return std::string("window: ") + SDL_GetError();
+    }
+    context = SDL_GL_CreateContext(window);
+    if (!context) {
+        std::string reason = std::string("GL context: ") + SDL_GetError();
+        SDL_DestroyWindow(window);
+        window = nullptr;
+        return reason;
+    }
+    return {};
+}
+
+} // namespace
+
+SdlPlatform::SdlPlatform(std::unique_ptr<Impl> value) : impl(std::move(value)) {}
+SdlPlatform::~SdlPlatform() = default;
+
+Opened<SdlPlatform> SdlPlatform::Open(const WindowOptions& options) {
+    if (options.offscreen) {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    }
+    // Phones report touches as fingers; the synthesised mouse copy is dropped in the
+    // translation, so both hints stay at what desktop and Android expect.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return {nullptr, std::string("SDL video could not start: ") + SDL_GetError()};
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->pauseWhenInactive = options.pauseWhenInactive;
+
+    const GlApi first = options.gl == GlApi::Es30 ? GlApi::Es30 : GlApi::DesktopCore33;
+    std::string failure = TryOpen(options, first, impl->window, impl->context);
+    impl->isEs = first == GlApi::Es30;
+    if (!impl->context && options.gl == GlApi::Auto) {
+        Engine::Log::Warning("OpenGL 3.3 core is not available (" + failure + "); trying OpenGL ES 3.0");
+        failure = TryOpen(options, GlApi::Es30, impl->window, impl->context);
+        impl->isEs = true;
+    }
+    if (!impl->context) {
+        // Impl's destructor shuts the video part down again.
+        return {nullptr, "no window with OpenGL could be opened: " + failure};
+    }
+    SDL_GL_MakeCurrent(impl->window, impl->context);
+    if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync) {
+        Engine::Log::Info(std::string("vertical sync is not available: ") + SDL_GetError());
+    }
+    return {std::unique_ptr<SdlPlatform>(new SdlPlatform(std::move(impl))), {}};
+}
+
+bool SdlPlatform::PollEvents(Engine::Runtime& runtime) {
+    const glm::ivec2 drawable = GetDrawableSize();
+    if (drawable != impl->fedSize && drawable.x > 0 && drawable.y > 0) {
+        runtime.GetDevice().SetScreenSize(drawable);
+        impl->fedSize = drawable;
+    }
+
+    detail::EventContext context;
+    int pointsX = 0;
+    int pointsY = 0;
+    SDL_GetWindowSize(impl->window, &pointsX, &pointsY);
+    context.drawableSize = glm::vec2(drawable);
+    if (pointsX > 0 && pointsY > 0) {
+        context.pointsToPixels = glm::vec2(drawable) / glm::vec2(static_cast<float>(pointsX), static_cast<float>(pointsY));
+    }
+    context.pauseWhenInactive = impl->pauseWhenInactive;
+
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        if (impl->eventHook && impl->eventHook(&event)) {
+            continue;
+        }
+        detail::ApplyEvent(event, context, impl->state, runtime);
+    }
+
+    // A resize seen in this poll reaches the device before the frame that follows it.
+    const glm::ivec2 after = GetDrawableSize();
+    if (after != impl->fedSize && after.x > 0 && after.y > 0) {
+        runtime.GetDevice().SetScreenSize(after);
+        impl->fedSize = after;
+    }
+    return !impl->state.quit;
+}
+
+void SdlPlatform::Present() {
+    SDL_GL_SwapWindow(impl->window);
+}
+
+glm::ivec2 SdlPlatform::GetDrawableSize() const {
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(impl->window, &width, &height);
+    return {width, height};
+}
+
+void SdlPlatform::RequestQuit() {
+    impl->state.quit = true;
+}
+
+void SdlPlatform::SetFullscreen(bool value) {
+    if (SDL_SetWindowFullscreen(impl->window, value ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Engine::Log::Warning(std::string("fullscreen could not be changed: ") + SDL_GetError());
+    }
+}
+
+bool SdlPlatform::IsFullscreen() const {
+    return (SDL_GetWindowFlags(impl->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+bool SdlPlatform::IsGlEs() const {
+    return impl->isEs;
+}
+
+void* SdlPlatform::GetNativeWindow() const {
+    return impl->window;
+}
+
+void* SdlPlatform::GetGlContext() const {
+    return impl->context;
+}
+
+void SdlPlatform::SetEventHook(EventHook hook) {
+    impl->eventHook = std::move(hook);
+}
+
+} // namespace Backends

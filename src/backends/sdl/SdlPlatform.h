@@ -1,0 +1,80 @@
+// The desktop window: SDL2 with an OpenGL context, its events turned into engine input.
+//
+// Implements: a resizable window (540 x 960 portrait unless told otherwise) with an OpenGL 3.3
+// core context, or OpenGL ES 3.0 where that is all there is; the drawable size (pixels, not
+// window points, so high-DPI screens are right) into Device::SetScreenSize at start and on
+// every change; the left mouse button and the first finger of a touch screen as the pointer;
+// the keys the game binds (Enter, Space, Escape, 1-4, F1, F11, F12, arrows); window close as
+// quit; focus lost or minimised (an app sent to the background on a phone) as a paused game
+// clock; fullscreen on and off; SDL's offscreen driver for rendering without any display.
+// Does not: draw (backends/gl), handle audio or game controllers, react to F11 or F12 itself
+// (the app decides what keys do).
+// Needs: SDL2 with video; a display unless `offscreen` is set.
+#pragma once
+
+#include "backends/video/Video.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Backends {
+
+enum class GlApi {
+    // Desktop OpenGL 3.3 core, falling back to OpenGL ES 3.0.
+    Auto,
+    DesktopCore33,
+    Es30,
+};
+
+struct WindowOptions {
+    std::string title = "Odd Card";
+    // Window size in screen points; the drawable may be larger on high-DPI screens.
+    glm::ivec2 size{540, 960};
+    bool resizable = true;
+    bool fullscreen = false;
+    bool vsync = true;
+    // Not shown on the screen (tests).
+    bool hidden = false;
+    // SDL's offscreen video driver: a GL context with no display at all.
+    bool offscreen = false;
+    GlApi gl = GlApi::Auto;
+    // Focus lost or minimised pauses the game clock; off for runs driven by a script from
+    // another window.
+    bool pauseWhenInactive = true;
+};
+
+class SdlPlatform final : public Platform {
+public:
+    // Leaves the window's GL context current, ready for GlRenderer::Create.
+    static Opened<SdlPlatform> Open(const WindowOptions& options = {});
+    ~SdlPlatform() override;
+    SdlPlatform(const SdlPlatform&) = delete;
+    SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+    bool PollEvents(Engine::Runtime& runtime) override;
+    void Present() override;
+    glm::ivec2 GetDrawableSize() const override;
+    bool HasWindow() const override { return true; }
+    void RequestQuit() override;
+
+    void SetFullscreen(bool value);
+    bool IsFullscreen() const;
+    bool IsGlEs() const;
+
+    // For an overlay that drives the same window (the debug panel): SDL_Window* and
+    // SDL_GLContext, typeless so that this header needs no SDL.
+    void* GetNativeWindow() const;
+    void* GetGlContext() const;
+    // Sees every event (a const SDL_Event*) before the game does; returning true keeps it from
+    // the game (an overlay that has the pointer).
+    using EventHook = std::function<bool(const void* sdlEvent)>;
+    void SetEventHook(EventHook hook);
+
+private:
+    struct Impl;
+    explicit SdlPlatform(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl;
+};
+
+} // namespace Backends
