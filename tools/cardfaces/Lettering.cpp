@@ -306,7 +306,9 @@ TextField Lettering::Text(std::string_view text, Point baselineCentre, float cap
         inkWidth += (line.empty() ? 0.0f : gap) + (glyph.ink.x1 - glyph.ink.x0);
         line.push_back(glyph);
     }
-    const float squeeze = inkWidth > maxWidth && inkWidth > 0.0f ? maxWidth / inkWidth : 1.0f;
+    // The weight widens the line on both sides; it counts against the width too.
+    const float room = std::max(maxWidth - 2.0f * weight, 1.0f);
+    const float squeeze = inkWidth > room ? room / inkWidth : 1.0f;
 
     // Copies, so the field stays valid whatever becomes of this lettering.
     struct Placed {
