@@ -19,7 +19,7 @@ namespace Scene {
 
 inline constexpr std::string_view GeometryName = "Geometry";
 // Encloses every look standing at rest, feet at the origin.
-inline constexpr glm::vec3 CharacterColliderSize{1.6f, 3.0f, 1.4f};
+inline constexpr glm::vec3 CharacterColliderSize{1.8f, 3.0f, 1.4f};
 inline constexpr float CharacterMass = 1.0f;
 
 // Builds a character under `parent` (a root object when null), wearing the first body and in
