@@ -15,20 +15,22 @@ inline bool GetActiveSelf(const Engine::Component& component) { return component
 
 namespace detail {
 
+template <glm::length_t Axis, auto Get, auto Set>
+void ReplaceCoordinate(const Engine::Component& component, float value) {
+    Engine::Transform& pose = component.GetTransform();
+    glm::vec3 position = (pose.*Get)();
+    position[Axis] = value;
+    (pose.*Set)(position);
+}
+
 template <glm::length_t Axis>
 void ReplaceWorld(const Engine::Component& component, float value) {
-    Engine::Transform& pose = component.GetTransform();
-    glm::vec3 position = pose.GetPosition();
-    position[Axis] = value;
-    pose.SetPosition(position);
+    ReplaceCoordinate<Axis, &Engine::Transform::GetPosition, &Engine::Transform::SetPosition>(component, value);
 }
 
 template <glm::length_t Axis>
 void ReplaceLocal(const Engine::Component& component, float value) {
-    Engine::Transform& pose = component.GetTransform();
-    glm::vec3 position = pose.GetLocalPosition();
-    position[Axis] = value;
-    pose.SetLocalPosition(position);
+    ReplaceCoordinate<Axis, &Engine::Transform::GetLocalPosition, &Engine::Transform::SetLocalPosition>(component, value);
 }
 
 } // namespace detail
