@@ -166,19 +166,19 @@ void WorldImpl::AddBody(RigidBody& body) {
 
     // Boxes on this object or below it now belong to this body rather than to the world or to
     // a body further up, which loses them.
-    std::vector<BodyEntry*> losers;
     for (auto& collider : colliders) {
         if (FindOwningBody(*collider->collider) == &entry) {
-            if (BodyEntry* previous = Attach(*collider, &entry); previous && !std::ranges::count(losers, previous)) {
-                losers.push_back(previous);
+            if (BodyEntry* previous = Attach(*collider, &entry)) {
+                previous->reshapePending = true;
             }
         }
     }
-    for (BodyEntry* loser : losers) {
-        RebuildBody(*loser);
-    }
     RebuildBody(entry);
 }
+
+// Removal may run while the scene tears itself down, when neighbouring components are already
+// freed: it touches nothing but this world, and the next step or ray cast settles where the
+// boxes go.
 
 void WorldImpl::RemoveBody(RigidBody& body) {
     BodyEntry* entry = body.entry;
@@ -191,23 +191,11 @@ void WorldImpl::RemoveBody(RigidBody& body) {
     world.removeRigidBody(&rigid);
     body.entry = nullptr;
     body.world = nullptr;
-
-    // Its boxes go to the next body up, or stay behind as static colliders.
-    const std::vector<ColliderEntry*> orphans = entry->colliders;
-    std::vector<BodyEntry*> heirs;
-    for (ColliderEntry* collider : orphans) {
-        std::erase(entry->colliders, collider);
+    for (ColliderEntry* collider : entry->colliders) {
         collider->body = nullptr;
-        BodyEntry* heir = FindOwningBody(*collider->collider);
-        Attach(*collider, heir);
-        if (heir && !std::ranges::count(heirs, heir)) {
-            heirs.push_back(heir);
-        }
+        homelessPending = true;
     }
     std::erase_if(bodies, [&](const auto& owned) { return owned.get() == entry; });
-    for (BodyEntry* heir : heirs) {
-        RebuildBody(*heir);
-    }
 }
 
 void WorldImpl::AddCollider(BoxCollider& collider) {
@@ -218,11 +206,9 @@ void WorldImpl::AddCollider(BoxCollider& collider) {
     colliders.push_back(std::move(owned));
     collider.entry = &entry;
     collider.world = this;
-
     if (BodyEntry* owner = FindOwningBody(collider)) {
-        entry.body = owner;
-        owner->colliders.push_back(&entry);
-        RebuildBody(*owner);
+        Attach(entry, owner);
+        owner->reshapePending = true;
     } else {
         BuildStatic(entry);
     }
@@ -237,7 +223,7 @@ void WorldImpl::RemoveCollider(BoxCollider& collider) {
     collider.world = nullptr;
     if (BodyEntry* owner = entry->body) {
         std::erase(owner->colliders, entry);
-        RebuildBody(*owner);
+        owner->reshapePending = true;
     } else {
         RemoveStatic(*entry);
     }
@@ -246,10 +232,26 @@ void WorldImpl::RemoveCollider(BoxCollider& collider) {
 
 void WorldImpl::ReshapeCollider(ColliderEntry& entry) {
     if (entry.body) {
-        RebuildBody(*entry.body);
-    } else {
+        entry.body->reshapePending = true;
+    } else if (entry.staticObject) {
         RemoveStatic(entry);
         BuildStatic(entry);
+    }
+}
+
+void WorldImpl::SettleHomeless() {
+    if (!homelessPending) {
+        return;
+    }
+    homelessPending = false;
+    for (auto& collider : colliders) {
+        if (!collider->body && !collider->staticObject) {
+            BodyEntry* owner = FindOwningBody(*collider->collider);
+            Attach(*collider, owner);
+            if (owner) {
+                owner->reshapePending = true;
+            }
+        }
     }
 }
 
@@ -311,12 +313,23 @@ void WorldImpl::RebuildBody(BodyEntry& entry) {
     }
     entry.centerOfMass = totalVolume > 0.0f ? weightedCentre / totalVolume : glm::vec3(0.0f);
 
-    auto shape = std::make_unique<btCompoundShape>();
+    std::unique_ptr<btCompoundShape> compound;
     std::vector<std::unique_ptr<btBoxShape>> boxes;
-    for (const BoxPlacement& box : local) {
-        boxes.push_back(MakeBox(box.halfExtents));
-        shape->addChildShape(btTransform(ToBullet(box.rotation), ToBullet(box.position - entry.centerOfMass)),
-                             boxes.back().get());
+    btCollisionShape* shape = nullptr;
+    const bool single = local.size() == 1 && &entry.colliders[0]->collider->GetGameObject() == &body.GetGameObject();
+    if (single) {
+        // The common case (a card, a character) goes without a compound: Bullet sweeps only
+        // convex shapes, and a card must be swept.
+        boxes.push_back(MakeBox(local[0].halfExtents));
+        shape = boxes.back().get();
+    } else {
+        compound = std::make_unique<btCompoundShape>();
+        for (const BoxPlacement& box : local) {
+            boxes.push_back(MakeBox(box.halfExtents));
+            compound->addChildShape(btTransform(ToBullet(box.rotation), ToBullet(box.position - entry.centerOfMass)),
+                                    boxes.back().get());
+        }
+        shape = compound.get();
     }
     if (local.empty()) {
         // No box to take the inertia from: that of a unit cube.
@@ -327,10 +340,10 @@ void WorldImpl::RebuildBody(BodyEntry& entry) {
 
     const btTransform start(ToBullet(rotation), ToBullet(origin + rotation * entry.centerOfMass));
     if (entry.rigid) {
-        entry.rigid->setCollisionShape(shape.get());
+        entry.rigid->setCollisionShape(shape);
         entry.rigid->setCenterOfMassTransform(start);
     } else {
-        btRigidBody::btRigidBodyConstructionInfo info(body.mass, nullptr, shape.get(), entry.unitInertia * body.mass);
+        btRigidBody::btRigidBodyConstructionInfo info(body.mass, nullptr, shape, entry.unitInertia * body.mass);
         info.m_startWorldTransform = start;
         info.m_friction = DefaultFriction;
         info.m_angularDamping = AngularDamping;
@@ -341,9 +354,10 @@ void WorldImpl::RebuildBody(BodyEntry& entry) {
         entry.rigid->setUserIndex(BodyTag);
     }
     // The old shape goes only after the body holds the new one.
-    entry.shape = std::move(shape);
+    entry.compound = std::move(compound);
     entry.boxes = std::move(boxes);
     entry.track.Record(pose);
+    entry.reshapePending = false;
 
     btRigidBody& rigid = *entry.rigid;
     // A thin card moves more than its own thickness in one step as soon as it falls: sweep it.
@@ -517,7 +531,7 @@ void WorldImpl::SyncBody(BodyEntry& entry) {
             reshape = true;
         }
     }
-    if (reshape) {
+    if (reshape || entry.reshapePending) {
         RebuildBody(entry);
     } else if (entry.body->kinematic || entry.track.IsMoved(pose)) {
         PlaceBody(entry);
@@ -525,6 +539,7 @@ void WorldImpl::SyncBody(BodyEntry& entry) {
 }
 
 void WorldImpl::SyncAll() {
+    SettleHomeless();
     for (auto& entry : bodies) {
         SyncBody(*entry);
     }
@@ -546,10 +561,12 @@ void WorldImpl::SyncAll() {
 
 void WorldImpl::WriteBack() {
     for (auto& entry : bodies) {
-        if (entry->body->kinematic) {
+        btRigidBody& rigid = *entry->rigid;
+        // Nothing simulated moved these; writing Bullet's copy back would only add rounding
+        // to a pose that was reset exactly.
+        if (entry->body->kinematic || entry->body->constraints == Constraints::FreezeAll || !rigid.isActive()) {
             continue;
         }
-        btRigidBody& rigid = *entry->rigid;
         if (entry->body->constraints != Constraints::None) {
             MaskVelocities(rigid);
         }
@@ -589,6 +606,9 @@ ColliderEntry* WorldImpl::ColliderOf(const btCollisionObject& object, int childI
     }
     if (object.getUserIndex() == BodyTag) {
         const auto* entry = static_cast<const BodyEntry*>(object.getUserPointer());
+        if (!entry->compound && entry->colliders.size() == 1) {
+            return entry->colliders.front();
+        }
         if (childIndex >= 0 && static_cast<std::size_t>(childIndex) < entry->colliders.size()) {
             return entry->colliders[static_cast<std::size_t>(childIndex)];
         }

@@ -54,16 +54,19 @@ struct ColliderEntry {
 
 struct BodyEntry {
     RigidBody* body = nullptr;
-    // Child i of `shape` is the box of colliders[i], in join order.
+    // In join order. One box on the body's own object is the body's shape; otherwise child i
+    // of `compound` is the box of colliders[i].
     std::vector<ColliderEntry*> colliders;
     std::vector<std::unique_ptr<btBoxShape>> boxes;
-    std::unique_ptr<btCompoundShape> shape;
+    std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> rigid;
     // Centre of mass relative to the object's origin, in the object's rotated frame (world units).
     glm::vec3 centerOfMass{0.0f};
     btVector3 unitInertia{0.0f, 0.0f, 0.0f};
     PoseTrack track;
     glm::vec3 pendingAngularAcceleration{0.0f};
+    // Its set of boxes changed; the shape is rebuilt before the next step or ray cast.
+    bool reshapePending = false;
 };
 
 struct WorldImpl {
@@ -105,6 +108,8 @@ struct WorldImpl {
     std::vector<std::unique_ptr<BodyEntry>> bodies;
     std::vector<std::unique_ptr<ColliderEntry>> colliders;
     std::uint64_t nextJoinOrder = 1;
+    // Some boxes lost their body and wait to be given to the next body up, or made static.
+    bool homelessPending = false;
 
 private:
     BodyEntry* FindOwningBody(const BoxCollider& collider) const;
@@ -114,6 +119,7 @@ private:
     void BuildStatic(ColliderEntry& entry);
     void RemoveStatic(ColliderEntry& entry);
     void PlaceBody(BodyEntry& entry);
+    void SettleHomeless();
     void SyncAll();
     void WriteBack();
     ColliderEntry* ColliderOf(const btCollisionObject& object, int childIndex) const;
