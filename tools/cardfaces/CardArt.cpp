@@ -13,15 +13,15 @@ constexpr float Height = static_cast<float>(CardHeight);
 constexpr float CornerRadius = 18.0f;
 constexpr float BorderWidth = 2.5f;
 
-const Colour FaceWhite = Rgb(0xFFFFFF);
-const Colour BorderGrey = Rgb(0xA9AFBA);
-const Colour BackBlue = Rgb(0x1E3C8C);
-const Colour LatticeBlue = Rgb(0x2D55B0);
-const Colour FrameGold = Rgb(0xE9C25B);
-const Colour DiscCream = Rgb(0xFFF4D6);
-const Colour CourtCream = Rgb(0xFBF1D9);
+constexpr Colour FaceWhite = Rgb(0xFFFFFF);
+constexpr Colour BorderGrey = Rgb(0xA9AFBA);
+constexpr Colour BackBlue = Rgb(0x1E3C8C);
+constexpr Colour LatticeBlue = Rgb(0x2D55B0);
+constexpr Colour FrameGold = Rgb(0xE9C25B);
+constexpr Colour DiscCream = Rgb(0xFFF4D6);
+constexpr Colour CourtCream = Rgb(0xFBF1D9);
 
-// Corner index: rank over a small suit symbol, read when cards overlap in a hand.
+// Corner index: rank over a small suit symbol, upright from either end of the card.
 constexpr Point CornerRankBaseline{34.0f, 52.0f};
 constexpr float CornerRankHeight = 38.0f;
 constexpr float CornerRankMaxWidth = 44.0f;

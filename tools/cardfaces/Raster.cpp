@@ -8,12 +8,6 @@
 
 namespace CardArt {
 
-Colour Rgb(std::uint32_t hex)
-{
-    return {static_cast<float>((hex >> 16) & 0xFF) / 255.0f, static_cast<float>((hex >> 8) & 0xFF) / 255.0f,
-            static_cast<float>(hex & 0xFF) / 255.0f, 1.0f};
-}
-
 Canvas::Canvas(int width, int height)
     : width(width), height(height), pixels(static_cast<std::size_t>(width) * height * 4, 0.0f)
 {

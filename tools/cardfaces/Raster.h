@@ -24,7 +24,11 @@ struct Colour {
 };
 
 // 0xRRGGBB with full opacity.
-Colour Rgb(std::uint32_t hex);
+constexpr Colour Rgb(std::uint32_t hex)
+{
+    return {static_cast<float>((hex >> 16) & 0xFF) / 255.0f, static_cast<float>((hex >> 8) & 0xFF) / 255.0f,
+            static_cast<float>(hex & 0xFF) / 255.0f, 1.0f};
+}
 
 struct Point {
     float x = 0.0f;
