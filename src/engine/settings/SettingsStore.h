@@ -114,6 +114,8 @@ public:
     bool HasKey(std::string_view key) const override;
     void DeleteKey(std::string_view key) override;
 
+    const std::map<std::string, SettingsValue, std::less<>>& GetAll() const { return values.GetAll(); }
+
     SettingsOpenStatus GetOpenStatus() const { return openStatus; }
     const std::string& GetFile() const { return file; }
     // Where a damaged file was moved; empty unless the status is RecoveredFromDamage.

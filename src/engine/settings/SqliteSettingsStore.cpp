@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -233,6 +234,12 @@ bool IsWhole(SettingsConnection& connection) {
         return false;
     }
     if (verdict != "ok") {
+        // The verdict lists every bad page, one a line; the first few say enough.
+        constexpr std::size_t MaxVerdictLength = 160;
+        std::replace(verdict.begin(), verdict.end(), '\n', ' ');
+        if (verdict.size() > MaxVerdictLength) {
+            verdict = verdict.substr(0, MaxVerdictLength) + "...";
+        }
         connection.lastCode = SQLITE_CORRUPT;
         connection.lastError = "integrity check: " + verdict;
         return false;
@@ -243,6 +250,12 @@ bool IsWhole(SettingsConnection& connection) {
 Attempt OpenForWriting(const std::string& file) {
     auto connection = std::make_unique<SettingsConnection>();
     if (!Connect(*connection, file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) {
+        return Failed(*connection);
+    }
+    // SQLite quietly opens a file it may not write for reading only.
+    if (sqlite3_db_readonly(connection->db, "main") == 1) {
+        connection->lastCode = SQLITE_READONLY;
+        connection->lastError = "no permission to write the file";
         return Failed(*connection);
     }
     // Durability. A write-ahead log with synchronous=NORMAL: a change is in the log, handed to

@@ -1,0 +1,69 @@
+#include "engine/json/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace Json = Engine::Json;
+
+TEST(Json, DumpIsCompactAndNeverThrows) {
+    struct Case {
+        nlohmann::ordered_json value;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {{{"target", {true, false, true}}}, R"({"target":[true,false,true]})"},
+        {{{"target", nlohmann::ordered_json::array()}}, R"({"target":[]})"},
+        {{{"zeta", 1}, {"alpha", {{"nested", "a \"q\" b"}}}}, R"({"zeta":1,"alpha":{"nested":"a \"q\" b"}})"},
+        {"日本", "\"日本\""},
+        // Bad UTF-8 from outside becomes the replacement character instead of an exception.
+        {std::string("a\xff" "b"), "\"a\xEF\xBF\xBD" "b\""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Json::Dump(c.value), c.text);
+    }
+    EXPECT_EQ(Json::Dump(nlohmann::json{{"b", 1}, {"a", 2}}), R"({"a":2,"b":1})");
+}
+
+TEST(Json, ParseGivesNothingAndAReasonForMalformedText) {
+    for (const char* text : {"", "{", "{} x", "[1,]", "nul", "{\"a\":1,}", "// comment\n{}"}) {
+        std::string error;
+        EXPECT_FALSE(Json::Parse(text, &error).has_value()) << text;
+        EXPECT_FALSE(error.empty()) << text;
+        EXPECT_FALSE(Json::ParseOrdered(text).has_value()) << text;
+    }
+    std::string error;
+    const auto parsed = Json::ParseOrdered(R"( {"b":1, "a":[2]} )", &error);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(Json::Dump(*parsed), R"({"b":1,"a":[2]})");
+}
+
+TEST(Json, TypedReadsAcceptOnlyTheirOwnJsonType) {
+    const auto object = *Json::Parse(R"({"flag":true,"count":5,"negative":-5,"half":5.5,"big":3000000000,
+                                        "text":"hi","list":[1,2],"mixed":[1,true]})");
+    EXPECT_EQ(Json::GetMember(object, "flag", false), true);
+    EXPECT_EQ(Json::GetMember(object, "count", false), false);
+    EXPECT_EQ(Json::GetMember(object, "count", 0), 5);
+    EXPECT_EQ(Json::GetMember(object, "negative", 0), -5);
+    EXPECT_EQ(Json::GetMember(object, "half", 0), 0);
+    EXPECT_EQ(Json::GetMember(object, "flag", 0), 0);
+    EXPECT_EQ(Json::GetMember(object, "big", 0), 0);
+    EXPECT_EQ(Json::GetMember<std::int64_t>(object, "big", 0), 3000000000);
+    EXPECT_EQ(Json::GetMember<unsigned>(object, "negative", 1u), 1u);
+    EXPECT_EQ(Json::GetMember(object, "count", 0.0f), 5.0f);
+    EXPECT_EQ(Json::GetMember(object, "half", 0.0), 5.5);
+    EXPECT_EQ(Json::GetMember(object, "text", "none"), "hi");
+    EXPECT_EQ(Json::GetMember(object, "count", "none"), "none");
+    EXPECT_EQ(Json::GetMember(object, "missing", 7), 7);
+    EXPECT_EQ(Json::GetMember(object["list"], "count", 7), 7);
+
+    EXPECT_EQ(Json::AsList<int>(object["list"]), (std::vector<int>{1, 2}));
+    EXPECT_FALSE(Json::AsList<int>(object["mixed"]).has_value());
+    EXPECT_FALSE(Json::AsList<int>(object["count"]).has_value());
+}
+
+} // namespace
