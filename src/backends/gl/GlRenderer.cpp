@@ -225,7 +225,10 @@ struct LitDraw {
     glm::vec4 color{1.0f};
     GLuint texture = 0;
     glm::vec4 uvRect{0.0f};
-    bool twoSided = false;
+    // Sprites are seen from both sides, or one draw shows each side.
+    enum class Sides { Front, Back, Both } sides = Sides::Front;
+    // The side facing the camera is lit as if it faced the light (flat sprites).
+    bool lightsEitherSide = false;
     bool castsShadow = false;
     // View-space depth of its centre, for back-to-front order.
     float depth = 0.0f;
@@ -440,9 +443,21 @@ struct GlRenderer::Impl {
             const GlTexture* texture = nullptr;
             draw.texture = TextureOf(*sprite->GetSprite(), texture);
             draw.uvRect = SpriteUv(*sprite->GetSprite(), texture);
-            draw.twoSided = true;
+            draw.sides = LitDraw::Sides::Both;
+            draw.lightsEitherSide = true;
             draw.castsShadow = sprite->castShadows;
             draw.depth = DepthOf(glm::vec3(draw.model * glm::vec4(0.5f, 0.5f, 0.0f, 1.0f)));
+            if (const std::optional<Engine::Sprite>& back = sprite->GetBackSprite()) {
+                LitDraw backDraw = draw;
+                draw.sides = LitDraw::Sides::Front;
+                backDraw.sides = LitDraw::Sides::Back;
+                backDraw.castsShadow = false;
+                backDraw.texture = TextureOf(*back, texture);
+                // Mirrored, so that it reads the right way round from behind.
+                const glm::vec4 uv = SpriteUv(*back, texture);
+                backDraw.uvRect = {uv.z, uv.y, uv.x, uv.w};
+                blended.push_back(backDraw);
+            }
             // Sprites have soft, see-through edges; they always go with the blended ones.
             blended.push_back(draw);
         }
@@ -543,14 +558,15 @@ struct GlRenderer::Impl {
             lit.Set("uNormalMatrix", glm::mat3(glm::transpose(glm::inverse(linear))));
             lit.Set("uColor", glm::vec4(glm::vec3(draw.color) * draw.color.a, draw.color.a));
             lit.Set("uUvRect", draw.uvRect);
-            lit.Set("uTwoSided", draw.twoSided ? 1 : 0);
-            if (draw.twoSided) {
+            lit.Set("uTwoSided", draw.lightsEitherSide ? 1 : 0);
+            // Faces wind clockwise on screen when seen from outside; a mirrored pose turns
+            // that over. Sprites need it too, to tell which side faces the camera.
+            glFrontFace(glm::determinant(linear) < 0.0f ? GL_CCW : GL_CW);
+            if (draw.sides == LitDraw::Sides::Both) {
                 glDisable(GL_CULL_FACE);
             } else {
-                // A mirrored pose turns the winding over.
                 glEnable(GL_CULL_FACE);
-                glCullFace(GL_BACK);
-                glFrontFace(glm::determinant(linear) < 0.0f ? GL_CCW : GL_CW);
+                glCullFace(draw.sides == LitDraw::Sides::Front ? GL_BACK : GL_FRONT);
             }
             glBindTexture(GL_TEXTURE_2D, draw.texture);
             glBindVertexArray(draw.buffers->vao);

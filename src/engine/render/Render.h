@@ -76,6 +76,10 @@ public:
 
     void SetSprite(std::optional<Sprite> value) { sprite = std::move(value); }
     const std::optional<Sprite>& GetSprite() const { return sprite; }
+    // Shown on the +Z side instead of the mirrored front (a card's back), stretched over the
+    // front sprite's rectangle.
+    void SetBackSprite(std::optional<Sprite> value) { backSprite = std::move(value); }
+    const std::optional<Sprite>& GetBackSprite() const { return backSprite; }
     // Tint, multiplied with the image; alpha below 1 makes it see-through.
     void SetColor(glm::vec4 value) { color = value; }
     glm::vec4 GetColor() const { return color; }
@@ -87,6 +91,7 @@ public:
 
 private:
     std::optional<Sprite> sprite;
+    std::optional<Sprite> backSprite;
     glm::vec4 color{1.0f};
 };
 
