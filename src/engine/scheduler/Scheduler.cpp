@@ -13,7 +13,6 @@ namespace detail {
 
 struct TimerState {
     double due = 0.0;
-    std::uint64_t armedSerial = 0;
     std::function<void()> callback;
     // Null for a timer nobody owns.
     const Component* owner = nullptr;
@@ -148,6 +147,12 @@ void Scheduler::Update(double gameTime) {
     ++updateSerial;
     lastGameTime = gameTime;
     updating = true;
+    // Taken first, so that work posted by this Update's timers and coroutines waits as well.
+    std::vector<std::function<void()>> batch;
+    {
+        std::lock_guard lock(postedMutex);
+        batch.swap(posted);
+    }
     // The game clock stands still while paused; so does everything that waits on the game.
     Runtime* runtime = Runtime::TryCurrent();
     const bool paused = runtime && runtime->GetTime().IsPaused();
@@ -155,7 +160,9 @@ void Scheduler::Update(double gameTime) {
         RunTimers(gameTime);
         ResumeRoutines(gameTime);
     }
-    RunPostedWork();
+    for (auto& work : batch) {
+        RunGuarded("Posted work", work);
+    }
     updating = false;
     Sweep();
 }
@@ -166,11 +173,12 @@ void Scheduler::RunTimers(double gameTime) {
     });
     std::vector<std::shared_ptr<detail::TimerState>> due;
     for (const auto& timer : timers) {
-        if (timer->armedSerial < updateSerial && gameTime + DueTolerance >= timer->due) {
+        if (gameTime + DueTolerance >= timer->due) {
             due.push_back(timer);
         }
     }
-    // `timers` is in creation order, so a stable sort keeps it among equal due times.
+    // Taken before any callback runs: timers they make wait for the next Update. `timers` is in
+    // creation order, so a stable sort keeps it among equal due times.
     std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a->due < b->due; });
     for (const auto& timer : due) {
         // An earlier callback may have cancelled this one or ended its owner.
@@ -228,17 +236,6 @@ void Scheduler::ResumeRoutines(double gameTime) {
     --walking;
 }
 
-void Scheduler::RunPostedWork() {
-    std::vector<std::function<void()>> batch;
-    {
-        std::lock_guard lock(postedMutex);
-        batch.swap(posted);
-    }
-    for (auto& work : batch) {
-        RunGuarded("Posted work", work);
-    }
-}
-
 void Scheduler::StopOwnedBy(const Component& owner) {
     for (const auto& timer : timers) {
         if (timer->owner == &owner && !timer->fired) {
@@ -274,7 +271,6 @@ TimerHandle Scheduler::After(float seconds, std::function<void()> callback, Comp
     auto timer = std::make_shared<detail::TimerState>();
     const double wait = std::isfinite(seconds) ? std::max(0.0f, seconds) : 0.0;
     timer->due = Now() + wait;
-    timer->armedSerial = updateSerial;
     timer->callback = std::move(callback);
     if (owner) {
         timer->owner = owner;

@@ -222,7 +222,6 @@ private:
     void Arm(detail::Routine& routine, detail::Wait wait, std::coroutine_handle<> leaf);
     void RunTimers(double gameTime);
     void ResumeRoutines(double gameTime);
-    void RunPostedWork();
     // Runs the routine's current frame until it suspends or ends; ends it if it failed.
     void Resume(detail::Routine& routine);
     void Finish(detail::Routine& routine);

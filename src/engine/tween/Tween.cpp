@@ -503,7 +503,9 @@ private:
             }
             TweenNode& tween = *entry.tween;
             const double local = time - entry.at;
-            if (tween.IsFinished() || (local < 0.0 && !tween.HasBegun())) {
+            // Before its place on the timeline a tween is left alone, unless the timeline is
+            // going back past it (a yoyo), when it is taken back to its start.
+            if (tween.IsFinished() || (local < 0.0 && tween.GetPosition() <= 0.0)) {
                 continue;
             }
             tween.Advance(std::max(local, 0.0));
