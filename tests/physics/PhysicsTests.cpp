@@ -287,13 +287,13 @@ TEST_F(PhysicsTest, ContinuousExplosionActsForExactlyOneStep) {
 TEST_F(PhysicsTest, TorqueImpulseTurnsAtOnceExceptAboutALockedAxis) {
     // A unit cube of 1 kg has an inertia of 1/6 about every axis.
     Engine::RigidBody& body = AddFloatingBox();
-    body.AddTorque({1.0f, 2.0f, 0.0f}, ForceMode::Impulse);
-    EXPECT_NEAR(glm::distance(body.GetAngularVelocity(), glm::vec3(6.0f, 12.0f, 0.0f)), 0.0f, 1e-4f);
+    body.AddTorque({0.1f, 0.2f, 0.0f}, ForceMode::Impulse);
+    EXPECT_NEAR(glm::distance(body.GetAngularVelocity(), glm::vec3(0.6f, 1.2f, 0.0f)), 0.0f, 1e-5f);
 
     body.SetAngularVelocity(glm::vec3(0.0f));
     body.SetConstraints(Engine::Constraints::FreezeRotationX);
-    body.AddTorque({1.0f, 2.0f, 0.0f}, ForceMode::Impulse);
-    EXPECT_NEAR(glm::distance(body.GetAngularVelocity(), glm::vec3(0.0f, 12.0f, 0.0f)), 0.0f, 1e-4f);
+    body.AddTorque({0.1f, 0.2f, 0.0f}, ForceMode::Impulse);
+    EXPECT_NEAR(glm::distance(body.GetAngularVelocity(), glm::vec3(0.0f, 1.2f, 0.0f)), 0.0f, 1e-5f);
 
     // A continuous torque only shows after the step.
     body.SetAngularVelocity(glm::vec3(0.0f));
@@ -301,6 +301,19 @@ TEST_F(PhysicsTest, TorqueImpulseTurnsAtOnceExceptAboutALockedAxis) {
     EXPECT_EQ(body.GetAngularVelocity(), glm::vec3(0.0f));
     runtime.Step(Step);
     EXPECT_NEAR(body.GetAngularVelocity().z, 6.0f * Step, 1e-3f);
+}
+
+TEST_F(PhysicsTest, SpinIsCutDownToTheMaximum) {
+    // A miss hands out torque impulses of some 60 N m s; the spin stays at 7 rad/s unless asked.
+    Engine::RigidBody& body = AddFloatingBox();
+    body.AddTorque({0.0f, 30.0f, 40.0f}, ForceMode::Impulse);
+    EXPECT_NEAR(glm::distance(body.GetAngularVelocity(), glm::vec3(0.0f, 4.2f, 5.6f)), 0.0f, 1e-4f);
+    Steps(5);
+    EXPECT_LE(glm::length(body.GetAngularVelocity()), 7.0f + 1e-4f);
+
+    body.SetMaxAngularVelocity(100.0f);
+    body.SetAngularVelocity({0.0f, 0.0f, 50.0f});
+    EXPECT_EQ(body.GetAngularVelocity(), glm::vec3(0.0f, 0.0f, 50.0f));
 }
 
 TEST_F(PhysicsTest, ForceModesScaleByMassAndTime) {

@@ -47,15 +47,16 @@ public:
 struct AnimatorTransition {
     std::string to;
     bool atEnd = true;
-    std::function<bool(const Animator&)> condition;
+    // Empty: always true.
+    std::function<bool(const Animator&)> condition = {};
 };
 
 struct AnimatorState {
     std::string name;
     // May be empty: the state then ends at once.
-    std::shared_ptr<const AnimationClip> clip;
-    std::vector<std::shared_ptr<StateMachineBehaviour>> behaviours;
-    std::vector<AnimatorTransition> transitions;
+    std::shared_ptr<const AnimationClip> clip = {};
+    std::vector<std::shared_ptr<StateMachineBehaviour>> behaviours = {};
+    std::vector<AnimatorTransition> transitions = {};
 };
 
 class AnimatorController {

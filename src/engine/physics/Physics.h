@@ -108,6 +108,10 @@ public:
     void SetAngularVelocity(glm::vec3 value);
     glm::vec3 GetAngularVelocity() const;
 
+    // Radians per second; faster spin is cut down to it. 7 unless set.
+    void SetMaxAngularVelocity(float value);
+    float GetMaxAngularVelocity() const { return maxAngularVelocity; }
+
     void SetUseGravity(bool value);
     bool IsUsingGravity() const { return useGravity; }
     // A kinematic body follows its pose and pushes others; forces do not move it.
@@ -139,6 +143,7 @@ private:
 
     float mass = 1.0f;
     std::uint8_t constraints = Constraints::None;
+    float maxAngularVelocity = 7.0f;
     bool useGravity = true;
     bool kinematic = false;
     // Kept while the body is out of the world, so that it comes back as it left.

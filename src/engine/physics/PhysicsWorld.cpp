@@ -50,6 +50,16 @@ void MaskVelocities(btRigidBody& rigid) {
     rigid.setAngularVelocity(rigid.getAngularVelocity() * rigid.getAngularFactor());
 }
 
+// Spin faster than this reads as a glitch, and a thin card turning that fast slips through a
+// table edge between two steps (the sweep covers motion, not turning).
+void ClampSpin(btRigidBody& rigid, float maxSpeed) {
+    const btVector3 angular = rigid.getAngularVelocity();
+    const float speed = angular.length();
+    if (speed > maxSpeed) {
+        rigid.setAngularVelocity(angular * (maxSpeed / speed));
+    }
+}
+
 bool IsAnyAxisFreed(const btVector3& before, const btVector3& after) {
     for (int axis = 0; axis < 3; ++axis) {
         if (before[axis] == 0.0f && after[axis] != 0.0f) {
@@ -373,6 +383,7 @@ void WorldImpl::RebuildBody(BodyEntry& entry) {
     rigid.setLinearVelocity(ToBullet(linear));
     rigid.setAngularVelocity(ToBullet(angular));
     MaskVelocities(rigid);
+    ClampSpin(rigid, body.maxAngularVelocity);
     rigid.activate(true);
 }
 
@@ -455,6 +466,7 @@ void WorldImpl::SetAngularVelocity(BodyEntry& entry, glm::vec3 value) {
         return;
     }
     rigid.setAngularVelocity(ToBullet(value) * rigid.getAngularFactor());
+    ClampSpin(rigid, entry.body->maxAngularVelocity);
     rigid.activate(true);
 }
 
@@ -503,6 +515,7 @@ void WorldImpl::ApplyAngular(BodyEntry& entry, glm::vec3 value, ForceMode mode) 
         entry.pendingAngularAcceleration += value;
         break;
     }
+    ClampSpin(rigid, entry.body->maxAngularVelocity);
     rigid.activate(true);
 }
 
@@ -570,6 +583,7 @@ void WorldImpl::WriteBack() {
         if (entry->body->constraints != Constraints::None) {
             MaskVelocities(rigid);
         }
+        ClampSpin(rigid, entry->body->maxAngularVelocity);
         const btTransform& simulated = rigid.getWorldTransform();
         const glm::quat rotation = glm::normalize(ToGlm(simulated.getRotation()));
         const glm::vec3 origin = ToGlm(simulated.getOrigin()) - rotation * entry->centerOfMass;
@@ -589,6 +603,7 @@ void WorldImpl::Step(float dt) {
             btRigidBody& rigid = *entry->rigid;
             rigid.setAngularVelocity(rigid.getAngularVelocity() +
                                      ToBullet(entry->pendingAngularAcceleration * dt) * rigid.getAngularFactor());
+            ClampSpin(rigid, entry->body->maxAngularVelocity);
             entry->pendingAngularAcceleration = glm::vec3(0.0f);
         }
     }

@@ -70,11 +70,27 @@ void RigidBody::SetAngularVelocity(glm::vec3 value) {
         world->SetAngularVelocity(*entry, value);
     } else {
         angularVelocity = value * detail::ToGlm(detail::AngularFactor(constraints));
+        if (const float speed = glm::length(angularVelocity); speed > maxAngularVelocity) {
+            angularVelocity *= maxAngularVelocity / speed;
+        }
     }
 }
 
 glm::vec3 RigidBody::GetAngularVelocity() const {
     return entry ? detail::ToGlm(entry->rigid->getAngularVelocity()) : angularVelocity;
+}
+
+void RigidBody::SetMaxAngularVelocity(float value) {
+    if (!(value >= 0.0f)) {
+        Log::Warning("RigidBody: ignored a maximum angular velocity of " + std::to_string(value) + " on " + GetName());
+        return;
+    }
+    maxAngularVelocity = value;
+    if (entry) {
+        world->SetAngularVelocity(*entry, GetAngularVelocity());
+    } else if (const float speed = glm::length(angularVelocity); speed > value) {
+        angularVelocity *= value / speed;
+    }
 }
 
 void RigidBody::SetUseGravity(bool value) {
