@@ -58,6 +58,13 @@ void Squash(CharacterPose& pose, float amount) {
     pose[Part::Figure].scale *= glm::vec3(1.0f + 0.5f * amount, 1.0f - amount, 1.0f + 0.5f * amount);
 }
 
+// Crouch, take off at `takeOff`, stretch through the air, land at `landing` with a squash.
+void Leap(CharacterPose& pose, float seconds, float takeOff, float landing, float height) {
+    Squash(pose, 0.15f * Arc(seconds, 0.0f, takeOff + 0.05f) - 0.06f * Arc(seconds, takeOff, landing) +
+                     0.18f * Arc(seconds, landing, landing + 0.3f));
+    pose[Part::Figure].position.y += height * Arc(seconds, takeOff, landing);
+}
+
 // Hip height above the feet: flips and tumbles turn about it, not about the toes.
 constexpr glm::vec3 CentreOfMass{0.0f, 1.3f, 0.0f};
 
@@ -219,8 +226,7 @@ void ClearClap(float t, CharacterPose& pose) {
 
 constexpr float Clear3Length = 1.6f;
 void ClearJump(float t, CharacterPose& pose) {
-    Squash(pose, 0.14f * Arc(t, 0.0f, 0.3f) + 0.16f * Arc(t, 0.85f, 1.15f) - 0.06f * Arc(t, 0.25f, 0.85f));
-    pose[Part::Figure].position.y += 1.2f * Arc(t, 0.25f, 0.85f);
+    Leap(pose, t, 0.25f, 0.85f, 1.2f);
     float air = Ramp(t, 0.2f, 0.4f) * (1.0f - Ramp(t, 0.9f, 1.3f));
     RaiseArms(pose, 160.0f * air);
     pose[Part::LegL].euler.x += 15.0f * air;
@@ -244,8 +250,7 @@ void ClearFistPump(float t, CharacterPose& pose) {
 
 constexpr float Clear5Length = 1.8f;
 void ClearSpinJump(float t, CharacterPose& pose) {
-    Squash(pose, 0.15f * Arc(t, 0.0f, 0.3f) + 0.18f * Arc(t, 1.05f, 1.35f));
-    pose[Part::Figure].position.y += 1.4f * Arc(t, 0.25f, 1.05f);
+    Leap(pose, t, 0.25f, 1.05f, 1.4f);
     pose[Part::Figure].euler.y += 360.0f * Smooth((t - 0.25f) / 0.8f);
     float out = Ramp(t, 0.2f, 0.35f) * (1.0f - Ramp(t, 1.1f, 1.5f));
     RaiseArms(pose, 95.0f * out);
@@ -273,8 +278,7 @@ void ClearHop(float t, CharacterPose& pose) {
 
 constexpr float Clear7Length = 1.9f;
 void ClearBackflip(float t, CharacterPose& pose) {
-    Squash(pose, 0.16f * Arc(t, 0.0f, 0.3f) + 0.2f * Arc(t, 1.15f, 1.45f));
-    pose[Part::Figure].position.y += 1.9f * Arc(t, 0.25f, 1.15f);
+    Leap(pose, t, 0.25f, 1.15f, 1.9f);
     // Negative X tips the head backwards.
     TurnFigureAboutCentre(pose, {-360.0f * Smooth((t - 0.3f) / 0.8f), 0.0f, 0.0f});
     float tuck = Window(t, 0.25f, 1.15f, 0.15f);
@@ -370,15 +374,13 @@ std::shared_ptr<const Engine::AnimationClip> MakeClip(std::string name, ClipDefi
     clip->name = std::move(name);
     clip->length = definition.length;
     clip->loop = loop;
-    clip->sample = [definition, loop](Engine::Animator& animator, float seconds) {
+    clip->sample = [definition](Engine::Animator& animator, float seconds) {
         auto* rig = animator.GetGameObject().GetComponent<CharacterRig>();
         if (!rig) {
             return;
         }
-        float t = loop ? std::fmod(seconds, definition.length) : seconds;
-        t = std::clamp(t, 0.0f, definition.length);
         CharacterPose pose;
-        definition.pose(t, pose);
+        definition.pose(std::clamp(seconds, 0.0f, definition.length), pose);
         rig->Apply(pose);
     };
     return clip;
