@@ -23,6 +23,21 @@ inline const char* ToString(OwnerEnd end) {
     return "?";
 }
 
+// Ends `owner` (on `object`, below `parent`) the given way; a destroy is flushed by a
+// zero-length frame, after which none of the three may be touched.
+inline void EndOwner(OwnerEnd end, Engine::Runtime& runtime, Engine::GameObject& parent, Engine::GameObject& object,
+                     Engine::Component& owner) {
+    switch (end) {
+    case OwnerEnd::DeactivateObject: object.SetActive(false); break;
+    case OwnerEnd::DeactivateParent: parent.SetActive(false); break;
+    case OwnerEnd::DisableComponent: owner.SetEnabled(false); break;
+    case OwnerEnd::DestroyObject:
+        object.Destroy();
+        runtime.Step(0.0f);
+        break;
+    }
+}
+
 class RuntimeTest : public ::testing::Test {
 protected:
     Engine::Runtime runtime{{.seed = 1}};
@@ -31,19 +46,6 @@ protected:
     Probe& owner = object.AddComponent<Probe>();
 
     Engine::Scheduler& Scheduler() { return runtime.GetScheduler(); }
-
-    // Ends the owner the given way; a destroy is flushed by a zero-length frame.
-    void End(OwnerEnd end) {
-        switch (end) {
-        case OwnerEnd::DeactivateObject: object.SetActive(false); break;
-        case OwnerEnd::DeactivateParent: parent.SetActive(false); break;
-        case OwnerEnd::DisableComponent: owner.SetEnabled(false); break;
-        case OwnerEnd::DestroyObject:
-            object.Destroy();
-            runtime.Step(0.0f);
-            break;
-        }
-    }
 };
 
 } // namespace SchedulerTests

@@ -169,15 +169,7 @@ TEST_F(SchedulerTest, OwnedTimersAndCoroutinesEndWithTheirOwner) {
         }(resumed, frameFreed));
         EXPECT_EQ(scheduler.RunningCoroutineCount(), 1u);
 
-        switch (end) {
-        case OwnerEnd::DeactivateObject: child.SetActive(false); break;
-        case OwnerEnd::DeactivateParent: top.SetActive(false); break;
-        case OwnerEnd::DisableComponent: probe.SetEnabled(false); break;
-        case OwnerEnd::DestroyObject:
-            child.Destroy();
-            local.Step(0.0f);
-            break;
-        }
+        EndOwner(end, local, top, child, probe);
         EXPECT_TRUE(frameFreed);
         EXPECT_FALSE(timer.IsPending());
         EXPECT_EQ(scheduler.RunningCoroutineCount(), 0u);

@@ -78,7 +78,9 @@ TweenHandle Float(const Object& target, float from, float to, float duration, st
 
 // A timeline of tweens. Made empty and playing (from the next Update); fill it in the same frame.
 // Appended tweens stop playing on their own and play in here; each reads its start value when
-// the timeline reaches it. Its easing runs over the whole timeline and is Linear by default.
+// the timeline reaches it, and runs its OnComplete each time the timeline passes its end (every
+// loop). Its easing runs over the whole timeline and is Linear by default. A tween with endless
+// loops plays once in here.
 class Sequence : public TweenHandle {
 public:
     Sequence();
