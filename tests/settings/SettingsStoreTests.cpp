@@ -53,6 +53,8 @@ struct StoreKind {
     std::function<std::unique_ptr<SettingsStore>(const TempFolder&)> make;
 };
 
+void PrintTo(const StoreKind& kind, std::ostream* out) { *out << kind.name; }
+
 class EveryStore : public ::testing::TestWithParam<StoreKind> {
 protected:
     TempFolder folder;
@@ -358,6 +360,10 @@ TEST(SqliteSettingsStore, AReadOnlyFolderServesTheSavedValuesAndKeepsChangesInMe
         TempFolder folder;
         const std::string file = folder.File("settings.db");
         c.prepare(file);
+        // The files too: a user may write files it owns in a folder it cannot write.
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+            chmod(entry.path().c_str(), 0444);
+        }
         chmod(folder.Path().c_str(), 0555);
 
         RunInChild(
@@ -377,6 +383,9 @@ TEST(SqliteSettingsStore, AReadOnlyFolderServesTheSavedValuesAndKeepsChangesInMe
             /*asUnprivileged=*/true);
 
         chmod(folder.Path().c_str(), 0755);
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+            chmod(entry.path().c_str(), 0644);
+        }
         auto store = SqliteSettingsStore::Open(file);
         EXPECT_EQ(store->GetInt("StageNumber", 1), c.savedStage);
         EXPECT_FALSE(store->HasKey("Note"));

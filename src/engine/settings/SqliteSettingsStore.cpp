@@ -215,7 +215,8 @@ Attempt Failed(const SettingsConnection& connection) {
     return attempt;
 }
 
-// Opens `name` with `flags` and checks that it is a whole database.
+// Opens `name` with `flags`. Its statements then give extended result codes and wait a little
+// for another process's lock instead of failing at once.
 bool Connect(SettingsConnection& connection, const std::string& name, int flags) {
     const int code = sqlite3_open_v2(name.c_str(), &connection.db, flags, nullptr);
     if (code != SQLITE_OK) {
@@ -260,11 +261,11 @@ Attempt OpenForWriting(const std::string& file) {
     }
     // Durability. A write-ahead log with synchronous=NORMAL: a change is in the log, handed to
     // the operating system, before the setter returns, so killing or crashing the process never
-    // loses it. What it does not promise: after a power cut or a kernel crash the last changes
-    // (those since the operating system last wrote its cache, seconds at most) may be missing;
-    // the file itself always stays a whole, consistent database. synchronous=FULL would add an
-    // fsync to every change: milliseconds on a phone's flash, on the main thread, at the moment
-    // an answer is judged, to guard stage progress against the phone itself dying.
+    // loses it. What it does not promise: after a power cut or a kernel crash the latest changes
+    // (those the operating system had not yet written out, typically under half a minute's) may
+    // be missing; the file itself stays a whole, consistent database. synchronous=FULL would add
+    // an fsync to every change: up to milliseconds on a phone's flash, on the main thread, at the
+    // moment an answer is judged, only to guard stage progress against the phone itself dying.
     std::string journalMode;
     if (!connection->QueryText("PRAGMA journal_mode=WAL", journalMode)) {
         return Failed(*connection);
