@@ -18,23 +18,30 @@ constexpr float Step = Engine::Time::FixedDeltaTime;
 // A playing card as the table scene sizes it: thin enough to tunnel without a swept test.
 constexpr glm::vec3 CardSize{2.4f, 0.04f, 3.36f};
 
+// A static table whose top is at y = 0.
+Engine::GameObject& AddTable(Engine::Scene& scene, glm::vec3 size = {40.0f, 1.0f, 40.0f}) {
+    auto& table = scene.CreateObject("table");
+    table.GetTransform().SetLocalPosition({0.0f, -0.5f * size.y, 0.0f});
+    table.AddComponent<Engine::BoxCollider>().SetSize(size);
+    return table;
+}
+
+Engine::RigidBody& AddBox(Engine::Scene& scene, const std::string& name, glm::vec3 position,
+                          glm::vec3 size = glm::vec3(1.0f), float mass = 1.0f) {
+    auto& object = scene.CreateObject(name);
+    object.GetTransform().SetLocalPosition(position);
+    object.AddComponent<Engine::BoxCollider>().SetSize(size);
+    auto& body = object.AddComponent<Engine::RigidBody>();
+    body.SetMass(mass);
+    return body;
+}
+
 class PhysicsTest : public ::testing::Test {
 protected:
-    Engine::GameObject& AddTable(glm::vec3 size = {40.0f, 1.0f, 40.0f}) {
-        auto& table = scene.CreateObject("table");
-        table.GetTransform().SetLocalPosition({0.0f, -0.5f * size.y, 0.0f});
-        table.AddComponent<Engine::BoxCollider>().SetSize(size);
-        return table;
-    }
+    Engine::GameObject& AddTable(glm::vec3 size = {40.0f, 1.0f, 40.0f}) { return ::AddTable(scene, size); }
 
-    Engine::RigidBody& AddBox(const std::string& name, glm::vec3 position, glm::vec3 size = glm::vec3(1.0f),
-                              float mass = 1.0f) {
-        auto& object = scene.CreateObject(name);
-        object.GetTransform().SetLocalPosition(position);
-        object.AddComponent<Engine::BoxCollider>().SetSize(size);
-        auto& body = object.AddComponent<Engine::RigidBody>();
-        body.SetMass(mass);
-        return body;
+    Engine::RigidBody& AddBox(const std::string& name, glm::vec3 position, glm::vec3 size = glm::vec3(1.0f)) {
+        return ::AddBox(scene, name, position, size);
     }
 
     Engine::RigidBody& AddFloatingBox(glm::vec3 position = {0.0f, 10.0f, 0.0f}) {
@@ -355,13 +362,9 @@ TEST_F(PhysicsTest, SleepingBodyWakesForAnyPushOrVelocity) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Engine::Runtime fresh({.seed = 1});
-        auto& table = fresh.GetScene().CreateObject("table");
-        table.GetTransform().SetLocalPosition({0.0f, -0.5f, 0.0f});
-        table.AddComponent<Engine::BoxCollider>().SetSize({40.0f, 1.0f, 40.0f});
-        auto& crate = fresh.GetScene().CreateObject("crate");
-        crate.GetTransform().SetLocalPosition({0.0f, 0.5f, 0.0f});
-        crate.AddComponent<Engine::BoxCollider>();
-        auto& body = crate.AddComponent<Engine::RigidBody>();
+        ::AddTable(fresh.GetScene());
+        Engine::RigidBody& body = ::AddBox(fresh.GetScene(), "crate", {0.0f, 0.5f, 0.0f});
+        Engine::GameObject& crate = body.GetGameObject();
         fresh.Advance(3.0f, Step);
         ASSERT_TRUE(body.IsSleeping());
 
@@ -475,13 +478,9 @@ TEST_F(PhysicsTest, ThinCardDroppedFastLandsOnTheTable) {
     for (const float speed : speeds) {
         SCOPED_TRACE(speed);
         Engine::Runtime fresh({.seed = 1});
-        auto& table = fresh.GetScene().CreateObject("table");
-        table.GetTransform().SetLocalPosition({0.0f, -0.25f, 0.0f});
-        table.AddComponent<Engine::BoxCollider>().SetSize({17.5f, 0.5f, 13.0f});
-        auto& card = fresh.GetScene().CreateObject("card");
-        card.GetTransform().SetLocalPosition({0.0f, 8.0f, 0.0f});
-        card.AddComponent<Engine::BoxCollider>().SetSize(CardSize);
-        auto& body = card.AddComponent<Engine::RigidBody>();
+        ::AddTable(fresh.GetScene(), {17.5f, 0.5f, 13.0f});
+        Engine::RigidBody& body = ::AddBox(fresh.GetScene(), "card", {0.0f, 8.0f, 0.0f}, CardSize);
+        Engine::GameObject& card = body.GetGameObject();
         body.SetLinearVelocity({0.0f, -speed, 0.0f});
         fresh.Advance(2.0f, Step);
         EXPECT_NEAR(card.GetTransform().GetPosition().y, 0.02f, 0.03f);
