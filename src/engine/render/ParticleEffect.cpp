@@ -50,7 +50,7 @@ void ParticleEffect::Play() {
     emitting = true;
     cycleTime = 0.0f;
     nextBurst = 0;
-    rateCarry = 0.0f;
+    rateEmitted = 0;
     cycleFresh = true;
 }
 
@@ -96,9 +96,12 @@ void ParticleEffect::Simulate(float seconds) {
     const float duration = std::max(settings.duration, 1e-3f);
     float remaining = seconds;
     // A long step may cross the end of several looping cycles; each cycle fires its bursts.
-    while (emitting) {
-        const float step = std::min(remaining, duration - cycleTime);
-        const float cycleEnd = cycleTime + step;
+    while (emitting && remaining > 0.0f) {
+        const bool reachesEnd = remaining >= duration - cycleTime;
+        const float cycleEnd = reachesEnd ? duration : cycleTime + remaining;
+        // Short of the end the whole rest is used up here; subtracting could leave a crumb
+        // that a float sum swallows, and the loop would never end.
+        remaining = reachesEnd ? remaining - (duration - cycleTime) : 0.0f;
         int births = 0;
         if (cycleFresh) {
             births += std::max(0, settings.burstCount);
@@ -108,25 +111,22 @@ void ParticleEffect::Simulate(float seconds) {
             births += std::max(0, settings.bursts[nextBurst].count);
             ++nextBurst;
         }
-        rateCarry += std::max(0.0f, settings.rate) * step;
-        const float whole = std::floor(rateCarry);
-        births += static_cast<int>(whole);
-        rateCarry -= whole;
+        // Counted from the cycle's start, so a cycle gives rate x duration whatever the steps.
+        const int rateDue = static_cast<int>(std::floor(std::max(0.0f, settings.rate) * cycleEnd + 1e-4f));
+        births += rateDue - rateEmitted;
+        rateEmitted = rateDue;
         Emit(births);
 
         cycleTime = cycleEnd;
-        remaining -= step;
-        if (cycleTime >= duration) {
+        if (reachesEnd) {
             if (!settings.loop) {
                 emitting = false;
                 break;
             }
             cycleTime = 0.0f;
             nextBurst = 0;
+            rateEmitted = 0;
             cycleFresh = true;
-        }
-        if (remaining <= 0.0f) {
-            break;
         }
     }
 }

@@ -260,7 +260,8 @@ private:
     bool emitting = false;
     float cycleTime = 0.0f;
     std::size_t nextBurst = 0;
-    float rateCarry = 0.0f;
+    // Births of this cycle owed to the rate so far.
+    int rateEmitted = 0;
     // The cycle's opening burst is still to come.
     bool cycleFresh = false;
 };

@@ -1,0 +1,282 @@
+// Real frames in a real GL context: under X when there is a display, otherwise with SDL's
+// offscreen driver, which needs none. Skipped when neither can give a context.
+#include "backends/gl/GlRenderer.h"
+#include "backends/sdl/SdlPlatform.h"
+#include "engine/core/Runtime.h"
+#include "engine/device/Device.h"
+#include "engine/log/Log.h"
+#include "engine/render/Render.h"
+#include "engine/resources/Resources.h"
+#include "engine/ui/UI.h"
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Backends::GlApi;
+
+constexpr glm::vec3 SkyTop{0.1f, 0.2f, 0.9f};
+constexpr glm::vec3 SkyHorizon{0.9f, 0.9f, 0.9f};
+constexpr glm::vec3 SkyBottom{0.2f, 0.6f, 0.2f};
+
+std::string ApiName(const ::testing::TestParamInfo<GlApi>& info) {
+    return info.param == GlApi::Es30 ? "Es30" : "DesktopCore33";
+}
+
+// Pixels compared with a small tolerance: multisampling and 8-bit rounding.
+::testing::AssertionResult Near(glm::u8vec4 actual, glm::vec3 expected, int tolerance = 4) {
+    const glm::ivec3 want = glm::ivec3(glm::round(expected * 255.0f));
+    const glm::ivec3 got{actual.r, actual.g, actual.b};
+    const glm::ivec3 difference = glm::abs(got - want);
+    if (difference.x <= tolerance && difference.y <= tolerance && difference.z <= tolerance) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "got (" << got.x << ", " << got.y << ", " << got.z << "), want (" << want.x
+                                         << ", " << want.y << ", " << want.z << ")";
+}
+
+// An image of four solid quadrants: red top-left, green top-right, blue bottom-left, white
+// bottom-right, so that a flipped or mirrored mapping shows.
+void WriteQuadrants(const std::string& file) {
+    constexpr int Size = 8;
+    std::vector<unsigned char> pixels;
+    for (int y = 0; y < Size; ++y) {
+        for (int x = 0; x < Size; ++x) {
+            const bool right = x >= Size / 2;
+            const bool bottom = y >= Size / 2;
+            const glm::u8vec3 colour = !bottom ? (right ? glm::u8vec3(0, 255, 0) : glm::u8vec3(255, 0, 0))
+                                               : (right ? glm::u8vec3(255) : glm::u8vec3(0, 0, 255));
+            pixels.insert(pixels.end(), {colour.r, colour.g, colour.b, 255});
+        }
+    }
+    ASSERT_NE(stbi_write_png(file.c_str(), Size, Size, 4, pixels.data(), Size * 4), 0);
+}
+
+Engine::Sprite SpriteOf(const std::string& file, glm::vec2 pixels, float pixelsPerUnit) {
+    auto texture = std::make_shared<Engine::Texture>();
+    texture->path = fs::path(file).stem().string();
+    texture->file = file;
+    Engine::Sprite sprite;
+    sprite.texture = texture;
+    sprite.rect = {0.0f, 0.0f, pixels.x, pixels.y};
+    sprite.pixelsPerUnit = pixelsPerUnit;
+    return sprite;
+}
+
+class GlRendererTest : public ::testing::TestWithParam<GlApi> {
+protected:
+    void SetUp() override {
+        Backends::WindowOptions options;
+        options.size = {320, 480};
+        options.hidden = true;
+        options.vsync = false;
+        options.offscreen = std::getenv("DISPLAY") == nullptr;
+        options.gl = GetParam();
+        auto opened = Backends::SdlPlatform::Open(options);
+        if (!opened) {
+            GTEST_SKIP() << "no GL context here: " << opened.error;
+        }
+        platform = std::move(opened.value);
+        auto created = Backends::GlRenderer::Create();
+        ASSERT_TRUE(created) << created.error;
+        renderer = std::move(created.value);
+        ASSERT_TRUE(platform->PollEvents(runtime));
+        screen = glm::vec2(runtime.GetDevice().GetScreenSize());
+        ASSERT_EQ(glm::ivec2(screen), platform->GetDrawableSize());
+
+        folder = fs::temp_directory_path() / ("oddcard-render-" + std::to_string(::getpid()) + "-" + ApiName({GetParam(), 0}));
+        fs::create_directories(folder);
+    }
+
+    void TearDown() override {
+        renderer.reset();
+        platform.reset();
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    // Looks along +Z from the origin; the light adds nothing, so colours come out as authored.
+    Engine::Camera& BuildCameraAndLight() {
+        Engine::Scene& scene = runtime.GetScene();
+        auto& camera = scene.CreateObject("Main Camera").AddComponent<Engine::Camera>();
+        camera.SetMain(true);
+        auto& light = scene.CreateObject("Light").AddComponent<Engine::Light>();
+        light.intensity = 0.0f;
+        light.ambient = glm::vec3(1.0f);
+        light.GetTransform().SetLocalEulerAngles({50.0f, -30.0f, 0.0f});
+
+        auto sky = std::make_shared<Engine::Material>();
+        sky->shader = "Sky";
+        sky->colors = {{"top", glm::vec4(SkyTop, 1.0f)},
+                       {"horizon", glm::vec4(SkyHorizon, 1.0f)},
+                       {"bottom", glm::vec4(SkyBottom, 1.0f)}};
+        // Sharp: the top and bottom colours reach almost to the horizon.
+        sky->floats = {{"topExponent", 0.01f}, {"bottomExponent", 0.01f}};
+        scene.SetSkyMaterial(sky);
+        return camera;
+    }
+
+    Engine::MeshRenderer& AddMesh(glm::vec3 position, glm::vec3 scale, glm::vec4 colour) {
+        Engine::GameObject& object = runtime.GetScene().CreateObject("Mesh");
+        object.GetTransform().SetLocalPosition(position);
+        object.GetTransform().SetLocalScale(scale);
+        auto& mesh = object.AddComponent<Engine::MeshRenderer>();
+        mesh.color = colour;
+        return mesh;
+    }
+
+    Engine::SpriteRenderer& AddSprite(glm::vec3 position, const Engine::Sprite& sprite, glm::vec4 tint = glm::vec4(1.0f)) {
+        Engine::GameObject& object = runtime.GetScene().CreateObject("Sprite");
+        object.GetTransform().SetLocalPosition(position);
+        auto& renderer = object.AddComponent<Engine::SpriteRenderer>();
+        renderer.SetSprite(sprite);
+        renderer.SetColor(tint);
+        return renderer;
+    }
+
+    Backends::RgbaImage Frame() {
+        renderer->Render(runtime.GetScene());
+        return renderer->ReadPixels();
+    }
+
+    glm::u8vec4 At(const Backends::RgbaImage& image, const Engine::Camera& camera, glm::vec3 world) {
+        const glm::vec3 point = camera.WorldToScreenPoint(world);
+        return image.At(static_cast<int>(point.x), static_cast<int>(point.y));
+    }
+
+    Engine::Runtime runtime{{.seed = 42}};
+    std::unique_ptr<Backends::SdlPlatform> platform;
+    std::unique_ptr<Backends::GlRenderer> renderer;
+    glm::vec2 screen{0.0f};
+    fs::path folder;
+};
+
+TEST_P(GlRendererTest, SkyCubeAndSpriteLandWhereTheCameraSaysInTheirColours) {
+    Engine::Camera& camera = BuildCameraAndLight();
+    AddMesh({-1.2f, 0.3f, 6.0f}, glm::vec3(1.2f), {1.0f, 0.0f, 0.0f, 1.0f});
+    const std::string file = (folder / "quadrants.png").string();
+    WriteQuadrants(file);
+    // 8 pixels at 4 a unit: a 2 x 2 square centred on its pose.
+    AddSprite({1.2f, 0.0f, 6.0f}, SpriteOf(file, {8, 8}, 4.0f));
+
+    const Backends::RgbaImage image = Frame();
+    ASSERT_EQ(image.width, static_cast<int>(screen.x));
+    ASSERT_EQ(image.height, static_cast<int>(screen.y));
+
+    EXPECT_TRUE(Near(image.At(static_cast<int>(screen.x) / 2, 4), SkyTop, 8)) << "top of the screen";
+    EXPECT_TRUE(Near(image.At(static_cast<int>(screen.x) / 2, static_cast<int>(screen.y) - 5), SkyBottom, 8))
+        << "bottom of the screen";
+    EXPECT_TRUE(Near(At(image, camera, {-1.2f, 0.5f, 5.4f}), {1.0f, 0.0f, 0.0f})) << "the cube's front face";
+
+    struct Quadrant {
+        const char* name;
+        glm::vec2 offset;
+        glm::vec3 colour;
+    };
+    const std::vector<Quadrant> quadrants = {
+        {"top-left", {-0.5f, 0.5f}, {1, 0, 0}},
+        {"top-right", {0.5f, 0.5f}, {0, 1, 0}},
+        {"bottom-left", {-0.5f, -0.5f}, {0, 0, 1}},
+        {"bottom-right", {0.5f, -0.5f}, {1, 1, 1}},
+    };
+    for (const Quadrant& q : quadrants) {
+        EXPECT_TRUE(Near(At(image, camera, {1.2f + q.offset.x, q.offset.y, 6.0f}), q.colour)) << q.name;
+    }
+}
+
+// See-through things are drawn over what is behind them; a texture that cannot be read is
+// reported once and drawn as a plain quad in its tint.
+TEST_P(GlRendererTest, TranslucentSpriteOverTheCubeAndMissingTexturesDrawPlain) {
+    Engine::Camera& camera = BuildCameraAndLight();
+    AddMesh({0.0f, 0.0f, 6.0f}, glm::vec3(2.0f), {1.0f, 0.0f, 0.0f, 1.0f});
+    const std::string missing = (folder / "missing.png").string();
+    const std::string broken = (folder / "broken.png").string();
+    { std::ofstream(broken) << "not a picture"; }
+    AddSprite({-0.5f, 0.0f, 4.0f}, SpriteOf(missing, {50, 50}, 100.0f), {0.0f, 0.0f, 1.0f, 0.5f});
+    AddSprite({0.5f, 0.0f, 4.0f}, SpriteOf(broken, {50, 50}, 100.0f), {0.0f, 1.0f, 0.0f, 1.0f});
+
+    Engine::Log::Capture log;
+    Frame();
+    const Backends::RgbaImage image = Frame();
+    EXPECT_TRUE(Near(At(image, camera, {-0.5f, 0.0f, 4.0f}), {0.5f, 0.0f, 0.5f}, 6)) << "half blue over red";
+    EXPECT_TRUE(Near(At(image, camera, {0.5f, 0.0f, 4.0f}), {0.0f, 1.0f, 0.0f}));
+    EXPECT_TRUE(Near(At(image, camera, {0.0f, 0.8f, 5.0f}), {1.0f, 0.0f, 0.0f})) << "the cube around them";
+
+    int missingReports = 0;
+    int brokenReports = 0;
+    for (const Engine::LogEntry& entry : log.Entries()) {
+        missingReports += entry.text.find(missing) != std::string::npos ? 1 : 0;
+        brokenReports += entry.text.find(broken) != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(missingReports, 1) << "once, not every frame";
+    EXPECT_EQ(brokenReports, 1);
+}
+
+// The UI goes over the 3D scene; the screenshot is the picture the right way up.
+TEST_P(GlRendererTest, CanvasImagesCoverTheSceneAndScreenshotsAreUpright) {
+    BuildCameraAndLight();
+    Engine::GameObject& canvasObject = runtime.GetScene().CreateObject("Canvas");
+    auto& canvas = canvasObject.AddComponent<Engine::UI::Canvas>();
+    // A bar across the top quarter of the reference canvas, and a hidden one over everything.
+    Engine::GameObject& bar = canvasObject.CreateChild("Bar");
+    bar.GetTransform().SetLocalPosition({0.0f, 720.0f, 0.0f});
+    auto& image = bar.AddComponent<Engine::UI::Image>();
+    image.size = {1080.0f, 480.0f};
+    image.color = {1.0f, 1.0f, 0.0f, 1.0f};
+    Engine::GameObject& hidden = canvasObject.CreateChild("Hidden");
+    hidden.AddComponent<Engine::UI::Image>().size = {5000.0f, 5000.0f};
+    hidden.SetActive(false);
+
+    const Backends::RgbaImage frame = Frame();
+    const glm::vec2 barCentre = canvas.CanvasToScreen({0.0f, 720.0f});
+    EXPECT_TRUE(Near(frame.At(static_cast<int>(barCentre.x), static_cast<int>(barCentre.y)), {1.0f, 1.0f, 0.0f}));
+    EXPECT_TRUE(Near(frame.At(static_cast<int>(screen.x) / 2, static_cast<int>(screen.y) - 5), SkyBottom, 8));
+
+    const std::string shot = (folder / "shot.png").string();
+    ASSERT_TRUE(renderer->Screenshot(shot).IsOk());
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    unsigned char* pixels = stbi_load(shot.c_str(), &width, &height, &channels, 3);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(width, frame.width);
+    EXPECT_EQ(height, frame.height);
+    auto shotAt = [&](int x, int y) {
+        const unsigned char* p = pixels + (static_cast<std::size_t>(y) * width + x) * 3;
+        return glm::u8vec4(p[0], p[1], p[2], 255);
+    };
+    EXPECT_TRUE(Near(shotAt(static_cast<int>(barCentre.x), static_cast<int>(barCentre.y)), {1.0f, 1.0f, 0.0f}));
+    EXPECT_TRUE(Near(shotAt(width / 2, height - 5), SkyBottom, 8));
+    stbi_image_free(pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contexts, GlRendererTest, ::testing::Values(GlApi::DesktopCore33, GlApi::Es30), ApiName);
+
+TEST(GlRendererScreenshot, FailsBeforeAnyFrame) {
+    Backends::WindowOptions options;
+    options.size = {64, 64};
+    options.hidden = true;
+    options.offscreen = std::getenv("DISPLAY") == nullptr;
+    auto platform = Backends::SdlPlatform::Open(options);
+    if (!platform) {
+        GTEST_SKIP() << "no GL context here: " << platform.error;
+    }
+    auto renderer = Backends::GlRenderer::Create();
+    ASSERT_TRUE(renderer) << renderer.error;
+    EXPECT_FALSE(renderer.value->Screenshot((fs::temp_directory_path() / "oddcard-never.png").string()).IsOk());
+    EXPECT_TRUE(renderer.value->ReadPixels().IsEmpty());
+}
+
+} // namespace
