@@ -344,6 +344,15 @@ std::optional<ShadowFit> FitShadow(const std::vector<LitDraw>& draws, const Fram
     return fit;
 }
 
+bool IsSoftwareRasteriser(std::string_view renderer) {
+    for (const std::string_view name : {"llvmpipe", "softpipe", "swrast", "SwiftShader"}) {
+        if (renderer.find(name) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // From clip space (-1..1) to shadow-map coordinates (0..1).
 const glm::mat4 ClipToTexture{0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f,
                               0.0f, 0.0f, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f, 1.0f};
@@ -461,6 +470,9 @@ struct GlRenderer::Impl {
             // Sprites have soft, see-through edges; they always go with the blended ones.
             blended.push_back(draw);
         }
+        // Near to far, so that the depth test spares the shading of what is hidden.
+        std::stable_sort(opaque.begin(), opaque.end(),
+                         [](const LitDraw& a, const LitDraw& b) { return a.depth < b.depth; });
         std::stable_sort(blended.begin(), blended.end(),
                          [](const LitDraw& a, const LitDraw& b) { return a.depth > b.depth; });
     }
@@ -499,16 +511,15 @@ struct GlRenderer::Impl {
     void SkyPass(const Engine::Scene& scene, const glm::mat4& projection) {
         const std::shared_ptr<const Engine::Material>& material = scene.GetSkyMaterial();
         if (!material) {
-            const glm::vec4 background = camera->backgroundColor;
-            glClearColor(background.r, background.g, background.b, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
             return;
         }
         const glm::vec3 horizon = MaterialColor(*material, "horizon", glm::vec3(0.8f, 0.88f, 0.95f));
         const glm::vec3 top = MaterialColor(*material, "top", horizon);
         const glm::vec3 bottom = MaterialColor(*material, "bottom", horizon);
         const auto sun = material->colors.find("sun");
-        glDisable(GL_DEPTH_TEST);
+        // After the opaque geometry, on the far plane: only the uncovered pixels are shaded.
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_FALSE);
         glDisable(GL_BLEND);
         glDisable(GL_CULL_FACE);
@@ -777,12 +788,14 @@ struct GlRenderer::Impl {
         glBindFramebuffer(GL_FRAMEBUFFER, targets.DrawFbo());
         glViewport(0, 0, screen.x, screen.y);
         glDepthMask(GL_TRUE);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        // Without a sky material the camera's background shows.
+        const glm::vec4 background = camera ? camera->backgroundColor : glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+        glClearColor(background.r, background.g, background.b, 1.0f);
         glClearDepthf(1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         if (camera) {
-            SkyPass(scene, projection);
             LitPass(opaque, false);
+            SkyPass(scene, projection);
             LitPass(blended, true);
             WorldParticlePass(scene);
         }
@@ -859,7 +872,11 @@ Opened<GlRenderer> GlRenderer::Create(const RendererOptions& options) {
         Engine::Log::Warning("shadow map could not be made; drawing without shadows");
         impl->shadowMap.Release();
     }
-    Engine::Log::Info("OpenGL renderer: " + impl->description);
+    if (impl->options.msaaSamples < 0) {
+        impl->options.msaaSamples = IsSoftwareRasteriser(renderer ? renderer : "") ? 0 : 4;
+    }
+    Engine::Log::Info("OpenGL renderer: " + impl->description + ", " + std::to_string(impl->options.msaaSamples) +
+                      " samples a pixel");
     return {std::unique_ptr<GlRenderer>(new GlRenderer(std::move(impl))), {}};
 }
 

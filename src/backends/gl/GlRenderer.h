@@ -24,10 +24,12 @@
 namespace Backends {
 
 struct RendererOptions {
-    // 0 or 1: no multisampling. Clamped to what the context offers.
-    int msaaSamples = 4;
+    // Samples per pixel against jagged edges; 0 or 1: none; clamped to what the context offers.
+    // Negative: 4 on a graphics processor, none on a software rasteriser (CI, virtual screens),
+    // where it would cost about as much as the rest of the frame.
+    int msaaSamples = -1;
     // Texels along one side of the shadow map; 0 turns shadows off.
-    int shadowMapSize = 2048;
+    int shadowMapSize = 1024;
     // World units in front of the camera over which shadows are kept.
     float shadowDistance = 80.0f;
 };

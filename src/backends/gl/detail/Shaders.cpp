@@ -133,14 +133,14 @@ float Visibility() {
         return 1.0;
     }
     p.z = min(p.z, 1.0);
-    // Nine filtered taps a texel and a half apart: a soft edge without a blur pass.
-    float sum = 0.0;
-    for (int y = -1; y <= 1; ++y) {
-        for (int x = -1; x <= 1; ++x) {
-            sum += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * uShadowTexel * 1.5, p.z));
-        }
-    }
-    return sum / 9.0;
+    // Four filtered taps on a diagonal square, each already a bilinear blend of four texels:
+    // a soft edge without a blur pass, and cheap enough for a software rasteriser.
+    vec2 spread = uShadowTexel * 0.9;
+    float sum = texture(uShadowMap, vec3(p.xy + vec2(-spread.x, -spread.y), p.z));
+    sum += texture(uShadowMap, vec3(p.xy + vec2(spread.x, -spread.y), p.z));
+    sum += texture(uShadowMap, vec3(p.xy + vec2(-spread.x, spread.y), p.z));
+    sum += texture(uShadowMap, vec3(p.xy + vec2(spread.x, spread.y), p.z));
+    return sum * 0.25;
 }
 
 void main() {
