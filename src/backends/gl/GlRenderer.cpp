@@ -587,28 +587,32 @@ struct GlRenderer::Impl {
         glFrontFace(GL_CCW);
     }
 
-    // Particle quads: the sprite's rect, or the whole white texture (a soft disc).
-    struct ParticleLook {
+    // What a flat quad shows: a sprite's rect (uv of its corners top-left first, clockwise on
+    // screen), or the white texture when there is no sprite or its file is unreadable.
+    struct QuadLook {
         GLuint texture;
         std::array<glm::vec2, 4> uv;
-        bool softDisc;
+        bool hasImage;
     };
 
-    ParticleLook LookOf(const Engine::ParticleEffectSettings& settings) {
-        ParticleLook look{white.id, {glm::vec2(0, 1), glm::vec2(1, 1), glm::vec2(1, 0), glm::vec2(0, 0)},
-                          settings.softDisc};
-        if (settings.sprite) {
+    QuadLook LookOf(const std::optional<Engine::Sprite>& sprite) {
+        QuadLook look{white.id, {glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1), glm::vec2(0, 1)}, false};
+        if (sprite) {
             const GlTexture* texture = nullptr;
-            look.texture = TextureOf(*settings.sprite, texture);
+            look.texture = TextureOf(*sprite, texture);
             if (texture) {
-                const glm::vec4 rect = SpriteUv(*settings.sprite, texture);
-                // Corners go top-left, top-right, bottom-right, bottom-left.
+                const glm::vec4 rect = SpriteUv(*sprite, texture);
                 look.uv = {glm::vec2(rect.x, rect.w), glm::vec2(rect.z, rect.w), glm::vec2(rect.z, rect.y),
                            glm::vec2(rect.x, rect.y)};
-                look.softDisc = false;
+                look.hasImage = true;
             }
         }
         return look;
+    }
+
+    // Particles without an image may be rounded off into soft dots.
+    static bool IsSoftDisc(const Engine::ParticleEffectSettings& settings, const QuadLook& look) {
+        return settings.softDisc && !look.hasImage;
     }
 
     // Corners of a particle's quad in its plane, top-left first, turned by its rotation.
@@ -626,7 +630,7 @@ struct GlRenderer::Impl {
         struct Item {
             const Engine::Particle* particle;
             const Engine::ParticleEffectSettings* settings;
-            ParticleLook look;
+            QuadLook look;
             float depth;
         };
         std::vector<Item> items;
@@ -635,7 +639,7 @@ struct GlRenderer::Impl {
             if (!effect->IsEnabled() || settings.screenSpace || effect->GetParticles().empty()) {
                 continue;
             }
-            const ParticleLook look = LookOf(settings);
+            const QuadLook look = LookOf(settings.sprite);
             for (const Engine::Particle& particle : effect->GetParticles()) {
                 items.push_back({&particle, &settings, look, DepthOf(particle.position)});
             }
@@ -653,7 +657,8 @@ struct GlRenderer::Impl {
             for (std::size_t i = 0; i < 4; ++i) {
                 corners[i] = item.particle->position + right * flat[i].x + up * flat[i].y;
             }
-            quads->Add(corners, item.look.uv, item.particle->color, item.look.texture, item.look.softDisc);
+            quads->Add(corners, item.look.uv, item.particle->color, item.look.texture,
+                       IsSoftDisc(*item.settings, item.look));
         }
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
@@ -703,18 +708,8 @@ struct GlRenderer::Impl {
         const std::array<glm::vec3, 4> corners{
             CanvasToPixels(canvas, placement, {-half.x, half.y}), CanvasToPixels(canvas, placement, {half.x, half.y}),
             CanvasToPixels(canvas, placement, {half.x, -half.y}), CanvasToPixels(canvas, placement, {-half.x, -half.y})};
-        GLuint texture = white.id;
-        std::array<glm::vec2, 4> uv{glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1), glm::vec2(0, 1)};
-        if (image.sprite) {
-            const GlTexture* found = nullptr;
-            texture = TextureOf(*image.sprite, found);
-            if (found) {
-                const glm::vec4 rect = SpriteUv(*image.sprite, found);
-                uv = {glm::vec2(rect.x, rect.w), glm::vec2(rect.z, rect.w), glm::vec2(rect.z, rect.y),
-                      glm::vec2(rect.x, rect.y)};
-            }
-        }
-        quads->Add(corners, uv, image.color, texture, false);
+        const QuadLook look = LookOf(image.sprite);
+        quads->Add(corners, look.uv, image.color, look.texture, false);
     }
 
     void AddScreenParticles(const Engine::ParticleEffect& effect, const Engine::UI::Canvas& canvas) {
@@ -722,7 +717,7 @@ struct GlRenderer::Impl {
             return;
         }
         const Engine::ParticleEffectSettings& settings = effect.GetSettings();
-        const ParticleLook look = LookOf(settings);
+        const QuadLook look = LookOf(settings.sprite);
         // Particles live in the effect's own frame, so its placement on the canvas carries them.
         const glm::mat4 placement = canvas.GetCanvasMatrix(effect.GetTransform());
         for (const Engine::Particle& particle : effect.GetParticles()) {
@@ -731,7 +726,7 @@ struct GlRenderer::Impl {
             for (std::size_t i = 0; i < 4; ++i) {
                 corners[i] = CanvasToPixels(canvas, placement, glm::vec2(particle.position) + flat[i]);
             }
-            quads->Add(corners, look.uv, particle.color, look.texture, look.softDisc);
+            quads->Add(corners, look.uv, particle.color, look.texture, IsSoftDisc(settings, look));
         }
     }
 
