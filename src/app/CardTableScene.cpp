@@ -26,6 +26,13 @@ constexpr float ColumnSpacing = 2.75f;
 constexpr glm::vec3 CardLyingEuler{90.0f, -90.0f, 0.0f};
 constexpr float CardHeightAboveTable = 0.03f;
 constexpr glm::vec3 CardColliderSize{2.4f, 3.36f, 0.04f};
+// Long enough for four rows of cards, wide enough for four columns, with a margin.
+constexpr float TableCentreX = -6.0f;
+constexpr float TableLength = 16.0f;
+constexpr float TableWidth = 13.0f;
+constexpr float FloorHeight = -0.7f;
+// Behind the far edge of the table, in an arc that keeps all five in the picture.
+constexpr float CharacterRowX = -16.6f;
 
 std::vector<Engine::Sprite> LoadCardFaces(Engine::Resources& resources) {
     std::vector<Engine::Sprite> faces;
@@ -43,41 +50,32 @@ std::vector<Engine::Sprite> LoadCardFaces(Engine::Resources& resources) {
 
 Engine::GameObject& BuildTable(Engine::Scene& scene) {
     Engine::GameObject& table = scene.CreateObject("Table");
-    table.GetTransform().SetLocalPosition({FirstRowX + 1.5f * RowSpacing, 0.0f, TableCentreZ});
+    table.GetTransform().SetLocalPosition({TableCentreX, 0.0f, TableCentreZ});
 
-    // The felt top carries the collider the cards land on; a wooden rim and legs below it.
+    // The felt top (its surface at y = 0) carries the collider the cards land on; a wooden
+    // frame around it, on a floor the characters stand on.
     Engine::GameObject& top = table.CreateChild("Top");
     top.GetTransform().SetLocalPosition({0.0f, -0.25f, 0.0f});
-    top.GetTransform().SetLocalScale({17.5f, 0.5f, 13.0f});
+    top.GetTransform().SetLocalScale({TableLength, 0.5f, TableWidth});
     auto& felt = top.AddComponent<Engine::MeshRenderer>();
     felt.shape = Engine::PrimitiveShape::Cube;
     felt.color = {0.13f, 0.45f, 0.27f, 1.0f};
     top.AddComponent<Engine::BoxCollider>().SetSize({1.0f, 1.0f, 1.0f});
 
     Engine::GameObject& rim = table.CreateChild("Rim");
-    rim.GetTransform().SetLocalPosition({0.0f, -0.7f, 0.0f});
-    rim.GetTransform().SetLocalScale({18.6f, 0.6f, 14.1f});
+    rim.GetTransform().SetLocalPosition({0.0f, -0.4f, 0.0f});
+    rim.GetTransform().SetLocalScale({TableLength + 1.0f, 0.6f, TableWidth + 1.0f});
     auto& wood = rim.AddComponent<Engine::MeshRenderer>();
     wood.shape = Engine::PrimitiveShape::Cube;
     wood.color = {0.45f, 0.27f, 0.14f, 1.0f};
 
-    const glm::vec2 legs[] = {{-8.0f, -6.0f}, {-8.0f, 6.0f}, {8.0f, -6.0f}, {8.0f, 6.0f}};
-    for (int i = 0; i < 4; ++i) {
-        Engine::GameObject& leg = table.CreateChild("Leg" + std::to_string(i));
-        leg.GetTransform().SetLocalPosition({legs[i].x, -4.0f, legs[i].y});
-        leg.GetTransform().SetLocalScale({0.8f, 6.0f, 0.8f});
-        auto& mesh = leg.AddComponent<Engine::MeshRenderer>();
-        mesh.shape = Engine::PrimitiveShape::Cylinder;
-        mesh.color = {0.38f, 0.22f, 0.11f, 1.0f};
-    }
-
-    // A floor far below catches whatever a blast throws off the table.
+    // A wide floor catches whatever a blast throws off the table.
     Engine::GameObject& floor = scene.CreateObject("Floor");
-    floor.GetTransform().SetLocalPosition({FirstRowX + 1.5f * RowSpacing, -7.5f, TableCentreZ});
-    floor.GetTransform().SetLocalScale({120.0f, 1.0f, 120.0f});
+    floor.GetTransform().SetLocalPosition({TableCentreX, FloorHeight - 0.5f, TableCentreZ});
+    floor.GetTransform().SetLocalScale({160.0f, 1.0f, 160.0f});
     auto& ground = floor.AddComponent<Engine::MeshRenderer>();
     ground.shape = Engine::PrimitiveShape::Cube;
-    ground.color = {0.62f, 0.55f, 0.45f, 1.0f};
+    ground.color = {0.78f, 0.68f, 0.52f, 1.0f};
     floor.AddComponent<Engine::BoxCollider>().SetSize({1.0f, 1.0f, 1.0f});
     return table;
 }
@@ -191,13 +189,12 @@ CardTableScene BuildCardTableScene() {
         glm::vec3 position;
         float yaw;
     };
-    const float far = FirstRowX - 4.2f;
     const Spot spots[] = {
-        {{far, 0.0f, TableCentreZ}, 90.0f},
-        {{far + 2.5f, 0.0f, TableCentreZ - 7.8f}, 50.0f},
-        {{far + 2.5f, 0.0f, TableCentreZ + 7.8f}, 130.0f},
-        {{far + 8.5f, 0.0f, TableCentreZ - 8.4f}, 20.0f},
-        {{far + 8.5f, 0.0f, TableCentreZ + 8.4f}, 160.0f},
+        {{CharacterRowX, FloorHeight, TableCentreZ}, 90.0f},
+        {{CharacterRowX + 0.4f, FloorHeight, TableCentreZ - 2.7f}, 80.0f},
+        {{CharacterRowX + 0.4f, FloorHeight, TableCentreZ + 2.7f}, 100.0f},
+        {{CharacterRowX + 1.2f, FloorHeight, TableCentreZ - 5.3f}, 70.0f},
+        {{CharacterRowX + 1.2f, FloorHeight, TableCentreZ + 5.3f}, 110.0f},
     };
     std::vector<Engine::GameObject*> characters;
     for (int i = 0; i < 5; ++i) {

@@ -185,8 +185,9 @@ TEST_F(SceneTest, FindPathAndReparenting) {
     EXPECT_EQ(journal, (std::vector<std::string>{"b:disable"}));
     EXPECT_EQ(scene.FindPath("Other/startButton"), &button);
     // Parenting under one's own child would cut the tree loose; it is refused.
-    screen.SetParent(&button);
-    EXPECT_EQ(screen.GetParent(), nullptr);
+    other.SetParent(&button);
+    EXPECT_EQ(other.GetParent(), nullptr);
+    EXPECT_EQ(button.GetParent(), &other);
 }
 
 TEST_F(SceneTest, HookThatThrowsIsLoggedAndTheFrameGoesOn) {

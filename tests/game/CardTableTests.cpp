@@ -198,14 +198,18 @@ TEST_F(CardTableTest, OddCardClearLiftsAndSpinsTheCard) {
     EXPECT_EQ(table->GetClearCount(), 1);
     runtime.Advance(0.2f, 0.02f);
     EXPECT_NEAR(glm::distance(card.GetLocalPosition(), PolygonObjectManager::ClearCardPosition), 0.0f, 1e-3f);
+    // The spin has just begun turning it about its own face.
     const glm::quat shown = Engine::Transform::EulerToQuat(PolygonObjectManager::ClearCardEuler);
-    EXPECT_NEAR(std::abs(glm::dot(card.GetLocalRotation(), shown)), 1.0f, 1e-3f);
+    EXPECT_NEAR(std::abs(glm::dot(card.GetLocalRotation(), shown)), 1.0f, 0.01f);
 
-    // Half a turn later it faces the other way; a full turn brings it round again.
-    runtime.Advance(1.0f, 0.02f);
-    EXPECT_LT(std::abs(glm::dot(card.GetLocalRotation(), shown)), 0.2f);
-    runtime.Advance(1.0f, 0.02f);
-    EXPECT_NEAR(std::abs(glm::dot(card.GetLocalRotation(), shown)), 1.0f, 0.02f);
+    // Mid-turn it faces elsewhere; each full turn of 2 s brings it round again, endlessly.
+    for (int turn = 0; turn < 3; ++turn) {
+        runtime.Advance(1.0f, 0.02f);
+        EXPECT_LT(std::abs(glm::dot(card.GetLocalRotation(), shown)), 0.9f) << "turn " << turn;
+        runtime.Advance(1.0f, 0.02f);
+        EXPECT_NEAR(std::abs(glm::dot(card.GetLocalRotation(), shown)), 1.0f, 0.01f) << "turn " << turn;
+        EXPECT_NEAR(glm::distance(card.GetLocalPosition(), PolygonObjectManager::ClearCardPosition), 0.0f, 1e-3f);
+    }
 
     for (auto* character : table->characters) {
         if (character->IsActiveSelf()) {

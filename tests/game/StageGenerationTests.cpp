@@ -165,7 +165,7 @@ TEST_F(StageGenerationTest, EveryDrawMatchesTheReferenceForManySeeds) {
         for (int stage : stages) {
             runtime.GetRandom().Seed(seed * 7919u + static_cast<std::uint32_t>(stage));
             Common::GlobalParams::StageNumber = stage;
-            const ExpectedStage expected = Reference(runtime.GetRandom(), static_cast<float>(stage) / 200.0f);
+            ExpectedStage expected = Reference(runtime.GetRandom(), static_cast<float>(stage) / 200.0f);
             presenter->SetStage();
             ASSERT_EQ(presenter->GetStageType(), expected.type) << "seed " << seed << " stage " << stage;
             ASSERT_EQ(presenter->GetLayout(), expected.layout) << "seed " << seed << " stage " << stage;
