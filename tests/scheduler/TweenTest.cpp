@@ -92,6 +92,19 @@ TEST_F(TweenTest, EachKindEndsOnItsTargetValueAndIsOutQuadByDefault) {
     }
 }
 
+TEST_F(TweenTest, CompletesInTheFrameThatReachesItsDuration) {
+    for (const float frame : {0.02f, 1.0f / 30.0f, 0.05f, 0.1f}) {
+        SCOPED_TRACE(frame);
+        Engine::Runtime local({.seed = 1});
+        Transform& target = local.GetScene().CreateObject("Target").GetTransform();
+        bool completed = false;
+        Tween::LocalMove(target, {1.0f, 0.0f, 0.0f}, 0.2f).OnComplete([&] { completed = true; });
+        local.Advance(0.2f, frame);
+        EXPECT_TRUE(completed);
+        EXPECT_TRUE(Near(target.GetLocalPosition(), {1.0f, 0.0f, 0.0f}));
+    }
+}
+
 TEST_F(TweenTest, EasingCurves) {
     struct Case {
         Ease ease;

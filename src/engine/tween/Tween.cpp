@@ -52,6 +52,9 @@ namespace detail {
 
 class SequenceNode;
 
+// Seconds; far below any frame.
+constexpr double EndTolerance = 1e-6;
+
 // A tween or a sequence. Its position is the time since it was first played, its delay included;
 // everything it shows is derived from that position, so a sequence can move it back and forth.
 class TweenNode {
@@ -169,7 +172,12 @@ private:
             return;
         }
         const double total = TotalDuration();
-        const double t = std::clamp(time, 0.0, total);
+        double t = std::clamp(time, 0.0, total);
+        // Frame times summed in floating point land a hair short of a duration that is their
+        // exact sum (ten frames of 0.02 s against 0.2 s); that frame is the one that ends it.
+        if (total - t < EndTolerance) {
+            t = total;
+        }
         position = t;
         if (t < delay) {
             if (begun) {
