@@ -116,6 +116,7 @@ public:
 
 private:
     friend class GameObject;
+    friend class Scene;
 
     GameObject* gameObject;
     Transform* parent = nullptr;
