@@ -203,7 +203,8 @@ public:
     void StopOwnedBy(const Component& owner);
 
     // Calls back once `seconds` of game time from now have passed. With an owner, the timer
-    // dies with it (disabled, deactivated or destroyed). An owner already gone gets no timer.
+    // dies with it (disabled, deactivated or destroyed). An owner that is not active gets no
+    // timer (and a warning).
     TimerHandle After(float seconds, std::function<void()> callback, Component* owner = nullptr);
     // Runs the task at once up to its first suspension; it lives while its owner is active.
     // An owner that is inactive or destroyed gets nothing run (and a warning).
