@@ -10,6 +10,7 @@
 #include "game/Select/AnswerButton.h"
 #include "game/Select/SelectPresenter.h"
 
+#include <optional>
 #include <string>
 
 namespace App {
@@ -31,6 +32,8 @@ constexpr float TableCentreX = -6.0f;
 constexpr float TableLength = 16.0f;
 constexpr float TableWidth = 13.0f;
 constexpr float FloorHeight = -0.7f;
+constexpr float FloorFarEdgeX = -20.5f;
+constexpr float FloorLength = 40.0f;
 // Behind the far edge of the table, in an arc that keeps all five in the picture.
 constexpr float CharacterRowX = -16.6f;
 
@@ -69,22 +72,26 @@ Engine::GameObject& BuildTable(Engine::Scene& scene) {
     wood.shape = Engine::PrimitiveShape::Cube;
     wood.color = {0.45f, 0.27f, 0.14f, 1.0f};
 
-    // A wide floor catches whatever a blast throws off the table.
+    // The room's floor catches whatever a blast throws off the table. It ends a little behind
+    // the characters, so that the sky of the hour shows above them.
     Engine::GameObject& floor = scene.CreateObject("Floor");
-    floor.GetTransform().SetLocalPosition({TableCentreX, FloorHeight - 0.5f, TableCentreZ});
-    floor.GetTransform().SetLocalScale({160.0f, 1.0f, 160.0f});
+    floor.GetTransform().SetLocalPosition({FloorFarEdgeX + FloorLength / 2.0f, FloorHeight - 0.5f, TableCentreZ});
+    floor.GetTransform().SetLocalScale({FloorLength, 1.0f, 70.0f});
     auto& ground = floor.AddComponent<Engine::MeshRenderer>();
     ground.shape = Engine::PrimitiveShape::Cube;
     ground.color = {0.78f, 0.68f, 0.52f, 1.0f};
     floor.AddComponent<Engine::BoxCollider>().SetSize({1.0f, 1.0f, 1.0f});
+    // The floor fills most of the view; its shadow would only blur everyone else's.
+    ground.castShadows = false;
     return table;
 }
 
-Engine::GameObject& BuildCard(Engine::Scene& scene, int slot) {
+Engine::GameObject& BuildCard(Engine::Scene& scene, int slot, const std::optional<Engine::Sprite>& back) {
     Engine::GameObject& card = scene.CreateObject(std::to_string(slot));
     card.GetTransform().SetLocalPosition(SlotPosition(slot));
     card.GetTransform().SetLocalEulerAngles(CardLyingEuler);
-    card.AddComponent<Engine::SpriteRenderer>();
+    // A blown card tumbles; from behind it shows its back, not a mirrored face.
+    card.AddComponent<Engine::SpriteRenderer>().SetBackSprite(back);
     card.AddComponent<Engine::BoxCollider>().SetSize(CardColliderSize);
     auto& body = card.AddComponent<Engine::RigidBody>();
     body.SetMass(1.0f);
@@ -135,15 +142,25 @@ Engine::ParticleEffectSettings Confetti() {
     Engine::ParticleEffectSettings s;
     s.screenSpace = true;
     s.burstCount = 0;
-    s.rate = 60.0f;
+    s.rate = 70.0f;
     s.loop = true;
     s.duration = 1.0f;
-    s.lifetime = {2.5f, 3.5f};
-    s.speed = {150.0f, 400.0f};
-    s.gravity = {0.0f, -500.0f, 0.0f};
-    s.startColor = {1.0f, 0.3f, 0.4f, 1.0f};
-    s.endColor = {0.3f, 0.6f, 1.0f, 0.8f};
-    s.size = {14.0f, 26.0f};
+    s.lifetime = {3.0f, 4.0f};
+    s.speed = {120.0f, 320.0f};
+    // Falls from a line along the top edge of the canvas, fluttering.
+    s.direction = {0.0f, -1.0f, 0.0f};
+    s.spreadAngle = 30.0f;
+    s.emitterSize = {1080.0f, 0.0f, 0.0f};
+    s.gravity = {0.0f, -300.0f, 0.0f};
+    s.drag = 0.6f;
+    s.startColor = {1.0f, 1.0f, 1.0f, 1.0f};
+    s.endColor = {1.0f, 1.0f, 1.0f, 0.7f};
+    s.palette = {{1.0f, 0.35f, 0.4f, 1.0f}, {1.0f, 0.85f, 0.25f, 1.0f}, {0.35f, 0.75f, 1.0f, 1.0f},
+                 {0.45f, 0.9f, 0.45f, 1.0f}, {0.85f, 0.5f, 1.0f, 1.0f}};
+    s.softDisc = false;
+    s.aspect = 0.6f;
+    s.angularSpeed = {90.0f, 360.0f};
+    s.size = {18.0f, 30.0f};
     return s;
 }
 
@@ -179,9 +196,10 @@ CardTableScene BuildCardTableScene() {
 
     built.table = &BuildTable(scene);
 
+    const auto cardBack = resources.LoadSprite("Cards/back");
     std::vector<Engine::GameObject*> cards;
     for (int slot = 0; slot < Select::SelectPresenter::SlotCount; ++slot) {
-        cards.push_back(&BuildCard(scene, slot));
+        cards.push_back(&BuildCard(scene, slot, cardBack));
     }
 
     // Character 0 at the far end, the others join along the sides as the streak grows.
@@ -207,7 +225,7 @@ CardTableScene BuildCardTableScene() {
 
     auto& confetti = BuildEffect(scene, "Confetti", glm::vec3(0.0f), Confetti());
     confetti.GetGameObject().SetParent(&canvasObject);
-    confetti.GetTransform().SetLocalPosition({0.0f, 1000.0f, 0.0f});
+    confetti.GetTransform().SetLocalPosition({0.0f, 980.0f, 0.0f});
 
     auto& clearEffect = BuildEffect(scene, "ClearEffect", Common::PolygonObjectManager::ClearCardPosition, ClearSparkles());
     auto& missEffect = BuildEffect(scene, "MissEffect", SlotPosition(5) + glm::vec3(1.8f, 0.5f, 1.4f), MissDust());
