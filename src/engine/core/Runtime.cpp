@@ -1,5 +1,6 @@
 #include "engine/core/Runtime.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/device/Device.h"
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
@@ -30,6 +31,7 @@ Runtime::Runtime(RuntimeOptions options)
       resources(std::make_unique<Resources>(options.assetRoots)),
       device(std::make_unique<Device>()),
       settings(std::make_unique<MemorySettingsStore>()),
+      audio(std::make_unique<Audio>(time, *resources)),
       scene(nullptr),
       previous(current) {
     // Physics and the scene are made once this runtime is current: their constructors and
@@ -87,6 +89,7 @@ void Runtime::Step(float seconds) {
     scene->RunUpdatePass();
     scheduler->Update(time.GetTime());
     tweens->Update(time.GetDeltaTime());
+    audio->Update();
     scene->FlushDestroys();
     input->EndFrame();
 }

@@ -2,7 +2,8 @@
 //
 // Frame order: input (filled by the backend before Step) -> fixed-step physics (50 Hz
 // accumulator, capped catch-up) -> first-frame and every-frame hooks -> timers, coroutine
-// resumptions and work posted from other threads -> tweens -> deferred destroys.
+// resumptions and work posted from other threads -> tweens -> audio (the frame's game time to
+// the audio backend) -> deferred destroys.
 // Rendering and pacing belong to the app's loop, after Step.
 //
 // Exactly one Runtime is current at a time; creating one makes it current (tests make a fresh
@@ -27,6 +28,7 @@ class Input;
 class Resources;
 class Device;
 class SettingsStore;
+class Audio;
 
 struct RuntimeOptions {
     // Empty: seeded from the operating system, as in play.
@@ -70,6 +72,8 @@ public:
     // An in-memory store until the app opens the one in the data folder.
     SettingsStore& GetSettings() { return *settings; }
     void SetSettings(std::unique_ptr<SettingsStore> store);
+    // The null backend until the app plugs in a device.
+    Audio& GetAudio() { return *audio; }
 
 private:
     static constexpr int MaxPhysicsStepsPerFrame = 5;
@@ -84,6 +88,7 @@ private:
     std::unique_ptr<Resources> resources;
     std::unique_ptr<Device> device;
     std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<Audio> audio;
     // Last, so that components die while the services they use still exist.
     std::unique_ptr<Scene> scene;
     float physicsAccumulator = 0.0f;
