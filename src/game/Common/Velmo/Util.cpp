@@ -8,8 +8,10 @@
 #include "game/Common/FBConfigValue.h"
 #include "game/Common/GlobalParams.h"
 #include "game/Common/Velmo/FBConfigUtility.h"
+#include "sdk/remoteconfig/RemoteConfig.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace Common::Velmo {
 
@@ -181,6 +183,60 @@ std::string Util::GetGameCenterBundleId() {
         return {};
     }
     return std::string(parts[2]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Version gates
+
+bool Util::IsCamouflage() {
+    // Exact text, not the version number: "0.9" is camouflaged while "0.9.0" is not.
+    const std::string& appVersion = Engine::GetRuntime().GetDevice().GetAppVersion();
+    if (appVersion == FBConfigUtility::GetValueString(FBConfigKey::CamouflageVersion)) {
+        return true;
+    }
+    return FBConfigUtility::GetValueBool(FBConfigKey::Camouflage);
+}
+
+bool Util::IsUpdateNeeded() {
+    return ConvertAppVersionToInt(FBConfigUtility::GetValueString(FBConfigKey::UpdateVersion)) >
+           ConvertAppVersionToInt(Engine::GetRuntime().GetDevice().GetAppVersion());
+}
+
+std::int32_t Util::ConvertAppVersionToInt(std::string_view appVersion) {
+    constexpr std::int64_t PartWeight = 100;
+    // Once the weight has left 32 bits only zero parts still fit; holding it there keeps the
+    // 64-bit products and sums below from wrapping, so the range check sees the true value.
+    constexpr std::int64_t WeightCap = std::int64_t{INT32_MAX} + 1;
+    std::int64_t sum = 0;
+    std::int64_t weight = 1;
+    std::string_view rest = appVersion;
+    while (true) {
+        const auto dot = rest.rfind('.');
+        const std::string_view part = dot == std::string_view::npos ? rest : rest.substr(dot + 1);
+        const std::optional<std::int32_t> value = ParseInt32(part);
+        const bool fits = value && (*value == 0 || weight < WeightCap) &&
+                          sum + *value * weight >= INT32_MIN && sum + *value * weight <= INT32_MAX;
+        if (!fits) {
+            Engine::Log::Warning("変換エラー 変換前:" + std::string(appVersion) + " 変換後:" + std::to_string(sum));
+            break;
+        }
+        sum += *value * weight;
+        weight = std::min(weight * PartWeight, WeightCap);
+        if (dot == std::string_view::npos) {
+            break;
+        }
+        rest = rest.substr(0, dot);
+    }
+    return static_cast<std::int32_t>(sum);
+}
+
+std::optional<std::int32_t> Util::ParseInt32(std::string_view text) {
+    // The same integer syntax the remote values are read with, narrowed to 32 bits.
+    const std::optional<std::int64_t> value = Sdk::RemoteConfig::ParseLong(text);
+    if (!value || *value < INT32_MIN || *value > INT32_MAX) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(*value);
 }
 
 } // namespace Common::Velmo

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/resources/Resources.h"
+#include "game/Common/Velmo/VibrationType.h"
 
 #include <glm/glm.hpp>
 
@@ -15,6 +16,13 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace Engine {
+class Transform;
+namespace UI {
+class Button;
+} // namespace UI
+} // namespace Engine
 
 namespace Common::Velmo {
 
@@ -69,8 +77,36 @@ public:
     // error log when the id has fewer than three parts.
     static std::string GetGameCenterBundleId();
 
-    // The version gates (IsCamouflage, ConvertAppVersionToInt) and the touch feedback
-    // (TouchButton, ZoomInOutAnimationStart) join this class with the screens that use them.
+    // [SECTION] Version gates
+    // Both read the running version and the remote values afresh at every call, so a value
+    // activated late takes effect at the next one.
+    //
+    // On when the running version is exactly the remote camouflage version, or when the remote
+    // switch forces it on for every version.
+    static bool IsCamouflage();
+    // The running version is older than the remote lowest current version, by their numbers.
+    // Whether to ask at all (camouflage, a failed fetch) is the caller's decision.
+    static bool IsUpdateNeeded();
+    // "1.2.3" -> 10203: the last part weighs 1, the one before it 100, then 10 000 and so on.
+    // A part that is not an integer, or one that would take the number out of 32 bits, is
+    // logged and ends the conversion with the sum of the parts to its right ("1.2.3b" -> 0).
+    static std::int32_t ConvertAppVersionToInt(std::string_view appVersion);
+    // A decimal 32-bit integer: optional white space around, an optional sign, digits and
+    // nothing else. Nothing when the text is not one or is out of range.
+    static std::optional<std::int32_t> ParseInt32(std::string_view text);
+
+    // [SECTION] Touch feedback
+    // Wires a button's press feedback once, when its screen starts: while pressed (and
+    // interactable) it plays `audioFileName` ("" for none), gives the pulse of `vibrationType`
+    // and grows to its rest scale times `expansionRate` over 0.1 s; on release it shrinks back
+    // to the rest scale, its local scale at this call. Ends with the button. Wiring a button
+    // twice doubles the feedback. Returns the button, for the caller's click subscription.
+    static Engine::UI::Button& TouchButton(Engine::UI::Button& button, std::string_view audioFileName = "",
+                                           VibrationType vibrationType = VibrationType::None,
+                                           float expansionRate = 1.2f);
+    // The start button's endless pulse: wait 0.2 s, grow to 1.1 over 0.6 s, wait 0.05 s, back
+    // to 1.0 over 0.6 s, and again (absolute scales, not factors of the rest scale).
+    static void ZoomInOutAnimationStart(Engine::Transform& target);
 };
 
 } // namespace Common::Velmo
