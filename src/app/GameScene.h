@@ -1,0 +1,54 @@
+// The whole game's scene, assembled in one place: the card table, the canvas with every screen,
+// and the services the screens reach (advertising, sound). Each screen's objects are built by
+// its own builder in src/app/screens/; the references between screens are wired here once all
+// of them exist, the way a scene file holds them.
+#pragma once
+
+#include "app/CardTableScene.h"
+
+namespace Base {
+class BasePresenter;
+}
+namespace Title {
+class TitlePresenter;
+}
+namespace Confirm {
+class ConfirmPresenter;
+}
+namespace Next {
+class NextPresenter;
+}
+namespace Result {
+class ResultPresenter;
+}
+namespace Dialog {
+class DialogPresenter;
+}
+namespace Common::Velmo {
+class AdManager;
+}
+
+namespace App {
+
+struct GameRefs {
+    CardTableScene table;
+    // The canvas object every screen hangs under.
+    Engine::GameObject* canvas = nullptr;
+    // The full-screen image the root presenter fades between screens.
+    Engine::GameObject* transitionImage = nullptr;
+
+    Base::BasePresenter* basePresenter = nullptr;
+    Title::TitlePresenter* titlePresenter = nullptr;
+    Select::SelectPresenter* selectPresenter = nullptr;
+    Confirm::ConfirmPresenter* confirmPresenter = nullptr;
+    Next::NextPresenter* nextPresenter = nullptr;
+    Result::ResultPresenter* resultPresenter = nullptr;
+    Dialog::DialogPresenter* dialogPresenter = nullptr;
+    Common::Velmo::AdManager* adManager = nullptr;
+};
+
+// Builds everything into the current runtime's scene and wires it. Screens are built inactive;
+// the root presenter decides what shows first.
+GameRefs BuildGameScene();
+
+} // namespace App
