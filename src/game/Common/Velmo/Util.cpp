@@ -3,11 +3,15 @@
 #include "engine/core/Runtime.h"
 #include "engine/device/Device.h"
 #include "engine/log/Log.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/UI.h"
 #include "game/Common/Consts.h"
 #include "game/Common/FBConfigKey.h"
 #include "game/Common/FBConfigValue.h"
 #include "game/Common/GlobalParams.h"
 #include "game/Common/Velmo/FBConfigUtility.h"
+#include "game/Common/Velmo/SoundManager.h"
+#include "game/Common/Velmo/Vibration.h"
 #include "sdk/remoteconfig/RemoteConfig.h"
 
 #include <algorithm>
@@ -237,6 +241,65 @@ std::optional<std::int32_t> Util::ParseInt32(std::string_view text) {
         return std::nullopt;
     }
     return static_cast<std::int32_t>(*value);
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Touch feedback
+
+Engine::UI::Button& Util::TouchButton(Engine::UI::Button& button, std::string_view audioFileName,
+                                      VibrationType vibrationType, float expansionRate) {
+    // What the two subscriptions share; it lives as long as they do, so with the button.
+    struct TouchRecord {
+        Engine::UI::Button* button;
+        std::string audioFileName;
+        VibrationType vibrationType;
+        glm::vec3 baseRate;
+        float expansionRate;
+    };
+    // Both presses and releases take this long; a release therefore always ends after the
+    // press's growth, at the rest scale.
+    constexpr float ScaleSeconds = 0.1f;
+    auto record = std::make_shared<const TouchRecord>(TouchRecord{
+        &button, std::string(audioFileName), vibrationType, button.GetTransform().GetLocalScale(), expansionRate});
+
+    // The scale is the feedback: pressing or hovering shows no change of colour.
+    constexpr glm::vec4 OpaqueWhite(1.0f);
+    Engine::UI::ColorBlock colors = button.colors;
+    colors.highlightedColor = OpaqueWhite;
+    colors.pressedColor = OpaqueWhite;
+    button.colors = colors;
+
+    // The subscriptions end with the button, so the pointer to it in the record never dangles.
+    button.OnPointerDown
+        .Subscribe([record] {
+            if (!record->button->IsInteractable()) {
+                return;
+            }
+            if (!record->audioFileName.empty()) {
+                if (SoundManager* sound = SoundManager::Instance()) {
+                    sound->PlaySe(sound->GetSeIndex(record->audioFileName));
+                }
+            }
+            Vibration::Vibrate(record->vibrationType);
+            const glm::vec3 pressed(record->baseRate.x * record->expansionRate,
+                                    record->baseRate.y * record->expansionRate, 0.0f);
+            Engine::Tween::Scale(record->button->GetTransform(), pressed, ScaleSeconds);
+        })
+        .AddTo(button);
+    button.OnPointerUp
+        .Subscribe([record] { Engine::Tween::Scale(record->button->GetTransform(), record->baseRate, ScaleSeconds); })
+        .AddTo(button);
+    return button;
+}
+
+void Util::ZoomInOutAnimationStart(Engine::Transform& target) {
+    Engine::Tween::Sequence pulse;
+    pulse.AppendInterval(0.2f)
+        .Append(Engine::Tween::Scale(target, glm::vec3(1.1f), 0.6f).SetEase(Engine::Ease::OutQuad))
+        .AppendInterval(0.05f)
+        .Append(Engine::Tween::Scale(target, glm::vec3(1.0f), 0.6f).SetEase(Engine::Ease::OutQuad));
+    pulse.SetLoops(-1, Engine::LoopType::Restart);
 }
 
 } // namespace Common::Velmo

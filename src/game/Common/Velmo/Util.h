@@ -99,8 +99,9 @@ public:
     // Wires a button's press feedback once, when its screen starts: while pressed (and
     // interactable) it plays `audioFileName` ("" for none), gives the pulse of `vibrationType`
     // and grows to its rest scale times `expansionRate` over 0.1 s; on release it shrinks back
-    // to the rest scale, its local scale at this call. Ends with the button. Wiring a button
-    // twice doubles the feedback. Returns the button, for the caller's click subscription.
+    // to the rest scale, its local scale at this call. Its highlighted and pressed tints become
+    // white: the scale is the feedback. Ends with the button; wiring a button twice doubles the
+    // feedback. Returns the button, for the caller's click subscription.
     static Engine::UI::Button& TouchButton(Engine::UI::Button& button, std::string_view audioFileName = "",
                                            VibrationType vibrationType = VibrationType::None,
                                            float expansionRate = 1.2f);

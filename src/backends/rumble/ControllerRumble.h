@@ -1,0 +1,40 @@
+// Vibration felt through a game controller's rumble motors.
+//
+// Implements: the vibrator interface on the first attached game controller that can rumble,
+// found when a pulse comes (plugged in later, unplugged and replaced: the next pulse finds
+// it); a pulse drives both motors for its length at its strength (1-255 mapped onto the
+// motors' full range; the device's default strength is half of it).
+// Does not: rumble more than one controller, or report the controller's own failures other
+// than in the log (a pulse is a courtesy; nothing waits for it).
+// Needs: SDL2's game controller subsystem (started and stopped here), and SDL's events pumped
+// once a frame (the window backend does), which notices controllers and ends each rumble on
+// time.
+#pragma once
+
+#include "sdk/vibrator/Vibrator.h"
+
+#include <memory>
+
+namespace Backends {
+
+class ControllerRumble final : public Sdk::Vibrator::VibratorService {
+public:
+    // Null (and a logged warning) when SDL's controller support cannot start.
+    static std::unique_ptr<ControllerRumble> Open();
+    ~ControllerRumble() override;
+    ControllerRumble(const ControllerRumble&) = delete;
+    ControllerRumble& operator=(const ControllerRumble&) = delete;
+
+    // Looks for a controller when none is in use.
+    bool HasVibrator() const override;
+    bool HasAmplitudeControl() const override { return true; }
+    void Vibrate(const Sdk::Vibrator::Pulse& pulse) override;
+
+private:
+    struct State;
+    explicit ControllerRumble(std::unique_ptr<State> state);
+
+    std::unique_ptr<State> state;
+};
+
+} // namespace Backends

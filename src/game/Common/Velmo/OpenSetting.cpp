@@ -1,0 +1,7 @@
+#include "game/Common/Velmo/OpenSetting.h"
+
+namespace Common::Velmo {
+
+void OpenSetting::OpenSettingUrl() {}
+
+} // namespace Common::Velmo
