@@ -2,6 +2,7 @@
 // the clear and miss reactions, and the reset back to the registered poses.
 #include "app/CardTableScene.h"
 #include "engine/animation/Animator.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Runtime.h"
 #include "engine/device/Device.h"
 #include "engine/input/Input.h"
@@ -239,6 +240,28 @@ TEST_F(CardTableTest, HiddenCardClearRevealsTheFaceAndMovesNothing) {
     ASSERT_TRUE(sprite->GetSprite().has_value());
     EXPECT_EQ(sprite->GetSprite()->texture, table->cardSources[29].texture);
     EXPECT_EQ(table->cards[6]->GetTransform().GetLocalPosition(), before);
+}
+
+// The effect playing on the sound manager's channels, by clip name, after a frame.
+std::set<std::string> PlayingClips(Engine::Runtime& runtime) {
+    std::set<std::string> names;
+    for (auto* channel : runtime.GetScene().FindComponents<Engine::AudioChannel>()) {
+        if (channel->IsPlaying() && channel->GetClip()) {
+            names.insert(channel->GetClip()->name);
+        }
+    }
+    return names;
+}
+
+TEST_F(CardTableTest, ClearAndMissPlayTheirSounds) {
+    table->CreateStage(0, FullLayout(), 3);
+    table->Clear(0, 0);
+    runtime.Step(0.02f);
+    EXPECT_TRUE(PlayingClips(runtime).contains("se_victory"));
+    table->Reset();
+    table->Miss(0);
+    runtime.Step(0.02f);
+    EXPECT_TRUE(PlayingClips(runtime).contains("se_bump"));
 }
 
 TEST_F(CardTableTest, TenthClearCheersWithTheSecondSet) {

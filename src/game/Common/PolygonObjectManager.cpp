@@ -5,7 +5,9 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Render.h"
 #include "engine/tween/Tween.h"
+#include "game/Common/SoundName.h"
 #include "game/Common/Velmo/InitSaveManager.h"
+#include "game/Common/Velmo/SoundManager.h"
 
 #include <algorithm>
 #include <charconv>
@@ -27,6 +29,12 @@ int ParseSlot(const std::string& name) {
 }
 
 Engine::SpriteRenderer* SpriteOf(Engine::GameObject& card) { return card.GetComponent<Engine::SpriteRenderer>(); }
+
+void PlaySound(std::string_view name) {
+    if (auto* sound = Velmo::SoundManager::Instance()) {
+        sound->PlaySe(sound->GetSeIndex(name));
+    }
+}
 
 } // namespace
 
@@ -142,6 +150,7 @@ void PolygonObjectManager::Clear(int stageType, int stageType1CorrectCardSourceI
 }
 
 Engine::Task PolygonObjectManager::ClearSequence(int stageType, int stageType1CorrectCardSourceIndex) {
+    PlaySound(SoundName::VictorySe);
     if (clearEffect) {
         clearEffect->Play();
     }
@@ -181,6 +190,7 @@ Engine::Task PolygonObjectManager::ClearSequence(int stageType, int stageType1Co
 }
 
 void PolygonObjectManager::Miss(int /*stageType*/) {
+    PlaySound(SoundName::BumpSe);
     if (missEffect) {
         missEffect->Play();
     }
