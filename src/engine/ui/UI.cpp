@@ -5,7 +5,8 @@
 #include "engine/input/Input.h"
 
 #include <algorithm>
-#include <functional>
+#include <charconv>
+#include <cmath>
 
 namespace Engine::UI {
 namespace {
@@ -15,6 +16,8 @@ glm::vec2 ScreenSize() {
     return {static_cast<float>(std::max(size.x, 1)), static_cast<float>(std::max(size.y, 1))};
 }
 
+// The nearest enabled button on the object or above it, within its canvas: a press on a
+// button's label or icon belongs to the button.
 Button* FindButton(GameObject* object) {
     for (; object; object = object->GetParent()) {
         if (auto* button = object->GetComponent<Button>(); button && button->IsActiveAndEnabled()) {
@@ -27,7 +30,153 @@ Button* FindButton(GameObject* object) {
     return nullptr;
 }
 
+// A rectangle of `size` canvas units centred on a component's pose, on the screen.
+std::pair<glm::vec2, glm::vec2> ScreenRectOf(const Component& component, glm::vec2 size) {
+    const Canvas* canvas = Canvas::Of(component.GetGameObject());
+    if (!canvas) {
+        return {glm::vec2(0.0f), glm::vec2(0.0f)};
+    }
+    const glm::mat4 m = canvas->GetCanvasMatrix(component.GetTransform());
+    const glm::vec2 a = canvas->CanvasToScreen(glm::vec2(m * glm::vec4(-size * 0.5f, 0.0f, 1.0f)));
+    const glm::vec2 b = canvas->CanvasToScreen(glm::vec2(m * glm::vec4(size * 0.5f, 0.0f, 1.0f)));
+    return {glm::min(a, b), glm::max(a, b)};
+}
+
+bool RectContains(const std::pair<glm::vec2, glm::vec2>& rect, glm::vec2 point) {
+    return point.x >= rect.first.x && point.x <= rect.second.x && point.y >= rect.first.y && point.y <= rect.second.y;
+}
+
+// What the enabled groups on one object make of the state coming down from above.
+void ApplyGroups(const GameObject& object, float& alpha, bool& blocksRaycasts, bool& interactable) {
+    for (const auto& component : object.GetComponents()) {
+        const auto* group = dynamic_cast<const PanelGroup*>(component.get());
+        if (!group || !group->IsEnabled() || group->IsDestroyed()) {
+            continue;
+        }
+        alpha *= std::clamp(group->alpha, 0.0f, 1.0f);
+        blocksRaycasts = blocksRaycasts && group->blocksRaycasts;
+        interactable = interactable && group->interactable;
+    }
+}
+
+struct GroupState {
+    float alpha = 1.0f;
+    bool blocksRaycasts = true;
+    bool interactable = true;
+};
+
+GroupState GroupStateOf(const GameObject& object) {
+    GroupState state;
+    for (const GameObject* o = &object; o; o = o->GetParent()) {
+        ApplyGroups(*o, state.alpha, state.blocksRaycasts, state.interactable);
+    }
+    return state;
+}
+
+void VisitBranch(GameObject& object, Canvas& canvas, GroupState state, bool isRoot,
+                 const std::function<void(const UiNode&)>& visit) {
+    if (!object.IsActiveSelf() || (!isRoot && object.GetComponent<Canvas>())) {
+        // Inactive branches are hidden; a nested canvas has its own turn.
+        return;
+    }
+    if (!isRoot) {
+        ApplyGroups(object, state.alpha, state.blocksRaycasts, state.interactable);
+    }
+    visit(UiNode{object, canvas, state.alpha, state.blocksRaycasts, state.interactable});
+    for (const auto& child : object.GetChildren()) {
+        VisitBranch(*child, canvas, state, false, visit);
+    }
+}
+
+// ---- rich text ----------------------------------------------------------------------------
+
+struct Token {
+    enum class Kind { Text, Open, Close } kind;
+    std::string_view text;
+    float size = 0.0f;
+    // Paired with its opening or closing tag; an unpaired tag reads as text.
+    bool paired = false;
+};
+
+// "N>" with N digits and an optional fraction, positive; the length up to and including '>'.
+std::optional<std::pair<float, std::size_t>> ParseSizeValue(std::string_view rest) {
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t start = i;
+        while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9') {
+            ++i;
+        }
+        return i > start;
+    };
+    if (!digits()) {
+        return std::nullopt;
+    }
+    if (i < rest.size() && rest[i] == '.') {
+        ++i;
+        if (!digits()) {
+            return std::nullopt;
+        }
+    }
+    if (i >= rest.size() || rest[i] != '>') {
+        return std::nullopt;
+    }
+    float value = 0.0f;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + i, value);
+    if (error != std::errc() || end != rest.data() + i || !std::isfinite(value) || value <= 0.0f) {
+        return std::nullopt;
+    }
+    return std::pair{value, i + 1};
+}
+
+std::vector<Token> Tokenise(std::string_view text) {
+    constexpr std::string_view OpenPrefix = "<size=";
+    constexpr std::string_view CloseTag = "</size>";
+    std::vector<Token> tokens;
+    std::size_t textStart = 0;
+    auto flushText = [&](std::size_t end) {
+        if (end > textStart) {
+            tokens.push_back({Token::Kind::Text, text.substr(textStart, end - textStart)});
+        }
+    };
+    for (std::size_t i = text.find('<'); i != std::string_view::npos; i = text.find('<', i)) {
+        const std::string_view rest = text.substr(i);
+        if (rest.starts_with(CloseTag)) {
+            flushText(i);
+            tokens.push_back({Token::Kind::Close, rest.substr(0, CloseTag.size())});
+            i += CloseTag.size();
+            textStart = i;
+        } else if (rest.starts_with(OpenPrefix)) {
+            if (const auto value = ParseSizeValue(rest.substr(OpenPrefix.size()))) {
+                flushText(i);
+                const std::size_t length = OpenPrefix.size() + value->second;
+                tokens.push_back({Token::Kind::Open, rest.substr(0, length), value->first});
+                i += length;
+                textStart = i;
+            } else {
+                ++i;
+            }
+        } else {
+            ++i;
+        }
+    }
+    flushText(text.size());
+    return tokens;
+}
+
+void AppendRun(std::vector<TextRun>& runs, std::string_view text, float size) {
+    if (text.empty()) {
+        return;
+    }
+    if (!runs.empty() && runs.back().fontSize == size) {
+        runs.back().text.append(text);
+    } else {
+        runs.push_back({std::string(text), size});
+    }
+}
+
 } // namespace
+
+// ---- canvas and groups --------------------------------------------------------------------
 
 float Canvas::GetScaleFactor() const {
     const glm::vec2 screen = ScreenSize();
@@ -63,66 +212,233 @@ Canvas* Canvas::Of(const GameObject& object) {
     return nullptr;
 }
 
-std::pair<glm::vec2, glm::vec2> Image::GetScreenRect() const {
-    const Canvas* canvas = Canvas::Of(GetGameObject());
-    if (!canvas) {
-        return {glm::vec2(0.0f), glm::vec2(0.0f)};
+void Canvas::VisitInDrawOrder(Scene& scene, const std::function<void(const UiNode& node)>& visit) {
+    for (Canvas* canvas : scene.FindComponents<Canvas>()) {
+        if (canvas->IsEnabled()) {
+            VisitBranch(canvas->GetGameObject(), *canvas, GroupStateOf(canvas->GetGameObject()), true, visit);
+        }
     }
-    const glm::mat4 m = canvas->GetCanvasMatrix(GetTransform());
-    const glm::vec2 a = canvas->CanvasToScreen(glm::vec2(m * glm::vec4(-size * 0.5f, 0.0f, 1.0f)));
-    const glm::vec2 b = canvas->CanvasToScreen(glm::vec2(m * glm::vec4(size * 0.5f, 0.0f, 1.0f)));
-    return {glm::min(a, b), glm::max(a, b)};
+}
+
+float PanelGroup::EffectiveAlpha(const GameObject& object) {
+    return GroupStateOf(object).alpha;
+}
+
+bool PanelGroup::AllowsInteraction(const GameObject& object) {
+    return GroupStateOf(object).interactable;
+}
+
+bool PanelGroup::AllowsRaycast(const GameObject& object) {
+    return GroupStateOf(object).blocksRaycasts;
+}
+
+// ---- images and labels --------------------------------------------------------------------
+
+std::pair<glm::vec2, glm::vec2> Image::GetScreenRect() const {
+    return ScreenRectOf(*this, size);
 }
 
 bool Image::ContainsScreenPoint(glm::vec2 screenPoint) const {
-    const auto [lo, hi] = GetScreenRect();
-    return screenPoint.x >= lo.x && screenPoint.x <= hi.x && screenPoint.y >= lo.y && screenPoint.y <= hi.y;
+    return RectContains(GetScreenRect(), screenPoint);
+}
+
+std::pair<glm::vec2, glm::vec2> Label::GetScreenRect() const {
+    return ScreenRectOf(*this, size);
+}
+
+bool Label::ContainsScreenPoint(glm::vec2 screenPoint) const {
+    return RectContains(GetScreenRect(), screenPoint);
+}
+
+std::vector<TextRun> Label::GetRuns() const {
+    if (!richText) {
+        std::vector<TextRun> runs;
+        AppendRun(runs, text, fontSize);
+        return runs;
+    }
+    return ParseRichText(text, fontSize);
+}
+
+std::string Label::GetPlainText() const {
+    std::string plain;
+    for (const TextRun& run : GetRuns()) {
+        plain += run.text;
+    }
+    return plain;
+}
+
+std::vector<TextRun> Label::ParseRichText(std::string_view text, float baseFontSize) {
+    std::vector<Token> tokens = Tokenise(text);
+    // Pair the tags innermost first; whatever is left unpaired is text.
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].kind == Token::Kind::Open) {
+            open.push_back(i);
+        } else if (tokens[i].kind == Token::Kind::Close && !open.empty()) {
+            tokens[open.back()].paired = true;
+            tokens[i].paired = true;
+            open.pop_back();
+        }
+    }
+    std::vector<TextRun> runs;
+    std::vector<float> sizes{baseFontSize};
+    for (const Token& token : tokens) {
+        if (token.kind == Token::Kind::Text || !token.paired) {
+            AppendRun(runs, token.text, sizes.back());
+        } else if (token.kind == Token::Kind::Open) {
+            sizes.push_back(token.size);
+        } else {
+            sizes.pop_back();
+        }
+    }
+    return runs;
+}
+
+// ---- buttons ------------------------------------------------------------------------------
+
+bool Button::IsInteractable() const {
+    return interactable && PanelGroup::AllowsInteraction(GetGameObject());
+}
+
+SelectionState Button::GetState() const {
+    if (!IsInteractable()) {
+        return SelectionState::Disabled;
+    }
+    if (hovered) {
+        return pressed ? SelectionState::Pressed : SelectionState::Highlighted;
+    }
+    return SelectionState::Normal;
+}
+
+glm::vec4 Button::GetStateColor(SelectionState state) const {
+    glm::vec4 colour = colors.normalColor;
+    switch (state) {
+    case SelectionState::Normal:
+        break;
+    case SelectionState::Highlighted:
+        colour = colors.highlightedColor;
+        break;
+    case SelectionState::Pressed:
+        colour = colors.pressedColor;
+        break;
+    case SelectionState::Disabled:
+        colour = colors.disabledColor;
+        break;
+    }
+    return colour * colors.colorMultiplier;
+}
+
+Image* Button::GetTargetImage() const {
+    return targetGraphic ? targetGraphic : GetGameObject().GetComponent<Image>();
+}
+
+void Button::OnEnable() {
+    currentTint = fadeFrom = fadeTo = GetStateColor(GetState());
+    fadeElapsed = 0.0f;
+}
+
+void Button::OnDisable() {
+    // The pointer's state is stale once the button comes back; a release still reaches it.
+    hovered = false;
+    pressed = false;
+}
+
+void Button::OnUpdate() {
+    const glm::vec4 target = GetStateColor(GetState());
+    if (target != fadeTo) {
+        fadeFrom = currentTint;
+        fadeTo = target;
+        fadeElapsed = 0.0f;
+    }
+    fadeElapsed += GetTime().GetDeltaTime();
+    const float t = colors.fadeDuration > 0.0f ? std::min(fadeElapsed / colors.fadeDuration, 1.0f) : 1.0f;
+    currentTint = t >= 1.0f ? fadeTo : glm::mix(fadeFrom, fadeTo, t);
+}
+
+// ---- pointer dispatch ---------------------------------------------------------------------
+
+Component* EventSystem::Raycast(Scene& scene, glm::vec2 screenPoint) {
+    // The last target drawn under the point is the one on top.
+    Component* top = nullptr;
+    Canvas::VisitInDrawOrder(scene, [&](const UiNode& node) {
+        if (!node.blocksRaycasts) {
+            return;
+        }
+        for (const auto& component : node.object.GetComponents()) {
+            if (!component->IsEnabled() || component->IsDestroyed()) {
+                continue;
+            }
+            if (auto* image = dynamic_cast<Image*>(component.get())) {
+                if (image->raycastTarget && image->ContainsScreenPoint(screenPoint)) {
+                    top = image;
+                }
+            } else if (auto* label = dynamic_cast<Label*>(component.get())) {
+                if (label->raycastTarget && label->ContainsScreenPoint(screenPoint)) {
+                    top = label;
+                }
+            }
+        }
+    });
+    return top;
 }
 
 Image* EventSystem::HitTest(Scene& scene, glm::vec2 screenPoint) {
-    // Drawing order is depth first, parents before children, later siblings after; the last
-    // image drawn under the point is the one on top.
-    Image* top = nullptr;
-    std::function<void(GameObject&)> visit = [&](GameObject& object) {
-        if (!object.IsActiveSelf()) {
-            return;
-        }
-        if (auto* image = object.GetComponent<Image>(); image && image->IsEnabled() && image->raycastTarget &&
-                                                        image->ContainsScreenPoint(screenPoint)) {
-            top = image;
-        }
-        for (const auto& child : object.GetChildren()) {
-            visit(*child);
-        }
-    };
-    for (Canvas* canvas : scene.FindComponents<Canvas>()) {
-        visit(canvas->GetGameObject());
+    return dynamic_cast<Image*>(Raycast(scene, screenPoint));
+}
+
+void EventSystem::SetHovered(Button* button) {
+    Button* previous = hoveredButton.Get();
+    if (previous == button) {
+        return;
     }
-    return top;
+    if (previous) {
+        previous->hovered = false;
+    }
+    if (button) {
+        button->hovered = true;
+    }
+    hoveredButton = button;
+}
+
+void EventSystem::Release(Button& button, bool clickIfOver, glm::vec2 screenPoint) {
+    pressedButton.Reset();
+    button.pressed = false;
+    button.OnPointerUp.OnNext();
+    if (!clickIfOver || button.IsDestroyed() || !button.IsActiveAndEnabled() || !button.IsInteractable()) {
+        return;
+    }
+    // Looked up again: what the press set off may have moved or hidden things.
+    Component* under = Raycast(GetGameObject().GetScene(), screenPoint);
+    if (under && FindButton(&under->GetGameObject()) == &button) {
+        button.OnClick.OnNext();
+    }
 }
 
 void EventSystem::OnUpdate() {
     Input& input = GetRuntime().GetInput();
+    Scene& scene = GetGameObject().GetScene();
+    const glm::vec2 point = input.GetPointerPosition();
+    Component* under = Raycast(scene, point);
+    Button* button = under ? FindButton(&under->GetGameObject()) : nullptr;
+    SetHovered(button);
+
     pointerOverUI = false;
     if (input.GetPointerDown()) {
-        Image* hit = HitTest(GetGameObject().GetScene(), input.GetPointerPosition());
-        pointerOverUI = hit != nullptr;
-        Button* button = hit ? FindButton(&hit->GetGameObject()) : nullptr;
-        if (button && button->interactable) {
+        // Whatever catches the press keeps it from the table, a button that ignores it too.
+        pointerOverUI = under != nullptr;
+        if (Button* stale = pressedButton.Get()) {
+            // A release we never saw: let it go without a click.
+            Release(*stale, false, point);
+        }
+        if (button && button->IsInteractable()) {
             pressedButton = button;
             button->pressed = true;
             button->OnPointerDown.OnNext();
         }
     }
     if (input.GetPointerUp()) {
-        if (Button* button = pressedButton.Get()) {
-            button->pressed = false;
-            button->OnPointerUp.OnNext();
-            Image* hit = HitTest(GetGameObject().GetScene(), input.GetPointerPosition());
-            Button* under = hit ? FindButton(&hit->GetGameObject()) : nullptr;
-            if (under == button && button->interactable && button->IsActiveAndEnabled()) {
-                button->OnClick.OnNext();
-            }
+        if (Button* pressed = pressedButton.Get()) {
+            Release(*pressed, true, point);
         }
         pressedButton.Reset();
     }

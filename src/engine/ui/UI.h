@@ -1,10 +1,15 @@
-// The UI model: a canvas of 1080 x 1920 reference units scaled to the screen, images, buttons
-// and the pointer dispatch that turns presses into button events.
+// The UI model: a canvas of 1080 x 1920 reference units scaled to the screen, panel groups,
+// images, buttons with state tints, rich-text labels, and the pointer dispatch that turns
+// presses into button events.
 //
-// Implements: canvas <-> screen mapping, hit testing (topmost active raycast target, later
-// siblings on top), pointer-down / pointer-up / click streams, interactable buttons.
-// Does not: draw (the renderer reads Image), lay text out (labels come with the screens).
-// Needs: the current Runtime's Input and Device.
+// Implements: canvas <-> screen mapping, the walk of the UI in drawing order with what its
+// panel groups make of each object (opacity, raycasts, interaction), hit testing (topmost
+// active raycast target, later siblings on top, skipping what a non-blocking group covers),
+// pointer-down / pointer-up / click streams, button tints that fade between the normal,
+// highlighted (pointer over it), pressed and disabled colours, the `<size=N>` tags of labels.
+// Does not: draw, measure or rasterise text (the renderer reads Image and Label and owns the
+// font).
+// Needs: the current Runtime's Input, Device and Time.
 #pragma once
 
 #include "engine/core/GameObject.h"
@@ -13,12 +18,29 @@
 
 #include <glm/glm.hpp>
 
+#include <functional>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace Engine::UI {
+
+class Canvas;
+
+// One object met by the walk of the UI in drawing order, with what the panel groups on it and
+// above it make of it.
+struct UiNode {
+    GameObject& object;
+    Canvas& canvas;
+    // Product of the group alphas, 0..1.
+    float alpha;
+    // No group on the way lets presses through.
+    bool blocksRaycasts;
+    // No group on the way turns interaction off.
+    bool interactable;
+};
 
 // UI objects live below the object carrying the Canvas; their poses are in canvas units with
 // the origin at the screen centre and y up.
@@ -35,22 +57,29 @@ public:
 
     // The canvas an object belongs to: the nearest ancestor (or itself) carrying one.
     static Canvas* Of(const GameObject& object);
+
+    // Every active object of every enabled canvas, in the order they are drawn: canvases in
+    // creation order, each depth first with parents before children and later siblings after
+    // earlier ones; a canvas nested in another is walked on its own turn. Hit testing walks the
+    // same way, so what is drawn on top is what catches a press.
+    static void VisitInDrawOrder(Scene& scene, const std::function<void(const UiNode& node)>& visit);
 };
 
 // Opacity and input for a whole panel: every image and label below it is drawn with the product
 // of the alphas of its groups; a group that does not block raycasts lets presses through to what
 // lies below; a group that is not interactable makes every button below it ignore presses.
+// A disabled group has no effect.
 class PanelGroup final : public Component {
 public:
     float alpha = 1.0f;
     bool interactable = true;
     bool blocksRaycasts = true;
 
-    // Product of the alphas of every group from the object up to its canvas.
+    // Product of the alphas of the enabled groups on the object and every ancestor, 0..1.
     static float EffectiveAlpha(const GameObject& object);
-    // False when any group above (or on) the object is not interactable.
+    // False when any enabled group on the object or above it is not interactable.
     static bool AllowsInteraction(const GameObject& object);
-    // False when any group above (or on) the object does not block raycasts.
+    // False when any enabled group on the object or above it does not block raycasts.
     static bool AllowsRaycast(const GameObject& object);
 };
 
@@ -78,6 +107,8 @@ struct ColorBlock {
     float fadeDuration = 0.1f;
 };
 
+enum class SelectionState { Normal, Highlighted, Pressed, Disabled };
+
 class Button final : public Component {
 public:
     bool interactable = true;
@@ -87,8 +118,20 @@ public:
 
     // Interactable itself and under groups that allow interaction.
     bool IsInteractable() const;
+    // Disabled when not interactable; pressed while held with the pointer on it; highlighted
+    // while the pointer is over it; normal otherwise.
+    SelectionState GetState() const;
+    // The colour of a state, times the multiplier.
+    glm::vec4 GetStateColor(SelectionState state) const;
+    // The image the tint applies to: targetGraphic, or the image on the button's own object.
+    Image* GetTargetImage() const;
     // The tint the target image shows now (the renderer multiplies it in).
     glm::vec4 GetCurrentTint() const { return currentTint; }
+    // Shows the state's colour at once: a button that appears does not fade in from white.
+    void OnEnable() override;
+    void OnDisable() override;
+    // Moves the tint towards the state's colour, reaching it fadeDuration seconds after the
+    // state changed (game time).
     void OnUpdate() override;
     // Pressed and released on the same button.
     Subject<> OnClick;
@@ -100,7 +143,11 @@ public:
 private:
     friend class EventSystem;
     bool pressed = false;
+    bool hovered = false;
     glm::vec4 currentTint{1.0f};
+    glm::vec4 fadeFrom{1.0f};
+    glm::vec4 fadeTo{1.0f};
+    float fadeElapsed = 0.0f;
 };
 
 enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
@@ -125,12 +172,23 @@ public:
     bool bold = false;
     // Labels do not catch presses unless asked.
     bool raycastTarget = false;
+    // Lines longer than the rectangle break (at a space where the line has one, else between
+    // characters); off: each line runs on past the rectangle. "\n" always breaks.
+    bool wrap = true;
 
     // The text split into runs by its size tags; unknown or broken tags stay as plain text.
+    // Without rich text, one run of the whole text.
     std::vector<TextRun> GetRuns() const;
     // The text without tags, as a player reads it.
     std::string GetPlainText() const;
+    // The rectangle the label is laid out in, on the screen in pixels (min corner, max corner).
+    std::pair<glm::vec2, glm::vec2> GetScreenRect() const;
+    bool ContainsScreenPoint(glm::vec2 screenPoint) const;
 
+    // `<size=N>...</size>` with N a positive number, nested as deep as wanted; adjacent runs of
+    // one size are merged and empty ones dropped. An opening tag without its closing tag, a
+    // closing tag without an opening one, a size that is not a positive number and any other
+    // tag are kept as the plain text they are.
     static std::vector<TextRun> ParseRichText(std::string_view text, float baseFontSize);
 };
 
@@ -140,13 +198,21 @@ class EventSystem final : public Component {
 public:
     void OnUpdate() override;
 
-    // The topmost raycast target under a screen point, or nothing.
+    // The topmost raycast target (an enabled Image or Label with raycastTarget set, not under a
+    // group that lets presses through) whose rectangle holds a screen point, or nothing.
+    static Component* Raycast(Scene& scene, glm::vec2 screenPoint);
+    // The same, when the topmost target is an image; nothing when it is a label.
     static Image* HitTest(Scene& scene, glm::vec2 screenPoint);
-    // Whether this frame's press landed on the UI (the 3D table then ignores it).
+    // Whether this frame's press landed on the UI (the 3D table then ignores it). A press on a
+    // button that is not interactable still lands on the UI.
     bool IsPointerOverUI() const { return pointerOverUI; }
 
 private:
+    void SetHovered(Button* button);
+    void Release(Button& button, bool clickIfOver, glm::vec2 screenPoint);
+
     WeakRef<Button> pressedButton;
+    WeakRef<Button> hoveredButton;
     bool pointerOverUI = false;
 };
 
