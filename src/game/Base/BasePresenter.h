@@ -14,7 +14,7 @@
 #pragma once
 
 #include "engine/tween/Tween.h"
-#include "game/Common/Enums.h"
+#include "game/Dialog/Enums.h"
 #include "game/Common/Velmo/SceneSingleton.h"
 
 namespace Engine::UI {
@@ -64,7 +64,7 @@ public:
     Splash::SplashPresenter* GetSplashPresenter() const { return splashPresenter; }
     Title::TitlePresenter* GetTitlePresenter() const { return titlePresenter; }
 
-    void ShowDialog(Common::Enums::DialogType type);
+    void ShowDialog(Dialog::Enums::DialogType type);
     // Fades the transition image from its present alpha to 1 (cover) or 0 (reveal) over
     // `duration` seconds. Attach the hand-over to the returned tween's completion; it completes
     // even when the scene has no transition image.
