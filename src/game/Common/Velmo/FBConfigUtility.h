@@ -11,6 +11,7 @@
 
 #include "sdk/remoteconfig/RemoteConfig.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +30,11 @@ public:
     static std::string GetValueString(std::string_view key);
     static std::int64_t GetValueLong(std::string_view key);
     static bool GetValueBool(std::string_view key);
+
+    // The start-up fetch was cancelled, failed or timed out; once set it stays set for the
+    // process. The fetch may end on a worker thread, so it writes this before the fetch-ended
+    // flag, both with release order. The title screen hides its reward buttons while it is set.
+    static inline std::atomic<bool> IsFetchError{false};
 
 private:
     static inline Sdk::RemoteConfig::RemoteConfigService* service = nullptr;
