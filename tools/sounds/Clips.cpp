@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 namespace Sounds {
 namespace {
@@ -20,6 +21,14 @@ constexpr float EffectPeak = 0.85f;
 
 void AddNote(Track& track, const VoiceShape& shape, int note, double at, double seconds, double level) {
     track.Add(at, Voice(shape, NoteHz(note), seconds, level));
+}
+
+// Notes one after another, `step` seconds apart, each of the same length and level.
+void AddRun(Track& track, const VoiceShape& shape, std::span<const int> notes, double step, double seconds,
+            double level) {
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        AddNote(track, shape, notes[i], step * static_cast<double>(i), seconds, level);
+    }
 }
 
 Clip Finish(std::string folder, std::string name, Track& track, float peak) {
@@ -61,9 +70,7 @@ Clip Victory() {
     const VoiceShape brass = Brass();
     // Three pick-up notes, then the held top note over a C major chord.
     constexpr std::array<int, 3> PickUp{G4, C5, E5};
-    for (std::size_t i = 0; i < PickUp.size(); ++i) {
-        AddNote(track, brass, PickUp[i], 0.1 * static_cast<double>(i), 0.095, 0.8);
-    }
+    AddRun(track, brass, PickUp, 0.1, 0.095, 0.8);
     // The chord fades out over its last fifth of a second instead of stopping.
     VoiceShape chord = brass;
     chord.release = 0.2;
@@ -88,9 +95,7 @@ Clip Result() {
     Track track(Length, false);
     const VoiceShape mallet = Mallet();
     constexpr std::array<int, 3> Run{E5, G5, C6};
-    for (std::size_t i = 0; i < Run.size(); ++i) {
-        AddNote(track, mallet, Run[i], 0.13 * static_cast<double>(i), 0.35, 0.7);
-    }
+    AddRun(track, mallet, Run, 0.13, 0.35, 0.7);
     AddNote(track, mallet, C6, Chord, Length - Chord, 0.6);
     AddNote(track, Bell(), E6, Chord, Length - Chord, 0.35);
     AddNote(track, Bell(), G5, Chord, Length - Chord, 0.3);
