@@ -1,0 +1,244 @@
+#include "game/Title/TitlePresenter.h"
+
+#include "engine/core/Runtime.h"
+#include "engine/device/Device.h"
+#include "engine/log/Log.h"
+#include "engine/scheduler/Scheduler.h"
+#include "engine/settings/SettingsStore.h"
+#include "engine/ui/UI.h"
+#include "game/Base/BasePresenter.h"
+#include "game/Common/Consts.h"
+#include "game/Common/FBConfigKey.h"
+#include "game/Common/GlobalParams.h"
+#include "game/Common/InAppReviewManager.h"
+#include "game/Common/PolygonObjectManager.h"
+#include "game/Common/PrefsDefaultValue.h"
+#include "game/Common/PrefsKey.h"
+#include "game/Common/SoundName.h"
+#include "game/Common/Velmo/AdManager.h"
+#include "game/Common/Velmo/FBConfigUtility.h"
+#include "game/Common/Velmo/PrefsUtility.h"
+#include "game/Common/Velmo/SoundManager.h"
+#include "game/Common/Velmo/Util.h"
+#include "game/Dialog/Enums.h"
+#include "game/Select/SelectPresenter.h"
+#include "sdk/reward/Reward.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+namespace Title {
+namespace {
+
+using Common::GlobalParams;
+using Common::PrefsKey;
+using Common::Velmo::FBConfigUtility;
+using Common::Velmo::PrefsUtility;
+using Common::Velmo::Util;
+using Dialog::Enums::DialogType;
+
+void SetShown(Engine::Component* part, bool shown) {
+    if (part) {
+        part->GetGameObject().SetActive(shown);
+    }
+}
+
+void WireTouch(Engine::UI::Button* button, Engine::Component& owner, std::function<void()> action) {
+    if (button) {
+        Util::TouchButton(*button, "", Common::Velmo::VibrationType::None, 1.2f)
+            .OnClick.Subscribe(std::move(action))
+            .AddTo(owner);
+    }
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+               return lower(a) == lower(b);
+           });
+}
+
+// A remote value quoted in a log line: control characters shown as '?', and cut short, so a
+// broken value cannot forge or flood the log.
+std::string Quoted(std::string_view value) {
+    constexpr std::size_t MaxShown = 200;
+    std::string shown;
+    for (const char c : value.substr(0, MaxShown)) {
+        const auto byte = static_cast<unsigned char>(c);
+        shown += byte < 0x20 || byte == 0x7F ? '?' : c;
+    }
+    return "\"" + shown + (value.size() > MaxShown ? "...\"" : "\"");
+}
+
+} // namespace
+
+void TitlePresenter::OnCreate() {
+    if (fixScreenRateObject) {
+        fixScreenRateObject->GetTransform().SetLocalScale(Util::GetTabletCanvasScale());
+    }
+}
+
+void TitlePresenter::OnStart() {
+    // The start button has no press effect of its own: its pulse is the invitation.
+    if (startButton) {
+        startButton->OnClick.Subscribe([this] { OnStartClicked(); }).AddTo(*this);
+    }
+    WireTouch(reviewButton, *this, [this] { OnReviewClicked(); });
+    WireTouch(soundButton, *this, [this] { OnSoundClicked(); });
+    WireTouch(rakutenButton, *this, [this] { OnRakutenClicked(); });
+    WireTouch(infoButton, *this, [this] { OnInfoClicked(); });
+    // No ranking board on this platform; the button is hidden below.
+    WireTouch(gamecenterButton, *this, [] {});
+
+    SetSound();
+    if (startButton) {
+        Util::ZoomInOutAnimationStart(startButton->GetTransform());
+    }
+    if (!Util::IsIOS()) {
+        SetShown(gamecenterButton, false);
+    }
+}
+
+// [SECTION] Showing the screen
+
+void TitlePresenter::Show() {
+    GetGameObject().SetActive(true);
+    if (startButton) {
+        startButton->interactable = true;
+    }
+    if (Base::BasePresenter* base = Base::BasePresenter::Instance()) {
+        base->HideTransitionImage(Common::Consts::StartingFadeDuration);
+    }
+    if (Common::PolygonObjectManager* table = Common::PolygonObjectManager::Instance()) {
+        table->Reset();
+    }
+    Util::TimeChangeSkybox();
+    if (adManager) {
+        adManager->ShowBanner();
+    }
+    SetShown(rakutenBadge, Sdk::Reward::GetService().GetUnclaimedCount() > 0);
+    ApplyVersionGates();
+}
+
+void TitlePresenter::ApplyVersionGates() {
+    // Buttons hidden here stay hidden for the rest of the session: nothing shows them again.
+    if (Util::IsCamouflage() || FBConfigUtility::IsFetchError) {
+        SetShown(rakutenButton, false);
+        SetShown(gamecenterButton, false);
+        SetShown(reviewButton, false);
+    } else if (Util::IsUpdateNeeded()) {
+        if (Base::BasePresenter* base = Base::BasePresenter::Instance()) {
+            base->ShowDialog(DialogType::AppUpdate);
+        }
+        SetShown(rakutenButton, false);
+    }
+}
+
+void TitlePresenter::TransitionSelect() {
+    if (selectPresenter) {
+        selectPresenter->Show(true, false);
+    }
+    GetGameObject().SetActive(false);
+}
+
+// [SECTION] Buttons
+
+void TitlePresenter::OnStartClicked() {
+    const std::int64_t total = FBConfigUtility::GetValueLong(Common::FBConfigKey::TotalStage);
+    const std::int64_t lastResumable = total - ResumeMarginStages;
+    if (GlobalParams::StageNumber > lastResumable) {
+        // Below the current stage here, so it fits the stage number's type.
+        GlobalParams::StageNumber = static_cast<int>(std::max<std::int64_t>(lastResumable, 1));
+        Engine::GetRuntime().GetSettings().SetInt(PrefsKey::StageNumber, GlobalParams::StageNumber);
+    }
+    if (GlobalParams::StageNumber == 1) {
+        TransitionSelect();
+    } else if (Base::BasePresenter* base = Base::BasePresenter::Instance()) {
+        // The dialog's answer starts the run (continued, or reset first).
+        base->ShowDialog(DialogType::Continue);
+    }
+}
+
+void TitlePresenter::OnReviewClicked() {
+    Engine::GetRuntime().GetScheduler().StartCoroutine(*this, Common::InAppReviewManager::RequestReview());
+}
+
+void TitlePresenter::OnSoundClicked() {
+    PrefsUtility::SetBool(PrefsKey::IsMute, !PrefsUtility::GetBool(PrefsKey::IsMute, false));
+    SetSound();
+}
+
+void TitlePresenter::OnRakutenClicked() {
+    const auto openPortal = [] { Sdk::Reward::GetService().OpenPortal(); };
+    if (adManager && adManager->CanShowInterstitial()) {
+        // The advert first; the ad manager opens the portal once it has closed.
+        adManager->ShowRakutenInterstitial(openPortal);
+    } else {
+        openPortal();
+    }
+}
+
+void TitlePresenter::OnInfoClicked() {
+    if (!Util::IsNetworkConnection()) {
+        if (Base::BasePresenter* base = Base::BasePresenter::Instance()) {
+            base->ShowDialog(DialogType::NetWorkErrorOk);
+        }
+        return;
+    }
+    const std::string address = FBConfigUtility::GetValueString(Common::FBConfigKey::InfoUrl);
+    // The address comes from the remote configuration: only a web page goes to the browser,
+    // never a script, a local file or another app's scheme.
+    if (!IsWebAddress(address)) {
+        Engine::Log::Warning("InfoUrlがhttp/httpsのアドレスではないため開きません: " + Quoted(address));
+        return;
+    }
+    if (!Engine::GetRuntime().GetDevice().OpenUrl(address)) {
+        Engine::Log::Warning("InfoUrlを開けませんでした: " + Quoted(address));
+    }
+}
+
+void TitlePresenter::SetSound() {
+    const bool mute = PrefsUtility::GetBool(PrefsKey::IsMute, Common::PrefsDefaultValue::IsMute);
+    if (Common::Velmo::SoundManager* sound = Common::Velmo::SoundManager::Instance()) {
+        sound->PlayBgm(Common::SoundName::Bgm);
+        sound->volume.mute = mute;
+    }
+    if (!soundButton) {
+        return;
+    }
+    Engine::UI::Image* image = soundButton->targetGraphic ? soundButton->targetGraphic
+                                                          : soundButton->GetGameObject().GetComponent<Engine::UI::Image>();
+    if (image) {
+        // A missing texture is logged by CreateSprite and leaves the button without a picture.
+        image->sprite = Util::CreateSprite(mute ? SoundOffSprite : SoundOnSprite);
+    }
+}
+
+// [SECTION] Addresses
+
+bool TitlePresenter::IsWebAddress(std::string_view address) {
+    std::string_view rest;
+    if (StartsWithNoCase(address, "https://")) {
+        rest = address.substr(8);
+    } else if (StartsWithNoCase(address, "http://")) {
+        rest = address.substr(7);
+    } else {
+        return false;
+    }
+    const std::size_t hostEnd = rest.find_first_of("/?#");
+    const std::string_view authority = rest.substr(0, hostEnd);
+    // "http://", "http:///path" and "http://user@" name no host.
+    const std::size_t at = authority.rfind('@');
+    const std::string_view host = at == std::string_view::npos ? authority : authority.substr(at + 1);
+    if (host.empty() || host.front() == ':') {
+        return false;
+    }
+    return std::none_of(address.begin(), address.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= 0x20 || byte == 0x7F || c == '\\';
+    });
+}
+
+} // namespace Title
