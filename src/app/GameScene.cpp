@@ -2,7 +2,9 @@
 
 #include "app/screens/Screens.h"
 #include "engine/core/Runtime.h"
+#include "game/Base/BasePresenter.h"
 #include "game/Common/Velmo/AdManager.h"
+#include "game/Title/TitlePresenter.h"
 
 namespace App {
 
@@ -18,12 +20,25 @@ GameRefs BuildGameScene() {
     // [SECTION] Screens: each builder makes its screen's objects, inactive, and fills its
     // presenter's own fields. Order = drawing order on the canvas (later on top).
     // (screen builders are called here)
+    BuildNextScreen(refs);
+    BuildResultScreen(refs);
+    // Last: its transition image draws over every screen.
+    BuildBaseScreen(refs);
 
     // [SECTION] Wiring: references between screens, once all exist.
     // (screen wiring is called here)
+    WireNextScreen(refs);
+    WireResultScreen(refs);
+    WireBaseScreen(refs);
 
     // [SECTION] Start: the root presenter's creation decides what shows first.
     // (the root presenter is activated here)
+    refs.basePresenter->GetGameObject().SetActive(true);
+    Base::BasePresenter::InitializeFirebase();
+    // No startup screen yet: the game enters through the title.
+    if (refs.titlePresenter) {
+        refs.titlePresenter->Show();
+    }
     return refs;
 }
 

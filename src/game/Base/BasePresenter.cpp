@@ -10,9 +10,12 @@
 #include "game/Common/Velmo/FBConfigUtility.h"
 #include "game/Common/Velmo/PrefsUtility.h"
 #include "game/Common/Velmo/SoundManager.h"
+#include "game/Confirm/ConfirmPresenter.h"
+#include "game/Dialog/DialogPresenter.h"
 #include "game/Next/NextPresenter.h"
 #include "game/Result/ResultPresenter.h"
 #include "game/Select/SelectPresenter.h"
+#include "game/Title/TitlePresenter.h"
 #include "sdk/reward/Reward.h"
 
 namespace Base {
@@ -32,7 +35,10 @@ void SetScreenActive(Engine::Component* presenter, bool active) {
 void BasePresenter::OnCreate() {
     // The startup screen comes first; until the scene has one, the scene enters through the
     // title screen once this creation has hidden everything.
+    SetScreenActive(dialogPresenter, false);
+    SetScreenActive(titlePresenter, false);
     SetScreenActive(selectPresenter, false);
+    SetScreenActive(confirmPresenter, false);
     SetScreenActive(nextPresenter, false);
     SetScreenActive(resultPresenter, false);
 
@@ -58,7 +64,12 @@ void BasePresenter::InitializeFirebase() {
 }
 
 void BasePresenter::ShowDialog(Dialog::Enums::DialogType type) {
-    Engine::Log::Warning("no dialog screen yet for dialog " + std::to_string(static_cast<int>(type)));
+    if (dialogPresenter) {
+        dialogPresenter->ShowDialog(type);
+    } else {
+        Engine::Log::Warning("the scene has no dialog screen; dialog " + std::to_string(static_cast<int>(type)) +
+                             " is not shown");
+    }
 }
 
 Engine::TweenHandle BasePresenter::ShowTransitionImage(float duration) { return FadeTransitionImage(1.0f, duration); }

@@ -1,0 +1,40 @@
+// The parts the screens' builders make their layouts of: a screen's object with its panel group
+// and layout root, images, labels, buttons on plates.
+#pragma once
+
+#include "app/GameScene.h"
+
+#include <glm/glm.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace Engine::UI {
+class Button;
+class Image;
+class Label;
+class PanelGroup;
+} // namespace Engine::UI
+
+namespace App {
+
+// A screen's object under the canvas, inactive, with its panel group on it.
+struct ScreenObject {
+    Engine::GameObject* object = nullptr;
+    Engine::UI::PanelGroup* canvasGroup = nullptr;
+    // The layout root every part of the screen hangs under, scaled for wide screens.
+    Engine::GameObject* fixScreenRateObject = nullptr;
+};
+ScreenObject CreateScreenObject(GameRefs& refs, std::string name);
+
+// An image of the sprite at `spritePath` (for example "UI/plate_blue"); a plain rectangle of
+// `fallbackColor` when the sprite is not there. Positions and sizes are canvas units.
+Engine::UI::Image& AddImage(Engine::GameObject& parent, std::string name, std::string_view spritePath,
+                            glm::vec3 position, glm::vec2 size, glm::vec4 fallbackColor);
+Engine::UI::Label& AddLabel(Engine::GameObject& parent, std::string name, std::string text, glm::vec3 position,
+                            glm::vec2 size, float fontSize);
+// A button on a plate with a caption.
+Engine::UI::Button& AddButton(Engine::GameObject& parent, std::string name, std::string_view plateSpritePath,
+                              std::string caption, glm::vec3 position, glm::vec4 fallbackColor);
+
+} // namespace App
