@@ -1,6 +1,6 @@
 // Small stateless helpers shared by the screens: platform and screen-shape tests, the layout
-// scale for wide screens, the run's progress, sprite loading, the time-of-day sky, random draws
-// and the store page addresses.
+// scale for wide screens, the run's progress, sprite loading, the time-of-day sky, random draws,
+// the store page addresses, the version gates and the buttons' touch feedback.
 //
 // The device (screen, platform, package id, reachability, clock), the resources, the scene's
 // sky and the random generator are those of the current Engine::Runtime. Main thread only.
