@@ -7,7 +7,6 @@
 #include "engine/ui/UI.h"
 #include "game/Common/PolygonObjectManager.h"
 #include "game/Scene/Characters.h"
-#include "game/Select/AnswerButton.h"
 #include "game/Select/SelectPresenter.h"
 
 #include <optional>
@@ -246,20 +245,10 @@ CardTableScene BuildCardTableScene() {
     manager.cards = cards;
     manager.clearEffect = &clearEffect;
     manager.missEffect = &missEffect;
-    manager.cardSources = faces;
+    manager.cardSources = std::move(faces);
     manager.questionCard = question.value_or(Engine::Sprite{});
     tableManager.SetActive(true);
     built.polygonObjectManager = &manager;
-
-    Select::AnswerButton::RegisterTemplate();
-    Engine::GameObject& selectScreen = canvasObject.CreateChild("SelectPresenter");
-    Engine::GameObject& buttons = selectScreen.CreateChild("buttonsObject");
-    // Below the table, above the room left for a banner at the bottom edge.
-    buttons.GetTransform().SetLocalPosition({0.0f, -640.0f, 0.0f});
-    auto& presenter = selectScreen.AddComponent<Select::SelectPresenter>();
-    presenter.cardSources = std::move(faces);
-    presenter.buttonsObject = &buttons;
-    built.selectPresenter = &presenter;
     return built;
 }
 

@@ -294,6 +294,8 @@ TEST_F(StageGenerationTest, PressedButtonHidesAndReportsItsAnswer) {
     runtime.GetRandom().Seed(5);
     Common::GlobalParams::StageNumber = 90;
     presenter->SetStage();
+    // Answers are taken only while the countdown runs.
+    presenter->GameStart();
     std::vector<bool> answers;
     presenter->Answered.Subscribe([&](bool correct) { answers.push_back(correct); });
     const auto live = LiveButtons();

@@ -1,21 +1,216 @@
 #include "game/Select/SelectPresenter.h"
 
 #include "engine/core/Runtime.h"
+#include "engine/input/Input.h"
+#include "engine/scheduler/Scheduler.h"
+#include "engine/settings/SettingsStore.h"
+#include "engine/ui/UI.h"
 #include "game/Common/FBConfigKey.h"
+#include "game/Common/GlobalParams.h"
 #include "game/Common/PolygonObjectManager.h"
+#include "game/Common/PrefsKey.h"
+#include "game/Common/Velmo/AdManager.h"
 #include "game/Common/Velmo/FBConfigUtility.h"
+#include "game/Common/Velmo/PrefsUtility.h"
 #include "game/Common/Velmo/Util.h"
+#include "game/Common/Velmo/Vibration.h"
+#include "game/Confirm/ConfirmPresenter.h"
 #include "game/Select/AnswerButton.h"
 
 #include <algorithm>
 #include <cstdlib>
+
+// Index of this file
+// [SECTION] Showing the screen
+// [SECTION] The countdown and the answer
+// [SECTION] Stage generation
 
 namespace Select {
 namespace {
 
 bool Coin(Engine::Random& random) { return random.Range(0, 2) == 1; }
 
+void SetInput(Engine::UI::PanelGroup* group, bool takesInput) {
+    if (group) {
+        group->blocksRaycasts = takesInput;
+    }
+}
+
+void SetAlpha(Engine::UI::PanelGroup* group, float alpha) {
+    if (group) {
+        group->alpha = alpha;
+    }
+}
+
 } // namespace
+
+// [SECTION] Showing the screen
+
+void SelectPresenter::OnCreate() {
+    if (fixScreenRateObject) {
+        fixScreenRateObject->GetTransform().SetLocalScale(Common::Velmo::Util::GetTabletCanvasScale());
+    }
+}
+
+void SelectPresenter::OnStart() {
+    if (!howToOkButton) {
+        return;
+    }
+    Common::Velmo::Util::TouchButton(*howToOkButton, "", Common::Velmo::VibrationType::None, 1.2f)
+        .OnClick.Subscribe([this] {
+            // A second OK while the panel fades would start the countdown a second time, even
+            // after a quick answer had already ended the attempt.
+            if (howToFade.IsActive() || !howToDialog) {
+                return;
+            }
+            auto* group = howToDialog->GetComponent<Engine::UI::PanelGroup>();
+            if (!group) {
+                howToDialog->SetActive(false);
+                GameStart();
+                return;
+            }
+            howToFade = Engine::Tween::Float(*group, group->alpha, 0.0f, HowToFadeSeconds,
+                                             [group](float alpha) { group->alpha = alpha; });
+            howToFade.OnComplete([this] {
+                howToDialog->SetActive(false);
+                GameStart();
+            });
+        })
+        .AddTo(*this);
+}
+
+void SelectPresenter::Show(bool showHowTo, bool isRetry) {
+    GetGameObject().SetActive(true);
+    if (gameTimeBase) {
+        gameTimeBase->SetActive(false);
+    }
+    SetAlpha(canvasGroup, 1.0f);
+    SetInput(canvasGroup, true);
+
+    ResetPlayData();
+
+    if (isRetry) {
+        // The stage, its time limit and the answer buttons left from earlier attempts stay.
+        if (auto* table = Common::PolygonObjectManager::Instance()) {
+            table->Retry();
+        }
+    } else {
+        SetStage();
+    }
+
+    if (showHowTo) {
+        ShowHowTo();
+    } else {
+        GameStart();
+    }
+
+    if (adManager) {
+        adManager->ShowBanner();
+    }
+}
+
+void SelectPresenter::ResetPlayData() {
+    currentTime = 0.0f;
+    SetGaugeScale(glm::vec3(1.0f));
+}
+
+void SelectPresenter::ShowHowTo() {
+    if (!howToDialog) {
+        return;
+    }
+    howToDialog->SetActive(true);
+    SetAlpha(howToDialog->GetComponent<Engine::UI::PanelGroup>(), 1.0f);
+}
+
+void SelectPresenter::GameStart() {
+    isGameStart = true;
+    gameStartFrame = Engine::GetTime().GetFrameCount();
+    if (gameTimeBase) {
+        gameTimeBase->SetActive(true);
+    }
+}
+
+// [SECTION] The countdown and the answer
+
+void SelectPresenter::OnUpdate() {
+    if (!isGameStart) {
+        return;
+    }
+    // Handled before the clock moves on: a tap in the frame that reaches the limit still wins.
+    // A press in the frame the attempt began is the tap on the button that led here (a tap
+    // that presses and releases within one frame), not an answer.
+    const bool freshPress =
+        Engine::GetRuntime().GetInput().GetPointerDown() && Engine::GetTime().GetFrameCount() != gameStartFrame;
+    if (stageType == 0 && freshPress) {
+        auto* table = Common::PolygonObjectManager::Instance();
+        const int slot = table ? table->CheckTap() : -1;
+        if (slot != -1) {
+            Common::Velmo::Vibration::WeakVibration();
+            TransitionConfirm(slot == correctCardIndex);
+            return;
+        }
+    }
+
+    currentTime += Engine::GetTime().GetDeltaTime();
+    if (currentTime >= timeLimitSeconds) {
+        TransitionConfirm(false);
+        return;
+    }
+    // The bar empties sideways; its height stays.
+    SetGaugeScale({1.0f - currentTime / timeLimitSeconds, 1.0f, 0.0f});
+}
+
+void SelectPresenter::TransitionConfirm(bool isClear) {
+    if (!isGameStart) {
+        return;
+    }
+    SetInput(canvasGroup, false);
+    isGameStart = false;
+    // The countdown bar and the answer buttons vanish with the screen's group.
+    SetAlpha(canvasGroup, 0.0f);
+
+    if (auto* table = Common::PolygonObjectManager::Instance()) {
+        if (isClear) {
+            table->Clear(stageType, stageType1CorrectCardSource);
+        } else {
+            table->Miss(stageType);
+        }
+    }
+    RecordAnswer(isClear);
+    Answered.OnNext(isClear);
+
+    const float delay = isClear ? 0.0f : MissConfirmDelaySeconds;
+    Engine::GetRuntime().GetScheduler().After(
+        delay,
+        [this, isClear] {
+            if (confirmPresenter) {
+                confirmPresenter->Show(isClear);
+            }
+            GetGameObject().SetActive(false);
+        },
+        this);
+}
+
+// Every attempt adds its time; only a stage's first attempt adds its result, so a retried
+// stage keeps the answer it was first given.
+void SelectPresenter::RecordAnswer(bool isClear) const {
+    Engine::SettingsStore& settings = Engine::GetRuntime().GetSettings();
+    settings.SetFloat(Common::PrefsKey::AnswerTime, settings.GetFloat(Common::PrefsKey::AnswerTime) + currentTime);
+
+    std::vector<bool> answers = Common::Velmo::PrefsUtility::GetList<bool>(Common::PrefsKey::CorrectCount);
+    if (static_cast<int>(answers.size()) < Common::GlobalParams::StageNumber) {
+        answers.push_back(isClear);
+        Common::Velmo::PrefsUtility::SetList(Common::PrefsKey::CorrectCount, answers);
+    }
+}
+
+void SelectPresenter::SetGaugeScale(glm::vec3 scale) {
+    if (timerGaugeImage) {
+        timerGaugeImage->GetTransform().SetLocalScale(scale);
+    }
+}
+
+// [SECTION] Stage generation
 
 void SelectPresenter::SetStage() {
     if (buttonsObject) {
@@ -140,8 +335,13 @@ void SelectPresenter::CreateAnswerButton(int x, int y, bool isCorrect, int answe
     if (auto* button = copy->GetComponent<Engine::UI::Button>()) {
         Engine::WeakRef<Engine::GameObject> pressed(copy);
         // A wrong button stays hidden if the stage is retried: a retry does not rebuild the row.
-        button->OnClick
-            .Subscribe([this, pressed, isCorrect] {
+        // A press that comes when no answer is taken (the panel over it, the attempt over)
+        // leaves the button where it is.
+        Common::Velmo::Util::TouchButton(*button, "", Common::Velmo::VibrationType::Weak, 1.2f)
+            .OnClick.Subscribe([this, pressed, isCorrect] {
+                if (!isGameStart) {
+                    return;
+                }
                 if (Engine::GameObject* object = pressed.Get()) {
                     object->SetActive(false);
                 }
@@ -150,7 +350,5 @@ void SelectPresenter::CreateAnswerButton(int x, int y, bool isCorrect, int answe
             .AddTo(*this);
     }
 }
-
-void SelectPresenter::TransitionConfirm(bool isCorrect) { Answered.OnNext(isCorrect); }
 
 } // namespace Select
