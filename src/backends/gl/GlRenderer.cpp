@@ -8,6 +8,7 @@
 
 #include "backends/gl/detail/QuadBatch.h"
 #include "backends/gl/detail/Shaders.h"
+#include "backends/gl/detail/TextCache.h"
 #include "backends/gl/detail/TextureCache.h"
 #include "engine/core/Runtime.h"
 #include "engine/device/Device.h"
@@ -27,6 +28,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace Backends {
@@ -387,12 +389,14 @@ struct GlRenderer::Impl {
     GLuint emptyVao = 0;
     GlTexture white;
     detail::TextureCache textures;
+    std::unique_ptr<detail::TextCache> text;
     std::unique_ptr<QuadBatch> quads;
     FrameTargets targets;
     ShadowTarget shadowMap;
     bool hasFrame = false;
     bool reportedGlError = false;
     bool reportedTargets = false;
+    std::size_t labelsDrawn = 0;
 
     // This frame's view.
     glm::ivec2 screen{0};
@@ -409,6 +413,7 @@ struct GlRenderer::Impl {
         spriteQuad.Release();
         glDeleteVertexArrays(1, &emptyVao);
         glDeleteTextures(1, &white.id);
+        text.reset();
         quads.reset();
         targets.Release();
         shadowMap.Release();
@@ -671,26 +676,24 @@ struct GlRenderer::Impl {
         quads->Flush(quad["uSoftDisc"]);
     }
 
-    // One object of a canvas and everything below it, parents before children.
-    void AddUi(const Engine::GameObject& object, const Engine::UI::Canvas& canvas, bool isRoot) {
-        if (!object.IsActiveSelf() || (!isRoot && object.GetComponent<Engine::UI::Canvas>())) {
-            // Inactive branches are hidden; a nested canvas draws on its own turn.
-            return;
-        }
-        for (const auto& component : object.GetComponents()) {
+    // What one object of a canvas draws; the walk brings parents before children.
+    void AddUi(const Engine::UI::UiNode& node, const std::unordered_map<const Engine::UI::Image*, glm::vec4>& tints) {
+        for (const auto& component : node.object.GetComponents()) {
             if (!component->IsEnabled() || component->IsDestroyed()) {
                 continue;
             }
             if (const auto* image = dynamic_cast<const Engine::UI::Image*>(component.get())) {
-                AddImage(*image, canvas);
+                const auto tint = tints.find(image);
+                glm::vec4 colour = image->color * (tint == tints.end() ? glm::vec4(1.0f) : tint->second);
+                colour.a *= node.alpha;
+                AddImage(*image, node.canvas, colour);
+            } else if (const auto* label = dynamic_cast<const Engine::UI::Label*>(component.get())) {
+                AddLabel(*label, node.canvas, node.alpha);
             } else if (const auto* effect = dynamic_cast<const Engine::ParticleEffect*>(component.get())) {
                 if (effect->GetSettings().screenSpace) {
-                    AddScreenParticles(*effect, canvas);
+                    AddScreenParticles(*effect, node.canvas);
                 }
             }
-        }
-        for (const auto& child : object.GetChildren()) {
-            AddUi(*child, canvas, false);
         }
     }
 
@@ -699,8 +702,8 @@ struct GlRenderer::Impl {
         return glm::vec3(canvas.CanvasToScreen(glm::vec2(inCanvas)), 0.0f);
     }
 
-    void AddImage(const Engine::UI::Image& image, const Engine::UI::Canvas& canvas) {
-        if (image.color.a <= 0.0f) {
+    void AddImage(const Engine::UI::Image& image, const Engine::UI::Canvas& canvas, glm::vec4 colour) {
+        if (colour.a <= 0.0f) {
             return;
         }
         const glm::mat4 placement = canvas.GetCanvasMatrix(image.GetTransform());
@@ -709,7 +712,47 @@ struct GlRenderer::Impl {
             CanvasToPixels(canvas, placement, {-half.x, half.y}), CanvasToPixels(canvas, placement, {half.x, half.y}),
             CanvasToPixels(canvas, placement, {half.x, -half.y}), CanvasToPixels(canvas, placement, {-half.x, -half.y})};
         const QuadLook look = LookOf(image.sprite);
-        quads->Add(corners, look.uv, image.color, look.texture, false);
+        quads->Add(corners, look.uv, colour, look.texture, false);
+    }
+
+    // The text block, as big as its texture says, placed in the label's rectangle by its anchor.
+    void AddLabel(const Engine::UI::Label& label, const Engine::UI::Canvas& canvas, float groupAlpha) {
+        const float alpha = label.color.a * groupAlpha;
+        if (alpha <= 0.0f || label.text.empty()) {
+            return;
+        }
+        const glm::mat4 placement = canvas.GetCanvasMatrix(label.GetTransform());
+        // Rasterised for the label's height on the screen; a squeezed width is stretched.
+        const float pixelScale = canvas.GetScaleFactor() * glm::length(glm::vec3(placement[1]));
+        if (!(pixelScale > 0.0f) || !std::isfinite(pixelScale)) {
+            return;
+        }
+        const detail::TextTexture* texture = text->Get(label, pixelScale);
+        if (!texture) {
+            return;
+        }
+        ++labelsDrawn;
+        const glm::vec2 extent =
+            glm::vec2(static_cast<float>(texture->texture.width), static_cast<float>(texture->texture.height)) /
+            texture->pixelScale;
+        const glm::vec2 half = label.size * 0.5f;
+        // Anchors run upper-left to lower-right, three to a row.
+        const int anchor = static_cast<int>(label.alignment);
+        const int column = anchor % 3;
+        const int row = anchor / 3;
+        const float left = column == 0 ? -half.x : (column == 1 ? -extent.x * 0.5f : half.x - extent.x);
+        const float top = row == 0 ? half.y : (row == 1 ? extent.y * 0.5f : -half.y + extent.y);
+        std::array<glm::vec3, 4> corners{
+            CanvasToPixels(canvas, placement, {left, top}), CanvasToPixels(canvas, placement, {left + extent.x, top}),
+            CanvasToPixels(canvas, placement, {left + extent.x, top - extent.y}),
+            CanvasToPixels(canvas, placement, {left, top - extent.y})};
+        // On whole pixels, texels land on pixels one to one and the glyphs stay sharp.
+        const glm::vec3 snap = glm::vec3(glm::round(glm::vec2(corners[0])) - glm::vec2(corners[0]), 0.0f);
+        for (glm::vec3& corner : corners) {
+            corner += snap;
+        }
+        const std::array<glm::vec2, 4> uv{glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1), glm::vec2(0, 1)};
+        quads->Add(corners, uv, glm::vec4(glm::vec3(label.color), alpha), texture->texture.id, false);
     }
 
     void AddScreenParticles(const Engine::ParticleEffect& effect, const Engine::UI::Canvas& canvas) {
@@ -731,11 +774,16 @@ struct GlRenderer::Impl {
     }
 
     void UiPass(Engine::Scene& scene) {
-        for (const Engine::UI::Canvas* canvas : scene.FindComponents<Engine::UI::Canvas>()) {
-            if (canvas->IsEnabled()) {
-                AddUi(canvas->GetGameObject(), *canvas, true);
+        // Buttons tint their target images, which may sit anywhere in the canvas.
+        std::unordered_map<const Engine::UI::Image*, glm::vec4> tints;
+        for (const Engine::UI::Button* button : scene.FindComponents<Engine::UI::Button>()) {
+            if (const Engine::UI::Image* target = button->IsEnabled() ? button->GetTargetImage() : nullptr) {
+                tints[target] = button->GetCurrentTint();
             }
         }
+        labelsDrawn = 0;
+        Engine::UI::Canvas::VisitInDrawOrder(scene, [&](const Engine::UI::UiNode& node) { AddUi(node, tints); });
+        text->EndFrame();
         if (quads->IsEmpty()) {
             return;
         }
@@ -862,6 +910,7 @@ Opened<GlRenderer> GlRenderer::Create(const RendererOptions& options) {
     const unsigned char whitePixel[] = {255, 255, 255, 255};
     impl->white = detail::UploadRgba(whitePixel, 1, 1);
     impl->quads = std::make_unique<QuadBatch>();
+    impl->text = std::make_unique<detail::TextCache>(options.fontFile);
 
     if (options.shadowMapSize > 0 && !impl->shadowMap.Make(options.shadowMapSize)) {
         Engine::Log::Warning("shadow map could not be made; drawing without shadows");
@@ -926,6 +975,10 @@ Status GlRenderer::Screenshot(const std::string& path) {
         return Status::Failure("no screenshot of " + path + ": nothing has been rendered yet");
     }
     return WritePng(image, path);
+}
+
+TextStats GlRenderer::GetTextStats() const {
+    return {impl->text->GetRasterisedCount(), impl->text->GetTextureCount(), impl->labelsDrawn};
 }
 
 bool GlRenderer::IsGlEs() const {

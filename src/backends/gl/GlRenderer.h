@@ -6,18 +6,25 @@
 // the main camera's background colour); lit, flat-shaded MeshRenderers and SpriteRenderers
 // under the first active Light (one directional light plus ambient) with soft shadows from a
 // shadow map; see-through meshes and sprites alpha-blended after the opaque ones, back to
-// front; world particle effects as camera-facing quads; then every Image and screen-space
-// particle effect of every active UI canvas in hierarchy order. The frame is drawn into the
-// renderer's own multisampled target and copied to the window, so a screenshot can be taken
-// any time after Render. Textures come from their PNG or JPEG files, decoded on first use and
+// front; world particle effects as camera-facing quads; then every Image, text Label and
+// screen-space particle effect of every active UI canvas in hierarchy order, images tinted by
+// their button's current state colour, images and labels faded by their panel groups' alpha.
+// The frame is drawn into the renderer's own multisampled target and copied to the window, so
+// a screenshot can be taken any time after Render. Textures come from their PNG or JPEG files, decoded on first use and
 // kept; a missing or broken file is logged once and drawn as a plain quad of the tint colour.
-// Does not: open the window or own the context (backends/sdl), draw text labels.
+// Labels are laid out and rasterised with SDL_ttf at the window's pixel size (the canvas scale
+// times the label's own), runs of different sizes on one baseline, aligned in the label's
+// rectangle; each look is rasterised once and drawn from its texture while it stays the same. A
+// font that cannot be opened is logged once and labels are then skipped.
+// Does not: open the window or own the context (backends/sdl).
 // Needs: a current GL context of 3.3 core or ES 3.0 when created and whenever called, a
 // current Engine::Runtime (screen size from Device).
 #pragma once
 
 #include "backends/video/Video.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -32,6 +39,18 @@ struct RendererOptions {
     int shadowMapSize = 1024;
     // World units in front of the camera over which shadows are kept.
     float shadowDistance = 80.0f;
+    // The font of every label; it must hold Japanese glyphs (package fonts-ipafont-gothic).
+    std::string fontFile = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+};
+
+// What the text labels cost.
+struct TextStats {
+    // Label textures laid out and rasterised since the renderer was made.
+    std::uint64_t rasterised = 0;
+    // Label textures kept now.
+    std::size_t cachedTextures = 0;
+    // Labels the last frame drew.
+    std::size_t labelsDrawn = 0;
 };
 
 class GlRenderer final : public Renderer {
@@ -47,6 +66,8 @@ public:
     Status Screenshot(const std::string& path) override;
     // The last rendered frame as pixels; empty before the first.
     RgbaImage ReadPixels() const;
+
+    TextStats GetTextStats() const;
 
     bool IsGlEs() const;
     // "renderer, version" as the driver reports them.

@@ -1,0 +1,338 @@
+#include "backends/gl/detail/TextRasteriser.h"
+
+#include "engine/log/Log.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string_view>
+#include <utility>
+
+namespace Backends::detail {
+namespace {
+
+// Fonts kept open at once; a label animating its size through many steps must not pile them up.
+constexpr std::size_t MaxOpenFonts = 24;
+
+struct Piece {
+    TTF_Font* font;
+    std::string text;
+    int x;
+    int width;
+};
+
+struct Line {
+    std::vector<Piece> pieces;
+    int width = 0;
+    int ascent = 0;
+    int descent = 0;
+    // Distance from this line's top to the next one's.
+    int skip = 0;
+
+    void Fit(TTF_Font* font) {
+        ascent = std::max(ascent, TTF_FontAscent(font));
+        descent = std::max(descent, -TTF_FontDescent(font));
+        skip = std::max({skip, TTF_FontLineSkip(font), ascent + descent});
+    }
+};
+
+int WidthOf(TTF_Font* font, const std::string& text) {
+    int width = 0;
+    int height = 0;
+    return text.empty() || TTF_SizeUTF8(font, text.c_str(), &width, &height) != 0 ? 0 : width;
+}
+
+bool IsContinuation(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0u) == 0x80u;
+}
+
+std::size_t NextCharacter(std::string_view text, std::size_t at) {
+    ++at;
+    while (at < text.size() && IsContinuation(text[at])) {
+        ++at;
+    }
+    return at;
+}
+
+// The longest prefix, ending on a character boundary, no wider than `available` pixels.
+std::size_t LongestFit(TTF_Font* font, const std::string& text, int available) {
+    std::vector<std::size_t> ends;
+    for (std::size_t at = 0; at < text.size();) {
+        at = NextCharacter(text, at);
+        ends.push_back(at);
+    }
+    std::size_t low = 0;
+    std::size_t high = ends.size();
+    while (low < high) {
+        const std::size_t middle = (low + high + 1) / 2;
+        if (WidthOf(font, text.substr(0, ends[middle - 1])) <= available) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return low == 0 ? 0 : ends[low - 1];
+}
+
+class Layout {
+public:
+    Layout(int wrapPixels) : wrap(wrapPixels) { lines.emplace_back(); }
+
+    void NewLine(TTF_Font* font) {
+        lines.emplace_back();
+        lines.back().Fit(font);
+    }
+
+    void Place(TTF_Font* font, std::string text) {
+        lines.back().Fit(font);
+        while (!text.empty()) {
+            Line& line = lines.back();
+            const int width = WidthOf(font, text);
+            if (wrap <= 0 || line.width + width <= wrap) {
+                Add(line, font, std::move(text), width);
+                return;
+            }
+            const std::size_t fit = LongestFit(font, text, wrap - line.width);
+            const std::size_t space = text.rfind(' ', fit);
+            std::size_t cut = 0;
+            std::size_t resume = 0;
+            if (space != std::string::npos) {
+                // Latin text breaks between words and drops the space it broke at.
+                cut = space;
+                resume = space + 1;
+            } else if (!line.pieces.empty() && static_cast<unsigned char>(text[0]) < 0x80u) {
+                // A word that does not fit after what the line holds starts the next line.
+            } else if (fit > 0) {
+                // Japanese breaks between any two characters.
+                cut = resume = fit;
+            } else if (line.pieces.empty()) {
+                // Not even one character fits: it gets a line of its own.
+                cut = resume = NextCharacter(text, 0);
+            }
+            if (cut > 0) {
+                std::string head = text.substr(0, cut);
+                const int headWidth = WidthOf(font, head);
+                Add(line, font, std::move(head), headWidth);
+            } else if (line.pieces.empty()) {
+                // A space at the start of a line that is still empty: dropped, no blank line.
+                text.erase(0, resume);
+                continue;
+            }
+            NewLine(font);
+            text.erase(0, resume);
+        }
+    }
+
+    std::vector<Line>& GetLines() { return lines; }
+
+private:
+    static void Add(Line& line, TTF_Font* font, std::string text, int width) {
+        line.pieces.push_back({font, std::move(text), line.width, width});
+        line.width += width;
+    }
+
+    int wrap;
+    std::vector<Line> lines;
+};
+
+// Adds a rendered piece's coverage to the bitmap; pieces do not overlap, so the larger wins.
+void Blit(const SDL_Surface& surface, int left, int top, TextBitmap& bitmap) {
+    const SDL_PixelFormat& format = *surface.format;
+    if (format.BytesPerPixel != 4 || format.Amask == 0) {
+        return;
+    }
+    for (int y = 0; y < surface.h; ++y) {
+        const int row = top + y;
+        if (row < 0 || row >= bitmap.height) {
+            continue;
+        }
+        const auto* source = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface.pixels) + y * surface.pitch);
+        std::uint8_t* target = bitmap.coverage.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(bitmap.width);
+        for (int x = 0; x < surface.w; ++x) {
+            const int column = left + x;
+            if (column < 0 || column >= bitmap.width) {
+                continue;
+            }
+            const auto alpha = static_cast<std::uint8_t>((source[x] & format.Amask) >> format.Ashift);
+            target[column] = std::max(target[column], alpha);
+        }
+    }
+}
+
+} // namespace
+
+struct TextRasteriser::Impl {
+    std::string fontFile;
+    bool initialised = false;
+    bool failed = false;
+    std::map<std::pair<int, bool>, TTF_Font*> fonts;
+
+    ~Impl() {
+        CloseFonts();
+        if (initialised) {
+            TTF_Quit();
+        }
+    }
+
+    void CloseFonts() {
+        for (auto& [key, font] : fonts) {
+            TTF_CloseFont(font);
+        }
+        fonts.clear();
+    }
+
+    void Fail(const std::string& reason) {
+        failed = true;
+        Engine::Log::Warning("font " + fontFile + " could not be opened, text labels are not drawn (" + reason + ")");
+    }
+
+    TTF_Font* FontOf(int pixelSize, bool bold) {
+        if (failed) {
+            return nullptr;
+        }
+        if (!initialised) {
+            if (TTF_Init() != 0) {
+                Fail(TTF_GetError());
+                return nullptr;
+            }
+            initialised = true;
+        }
+        const std::pair key{pixelSize, bold};
+        if (const auto found = fonts.find(key); found != fonts.end()) {
+            return found->second;
+        }
+        if (fonts.size() >= MaxOpenFonts) {
+            CloseFonts();
+        }
+        TTF_Font* font = TTF_OpenFont(fontFile.c_str(), pixelSize);
+        if (!font) {
+            Fail(TTF_GetError());
+            return nullptr;
+        }
+        TTF_SetFontStyle(font, bold ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL);
+        fonts.emplace(key, font);
+        return font;
+    }
+
+    // Lines of the request at `scale` pixels per unit; empty when the font is missing.
+    std::vector<Line> LayOut(const TextRequest& request, float scale) {
+        Layout layout(request.wrapWidth > 0.0f ? std::max(1, static_cast<int>(std::floor(request.wrapWidth * scale))) : 0);
+        for (const Engine::UI::TextRun& run : request.runs) {
+            const int pixels = std::clamp(static_cast<int>(std::lround(run.fontSize * scale)), 1, MaxPixelSize);
+            TTF_Font* font = FontOf(pixels, request.bold);
+            if (!font) {
+                return {};
+            }
+            std::string_view rest = run.text;
+            for (bool first = true;; first = false) {
+                if (!first) {
+                    layout.NewLine(font);
+                }
+                const std::size_t end = rest.find('\n');
+                layout.Place(font, std::string(rest.substr(0, end)));
+                if (end == std::string_view::npos) {
+                    break;
+                }
+                rest.remove_prefix(end + 1);
+            }
+        }
+        return std::move(layout.GetLines());
+    }
+};
+
+TextRasteriser::TextRasteriser(std::string fontFile) : impl(std::make_unique<Impl>()) {
+    impl->fontFile = std::move(fontFile);
+}
+
+TextRasteriser::~TextRasteriser() = default;
+
+bool TextRasteriser::IsAvailable() {
+    return impl->FontOf(16, false) != nullptr;
+}
+
+TextBitmap TextRasteriser::Rasterise(const TextRequest& request, int maxSide) {
+    TextBitmap bitmap;
+    float largest = 0.0f;
+    for (const Engine::UI::TextRun& run : request.runs) {
+        largest = std::max(largest, run.fontSize);
+    }
+    if (largest <= 0.0f || request.pixelScale <= 0.0f || maxSide <= 0 || !IsAvailable()) {
+        return bitmap;
+    }
+    float scale = std::min(request.pixelScale, static_cast<float>(MaxPixelSize) / largest);
+    std::vector<Line> lines;
+    int width = 0;
+    int height = 0;
+    // Widths do not shrink exactly with the size (hinting, whole pixels): a few tries.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        lines = impl->LayOut(request, scale);
+        width = 0;
+        height = 0;
+        for (const Line& line : lines) {
+            width = std::max(width, line.width);
+            height += line.skip;
+        }
+        if (width <= maxSide && height <= maxSide) {
+            break;
+        }
+        scale *= 0.95f * std::min(static_cast<float>(maxSide) / static_cast<float>(std::max(width, 1)),
+                                  static_cast<float>(maxSide) / static_cast<float>(std::max(height, 1)));
+    }
+    width = std::min(width, maxSide);
+    height = std::min(height, maxSide);
+    if (width <= 0 || height <= 0) {
+        return bitmap;
+    }
+
+    bitmap.width = width;
+    bitmap.height = height;
+    bitmap.pixelScale = scale;
+    bitmap.coverage.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    const float alignFactor = request.align == TextAlign::Left ? 0.0f : (request.align == TextAlign::Center ? 0.5f : 1.0f);
+    int top = 0;
+    for (const Line& line : lines) {
+        const int left = static_cast<int>(std::floor(static_cast<float>(width - line.width) * alignFactor));
+        const int baseline = top + line.ascent;
+        for (const Piece& piece : line.pieces) {
+            if (piece.width <= 0) {
+                continue;
+            }
+            SDL_Surface* surface = TTF_RenderUTF8_Blended(piece.font, piece.text.c_str(), SDL_Color{255, 255, 255, 255});
+            if (!surface) {
+                continue;
+            }
+            if (SDL_LockSurface(surface) == 0) {
+                Blit(*surface, left + piece.x, baseline - TTF_FontAscent(piece.font), bitmap);
+                SDL_UnlockSurface(surface);
+            }
+            SDL_FreeSurface(surface);
+        }
+        top += line.skip;
+    }
+    if (std::none_of(bitmap.coverage.begin(), bitmap.coverage.end(), [](std::uint8_t c) { return c != 0; })) {
+        // Only spaces: nothing to upload or draw.
+        return TextBitmap{};
+    }
+    return bitmap;
+}
+
+TextAlign HorizontalAlignOf(Engine::UI::TextAnchor anchor) {
+    using Engine::UI::TextAnchor;
+    switch (anchor) {
+    case TextAnchor::UpperLeft:
+    case TextAnchor::MiddleLeft:
+    case TextAnchor::LowerLeft:
+        return TextAlign::Left;
+    case TextAnchor::UpperRight:
+    case TextAnchor::MiddleRight:
+    case TextAnchor::LowerRight:
+        return TextAlign::Right;
+    default:
+        return TextAlign::Center;
+    }
+}
+
+} // namespace Backends::detail
