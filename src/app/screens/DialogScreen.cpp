@@ -1,0 +1,117 @@
+#include "app/screens/Screens.h"
+
+#include "app/screens/BaseScreen.h"
+#include "engine/ui/UI.h"
+#include "game/Dialog/DialogPresenter.h"
+
+namespace App {
+namespace {
+
+// The popup panel of the UI art, in canvas units.
+constexpr glm::vec2 PanelSize{920.0f, 724.0f};
+// Larger than any screen shape the canvas is fitted into, so the veil reaches every edge.
+constexpr glm::vec2 BackdropSize{Engine::UI::Canvas::ReferenceSize * 4.0f};
+// Two plates side by side fit the panel at this scale.
+constexpr float PairedButtonScale = 0.8f;
+constexpr float PairedButtonX = 210.0f;
+
+constexpr glm::vec3 TitlePosition{0.0f, 230.0f, 0.0f};
+constexpr glm::vec3 DetailPosition{0.0f, 30.0f, 0.0f};
+constexpr glm::vec3 ButtonPosition{0.0f, -220.0f, 0.0f};
+
+constexpr glm::vec4 Ink{0.1f, 0.125f, 0.2f, 1.0f};
+constexpr glm::vec4 PanelWhite{0.97f, 0.98f, 1.0f, 1.0f};
+constexpr glm::vec4 OkBlue{0.23f, 0.61f, 0.92f, 1.0f};
+constexpr glm::vec4 RetryOrange{1.0f, 0.6f, 0.18f, 1.0f};
+constexpr glm::vec4 YesGreen{0.24f, 0.77f, 0.42f, 1.0f};
+constexpr glm::vec4 NoGrey{0.6f, 0.64f, 0.68f, 1.0f};
+
+struct Panel {
+    Engine::GameObject* object = nullptr;
+    Engine::UI::Label* title = nullptr;
+    Engine::UI::Label* detail = nullptr;
+};
+
+// A panel with a title and a detail, hidden until its kind is shown.
+Panel AddPanel(Engine::GameObject& layout, std::string name, std::string title, std::string detail) {
+    Engine::UI::Image& plate = AddImage(layout, std::move(name), "UI/panel", glm::vec3(0.0f), PanelSize, PanelWhite);
+    Panel panel;
+    panel.object = &plate.GetGameObject();
+    panel.title = &AddLabel(*panel.object, "titleText", std::move(title), TitlePosition, {820.0f, 130.0f}, 84.0f);
+    panel.title->bold = true;
+    panel.title->color = Ink;
+    panel.detail = &AddLabel(*panel.object, "detailText", std::move(detail), DetailPosition, {840.0f, 260.0f}, 48.0f);
+    panel.detail->color = Ink;
+    panel.object->SetActive(false);
+    return panel;
+}
+
+Engine::UI::Button& AddPairedButton(Engine::GameObject& panel, std::string name, std::string_view plate, std::string caption,
+                                    float x, glm::vec4 fallbackColor) {
+    Engine::UI::Button& button =
+        AddButton(panel, std::move(name), plate, std::move(caption), {x, ButtonPosition.y, 0.0f}, fallbackColor);
+    button.GetTransform().SetLocalScale(glm::vec3(PairedButtonScale));
+    return button;
+}
+
+} // namespace
+
+void BuildDialogScreen(GameRefs& refs) {
+    // Built by hand rather than as a plain screen: the veil goes under the layout root, so it
+    // covers the whole screen at any shape while the panels keep the wide-screen scale.
+    Engine::GameObject& root = refs.canvas->CreateChild("DialogPresenter");
+    root.SetActive(false);
+    root.AddComponent<Engine::UI::PanelGroup>();
+    // Takes every press outside the panel, so nothing below answers while a dialog is up.
+    Engine::UI::Image& veil =
+        AddImage(root, "backdrop", "UI/backdrop", glm::vec3(0.0f), BackdropSize, {0.04f, 0.05f, 0.1f, 0.6f});
+    veil.raycastTarget = true;
+    Engine::GameObject& layout = root.CreateChild("fixScreenRateObject");
+
+    // The message panel: one of OK and retry shows, in the same place.
+    const Panel message = AddPanel(layout, "errorDialog", "", "");
+    Engine::UI::Button& ok = AddButton(*message.object, "okButton", "UI/plate_blue", "OK", ButtonPosition, OkBlue);
+    Engine::UI::Button& retry =
+        AddButton(*message.object, "retryButton", "UI/plate_orange", "リトライ", ButtonPosition, RetryOrange);
+
+    const Panel resume = AddPanel(layout, "RetryDialog", "つづきから遊びますか？",
+                                  "「はじめから」を選ぶと\nこれまでの成績はリセットされます");
+    Engine::UI::Button& yes =
+        AddPairedButton(*resume.object, "yesButton", "UI/plate_green", "つづきから", -PairedButtonX, YesGreen);
+    Engine::UI::Button& no =
+        AddPairedButton(*resume.object, "noButton", "UI/plate_grey", "はじめから", PairedButtonX, NoGrey);
+
+    const Panel tracking1 = AddPanel(layout, "trackingDialog1", "広告のトラッキングについて",
+                                     "次の画面で許可すると\nあなたに合った広告が表示されます");
+    Engine::UI::Button& tracking1Ok =
+        AddButton(*tracking1.object, "trackingDialog1OkButton", "UI/plate_blue", "OK", ButtonPosition, OkBlue);
+
+    const Panel tracking2 = AddPanel(layout, "trackingDialog2", "トラッキングが許可されていません",
+                                     "設定アプリから\nトラッキングを許可できます");
+    Engine::UI::Button& tracking2Setting = AddPairedButton(*tracking2.object, "trackingDialog2SettingButton",
+                                                           "UI/plate_blue", "設定", -PairedButtonX, OkBlue);
+    Engine::UI::Button& tracking2Close = AddPairedButton(*tracking2.object, "trackingDialog2CloseButton",
+                                                         "UI/plate_grey", "閉じる", PairedButtonX, NoGrey);
+
+    auto& presenter = root.AddComponent<Dialog::DialogPresenter>();
+    presenter.errorDialog = message.object;
+    presenter.RetryDialog = resume.object;
+    presenter.okButton = &ok;
+    presenter.retryButton = &retry;
+    presenter.yesButton = &yes;
+    presenter.noButton = &no;
+    presenter.fixScreenRateObject = &layout;
+    presenter.errorDialogTitleText = message.title;
+    presenter.errorDialogDetailText = message.detail;
+    presenter.trackingDialog1 = tracking1.object;
+    presenter.trackingDialog1OkButton = &tracking1Ok;
+    presenter.trackingDialog2 = tracking2.object;
+    presenter.trackingDialog2SettingButton = &tracking2Setting;
+    presenter.trackingDialog2CloseButton = &tracking2Close;
+    refs.dialogPresenter = &presenter;
+}
+
+// The dialogs reach the title and the root presenter through the root presenter itself.
+void WireDialogScreen(GameRefs& /*refs*/) {}
+
+} // namespace App

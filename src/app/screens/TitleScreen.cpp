@@ -1,0 +1,79 @@
+#include "app/screens/Screens.h"
+
+#include "app/screens/BaseScreen.h"
+#include "engine/ui/UI.h"
+#include "game/Title/TitlePresenter.h"
+
+namespace App {
+namespace {
+
+// The round icon buttons of the UI art are 160 x 168 pixels; shown a little smaller.
+constexpr glm::vec2 IconSize{140.0f, 147.0f};
+constexpr glm::vec2 BadgeSize{56.0f, 56.0f};
+constexpr float StartButtonScale = 1.25f;
+
+constexpr glm::vec4 LogoInk{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr glm::vec4 StartGreen{0.24f, 0.77f, 0.42f, 1.0f};
+
+Engine::UI::Button& AddIconButton(Engine::GameObject& parent, std::string name, std::string_view spritePath,
+                                  glm::vec3 position, glm::vec4 fallbackColor) {
+    Engine::UI::Image& image = AddImage(parent, std::move(name), spritePath, position, IconSize, fallbackColor);
+    auto& button = image.GetGameObject().AddComponent<Engine::UI::Button>();
+    button.targetGraphic = &image;
+    return button;
+}
+
+} // namespace
+
+void BuildTitleScreen(GameRefs& refs) {
+    const ScreenObject screen = CreateScreenObject(refs, "TitlePresenter");
+    Engine::GameObject& layout = *screen.fixScreenRateObject;
+
+    // The logo over the table, high enough to leave the characters in view.
+    Engine::UI::Label& logo = AddLabel(layout, "logoText", "Odd Card", {0.0f, 640.0f, 0.0f}, {1000.0f, 220.0f}, 180.0f);
+    logo.bold = true;
+    logo.color = LogoInk;
+    Engine::UI::Label& tagline =
+        AddLabel(layout, "taglineText", "仲間はずれのカードを探せ！", {0.0f, 480.0f, 0.0f}, {1000.0f, 90.0f}, 60.0f);
+    tagline.color = LogoInk;
+
+    // Corners: the page buttons; the ranking board sits next to the information page where
+    // there is one.
+    Engine::UI::Button& info = AddIconButton(layout, "infoButton", "UI/bt_info", {-440.0f, 850.0f, 0.0f}, {0.23f, 0.61f, 0.92f, 1.0f});
+    Engine::UI::Button& ranking =
+        AddIconButton(layout, "gamecenterButton", "UI/bt_ranking", {-280.0f, 850.0f, 0.0f}, {0.55f, 0.42f, 0.88f, 1.0f});
+    Engine::UI::Button& sound =
+        AddIconButton(layout, "soundButton", "UI/bt_soundon", {440.0f, 850.0f, 0.0f}, {0.24f, 0.77f, 0.42f, 1.0f});
+
+    // Low and centred, where the thumb is; the banner keeps the bottom edge.
+    Engine::UI::Button& start =
+        AddButton(layout, "startButton", "UI/plate_green", "スタート", {0.0f, -460.0f, 0.0f}, StartGreen);
+    start.GetTransform().SetLocalScale(glm::vec3(StartButtonScale));
+
+    Engine::UI::Button& review =
+        AddIconButton(layout, "reviewButton", "UI/bt_review", {-130.0f, -680.0f, 0.0f}, {1.0f, 0.6f, 0.18f, 1.0f});
+    Engine::UI::Button& rakuten =
+        AddIconButton(layout, "rakutenButton", "UI/bt_points", {130.0f, -680.0f, 0.0f}, {0.94f, 0.33f, 0.35f, 1.0f});
+    // On the points button's corner; it rides along when the button is hidden, and lets
+    // presses through to it.
+    Engine::UI::Image& badge = AddImage(rakuten.GetGameObject(), "rakutenBadge", "UI/badge", {52.0f, 52.0f, 0.0f},
+                                        BadgeSize, {0.9f, 0.18f, 0.23f, 1.0f});
+    badge.raycastTarget = false;
+    badge.GetGameObject().SetActive(false);
+
+    auto& presenter = screen.object->AddComponent<Title::TitlePresenter>();
+    presenter.startButton = &start;
+    presenter.reviewButton = &review;
+    presenter.soundButton = &sound;
+    presenter.rakutenButton = &rakuten;
+    presenter.infoButton = &info;
+    presenter.rakutenBadge = &badge;
+    presenter.gamecenterButton = &ranking;
+    presenter.adManager = refs.adManager;
+    presenter.fixScreenRateObject = &layout;
+    refs.titlePresenter = &presenter;
+}
+
+void WireTitleScreen(GameRefs& refs) { refs.titlePresenter->selectPresenter = refs.selectPresenter; }
+
+} // namespace App
