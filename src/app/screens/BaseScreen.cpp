@@ -4,6 +4,8 @@
 #include "engine/core/Runtime.h"
 #include "engine/ui/UI.h"
 #include "game/Base/BasePresenter.h"
+#include "game/Data/AnswerData.h"
+#include "game/Data/StageData.h"
 
 namespace App {
 namespace {
@@ -19,6 +21,11 @@ void BuildBaseScreen(GameRefs& refs) {
     Engine::GameObject& root = Engine::GetScene().CreateObject("BasePresenter");
     root.SetActive(false);
     refs.basePresenter = &root.AddComponent<Base::BasePresenter>();
+
+    // The master tables: the stage table reads itself now, the answer table on the first
+    // frame, before the result screen can ask it for a brain age.
+    Engine::GetScene().CreateObject("StageData").AddComponent<Data::StageData>();
+    Engine::GetScene().CreateObject("AnswerData").AddComponent<Data::AnswerData>();
 
     // Clear at the start: the first screen shows itself; hand-overs cover and reveal.
     Engine::GameObject& cover = refs.canvas->CreateChild("transitionImage");
@@ -56,7 +63,9 @@ Engine::UI::Image& AddImage(Engine::GameObject& parent, std::string name, std::s
     object.GetTransform().SetLocalPosition(position);
     auto& image = object.AddComponent<Engine::UI::Image>();
     image.size = size;
-    image.sprite = Engine::GetRuntime().GetResources().LoadSprite(spritePath);
+    if (!spritePath.empty()) {
+        image.sprite = Engine::GetRuntime().GetResources().LoadSprite(spritePath);
+    }
     if (!image.sprite) {
         image.color = fallbackColor;
     }

@@ -28,7 +28,8 @@ struct ScreenObject {
 ScreenObject CreateScreenObject(GameRefs& refs, std::string name);
 
 // An image of the sprite at `spritePath` (for example "UI/plate_blue"); a plain rectangle of
-// `fallbackColor` when the sprite is not there. Positions and sizes are canvas units.
+// `fallbackColor` when the path is empty or the sprite is not there. Positions and sizes are
+// canvas units.
 Engine::UI::Image& AddImage(Engine::GameObject& parent, std::string name, std::string_view spritePath,
                             glm::vec3 position, glm::vec2 size, glm::vec4 fallbackColor);
 Engine::UI::Label& AddLabel(Engine::GameObject& parent, std::string name, std::string text, glm::vec3 position,

@@ -1,0 +1,196 @@
+// The assembled game, headless, for the flow screens' tests: a fresh runtime (with an answer
+// table of the test's own where it asks), remote values, points reward and store review
+// services that record what the screens asked of them.
+#pragma once
+
+#include "app/GameScene.h"
+#include "config/BuildConfig.h"
+#include "engine/device/Device.h"
+#include "engine/core/Runtime.h"
+#include "engine/input/Input.h"
+#include "engine/settings/SettingsStore.h"
+#include "engine/ui/UI.h"
+#include "game/Common/GlobalParams.h"
+#include "game/Common/Velmo/FBConfigUtility.h"
+#include "sdk/remoteconfig/RemoteConfig.h"
+#include "sdk/review/Review.h"
+#include "sdk/reward/Reward.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace FlowTests {
+
+// Remote values set by the test; every other key answers with its built-in default.
+class FakeRemoteConfig final : public Sdk::RemoteConfig::RemoteConfigService {
+public:
+    std::map<std::string, std::string, std::less<>> values;
+
+    void SetDefaults(const Sdk::RemoteConfig::Defaults&) override {}
+    void Activate(Sdk::RemoteConfig::FetchedValues fetched) override {
+        values.clear();
+        values.insert(fetched.begin(), fetched.end());
+    }
+    std::optional<std::string> GetString(std::string_view key) const override {
+        const auto found = values.find(key);
+        return found == values.end() ? std::nullopt : std::optional<std::string>(found->second);
+    }
+    std::optional<std::int64_t> GetLong(std::string_view key) const override {
+        const auto text = GetString(key);
+        return text ? Sdk::RemoteConfig::ParseLong(*text) : std::nullopt;
+    }
+    std::optional<bool> GetBool(std::string_view key) const override {
+        const auto text = GetString(key);
+        return text ? Sdk::RemoteConfig::ParseBool(*text) : std::nullopt;
+    }
+};
+
+class RecordingReward final : public Sdk::Reward::RewardService {
+public:
+    std::vector<std::string> reported;
+
+    int GetUnclaimedCount() const override { return 0; }
+    bool ReportAction(std::string_view actionCode) override {
+        reported.emplace_back(actionCode);
+        return true;
+    }
+    void OpenPortal() override {}
+};
+
+// Every request fails at once, as a store that will not ask would answer.
+class RecordingReview final : public Sdk::Review::ReviewService {
+public:
+    int clients = 0;
+
+    std::unique_ptr<Sdk::Review::ReviewClient> CreateClient() override {
+        ++clients;
+        return std::make_unique<FailingClient>();
+    }
+
+private:
+    class FailingClient final : public Sdk::Review::ReviewClient {
+    public:
+        std::shared_ptr<const Sdk::Review::ReviewOperation> RequestReviewFlow() override { return Failed(); }
+        std::shared_ptr<const Sdk::Review::ReviewOperation> LaunchReviewFlow(const Sdk::Review::ReviewInfo&) override {
+            return Failed();
+        }
+
+    private:
+        static std::shared_ptr<const Sdk::Review::ReviewOperation> Failed() {
+            auto operation = std::make_shared<Sdk::Review::ReviewOperation>();
+            operation->Complete(Sdk::Review::ReviewErrorCode::ApiNotAvailable);
+            return operation;
+        }
+    };
+};
+
+// A folder of assets that comes before the shipped ones, for a test's own answer table.
+class AssetOverride {
+public:
+    AssetOverride() : root(std::filesystem::temp_directory_path() / ("oddcard-flow-" + std::to_string(::getpid()) + "-" + std::to_string(++serial))) {
+        std::filesystem::create_directories(root / "Master");
+    }
+    ~AssetOverride() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+    AssetOverride(const AssetOverride&) = delete;
+    AssetOverride& operator=(const AssetOverride&) = delete;
+
+    void WriteAnswerTable(std::string_view text) const { std::ofstream(root / "Master" / "answer.csv") << text; }
+    std::string Path() const { return root.string(); }
+
+private:
+    static inline int serial = 0;
+    std::filesystem::path root;
+};
+
+// The shipped answer table when `overrideRoot` is empty.
+inline Engine::RuntimeOptions GameOptions(const std::string& overrideRoot = "") {
+    Engine::RuntimeOptions options{.seed = 7};
+    if (!overrideRoot.empty()) {
+        options.assetRoots.push_back(overrideRoot);
+    }
+    options.assetRoots.push_back(ODDCARD_GENERATED_ASSETS);
+    options.assetRoots.push_back(ODDCARD_SOURCE_ASSETS);
+    return options;
+}
+
+// The whole game, built and one frame in (every screen's first frame has run where it is
+// active; the answer table has been read).
+class FlowGame {
+public:
+    explicit FlowGame(const std::string& overrideRoot = "", bool start = true) : runtime(GameOptions(overrideRoot)) {
+        Common::GlobalParams::ResetForTests();
+        // As the program starts: the build's own identity, current for the version gates.
+        runtime.GetDevice().SetPackageId(std::string(BuildConfig::PackageId));
+        runtime.GetDevice().SetAppVersion(std::string(BuildConfig::AppVersion));
+        Common::Velmo::FBConfigUtility::SetService(&remote);
+        Sdk::Reward::SetService(&reward);
+        Sdk::Review::SetService(&review);
+        if (start) {
+            Build();
+        }
+    }
+    ~FlowGame() {
+        runtime.Quit();
+        runtime.GetScene().FlushDestroys();
+        Sdk::Review::SetService(nullptr);
+        Sdk::Reward::SetService(nullptr);
+        Common::Velmo::FBConfigUtility::SetService(nullptr);
+        Common::GlobalParams::ResetForTests();
+    }
+    FlowGame(const FlowGame&) = delete;
+    FlowGame& operator=(const FlowGame&) = delete;
+
+    void Build() {
+        refs = App::BuildGameScene();
+        runtime.Step(FrameSeconds);
+    }
+
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            runtime.Step(FrameSeconds);
+        }
+    }
+
+    // A press and release on the middle of the button, through the pointer, as a player taps.
+    void Tap(const Engine::UI::Button& button) {
+        const Engine::UI::Image* image =
+            button.targetGraphic ? button.targetGraphic : button.GetGameObject().GetComponent<Engine::UI::Image>();
+        ASSERT_NE(image, nullptr) << button.GetName() << " has no image to tap";
+        const auto [low, high] = image->GetScreenRect();
+        Engine::Input& input = runtime.GetInput();
+        input.SetPointerPosition((low + high) * 0.5f);
+        input.PressPointer();
+        runtime.Step(FrameSeconds);
+        input.ReleasePointer();
+        runtime.Step(FrameSeconds);
+    }
+
+    Engine::SettingsStore& Settings() { return runtime.GetSettings(); }
+
+    static constexpr float FrameSeconds = 1.0f / 30.0f;
+
+    FakeRemoteConfig remote;
+    RecordingReward reward;
+    RecordingReview review;
+    Engine::Runtime runtime;
+    App::GameRefs refs;
+};
+
+inline bool IsShown(const Engine::Component* component) {
+    return component != nullptr && component->GetGameObject().IsActiveInHierarchy();
+}
+
+} // namespace FlowTests
