@@ -12,7 +12,9 @@
 #include "game/Common/Velmo/SoundManager.h"
 #include "game/Dialog/DialogPresenter.h"
 #include "game/Select/SelectPresenter.h"
+#include "game/Title/RewardPortalPanel.h"
 #include "game/Title/TitlePresenter.h"
+#include "sdk/reward/DesktopReward.h"
 
 #include <string>
 #include <vector>
@@ -304,6 +306,36 @@ TEST(TitleScreen, ThePointsButtonOpensThePortalAndTheReviewButtonAsksTheStore) {
     game.Tap(game.Title().reviewButton);
     game.Tap(game.Title().reviewButton);
     EXPECT_EQ(game.review.clients, 2);
+}
+
+TEST(TitleScreen, TheGameDrawnPortalListsAndClaimsThePoints) {
+    // Before the game, so it outlives the game's last look at the service.
+    const auto ledger = Sdk::Reward::DesktopReward::Open("");
+    ASSERT_TRUE(ledger->ReportAction("stageclear_0001~"));
+    ASSERT_TRUE(ledger->ReportAction("stageclear_0001~"));
+    TitleScreenGame game;
+    Sdk::Reward::SetService(ledger.get());
+    game.Build();
+    auto& portal = *game.Title().GetGameObject().GetComponent<Title::RewardPortalPanel>();
+    ASSERT_TRUE(IsShown(game.Title().rakutenBadge));
+    ASSERT_FALSE(IsShown(portal.portalObject));
+
+    game.Tap(game.Title().rakutenButton);
+    ASSERT_TRUE(IsShown(portal.portalObject));
+    EXPECT_NE(portal.detailText->text.find("2件"), std::string::npos) << portal.detailText->text;
+
+    game.Tap(portal.claimButton);
+    EXPECT_EQ(ledger->GetUnclaimedCount(), 0);
+    EXPECT_FALSE(IsShown(portal.claimButton));
+    EXPECT_FALSE(IsShown(game.Title().rakutenBadge));
+
+    game.Tap(portal.closeButton);
+    EXPECT_FALSE(IsShown(portal.portalObject));
+
+    // Opened again with nothing left: nothing to claim.
+    game.Tap(game.Title().rakutenButton);
+    EXPECT_TRUE(IsShown(portal.portalObject));
+    EXPECT_FALSE(IsShown(portal.claimButton));
 }
 
 TEST(TitleScreen, NoRankingBoardOnThisPlatform) {

@@ -37,7 +37,7 @@ Panel AddPanel(Engine::GameObject& layout, std::string name, std::string title, 
     Engine::UI::Image& plate = AddImage(layout, std::move(name), "UI/panel", glm::vec3(0.0f), PanelSize, PanelWhite);
     Panel panel;
     panel.object = &plate.GetGameObject();
-    panel.title = &AddLabel(*panel.object, "titleText", std::move(title), TitlePosition, {820.0f, 130.0f}, 84.0f);
+    panel.title = &AddLabel(*panel.object, "titleText", std::move(title), TitlePosition, {840.0f, 130.0f}, 68.0f);
     panel.title->bold = true;
     panel.title->color = Ink;
     panel.detail = &AddLabel(*panel.object, "detailText", std::move(detail), DetailPosition, {840.0f, 260.0f}, 48.0f);
@@ -81,12 +81,12 @@ void BuildDialogScreen(GameRefs& refs) {
     Engine::UI::Button& no =
         AddPairedButton(*resume.object, "noButton", "UI/plate_grey", "はじめから", PairedButtonX, NoGrey);
 
-    const Panel tracking1 = AddPanel(layout, "trackingDialog1", "広告のトラッキングについて",
+    const Panel tracking1 = AddPanel(layout, "trackingDialog1", "トラッキングについて",
                                      "次の画面で許可すると\nあなたに合った広告が表示されます");
     Engine::UI::Button& tracking1Ok =
         AddButton(*tracking1.object, "trackingDialog1OkButton", "UI/plate_blue", "OK", ButtonPosition, OkBlue);
 
-    const Panel tracking2 = AddPanel(layout, "trackingDialog2", "トラッキングが許可されていません",
+    const Panel tracking2 = AddPanel(layout, "trackingDialog2", "トラッキングが未許可です",
                                      "設定アプリから\nトラッキングを許可できます");
     Engine::UI::Button& tracking2Setting = AddPairedButton(*tracking2.object, "trackingDialog2SettingButton",
                                                            "UI/plate_blue", "設定", -PairedButtonX, OkBlue);

@@ -2,6 +2,7 @@
 
 #include "app/screens/BaseScreen.h"
 #include "engine/ui/UI.h"
+#include "game/Title/RewardPortalPanel.h"
 #include "game/Title/TitlePresenter.h"
 
 namespace App {
@@ -10,9 +11,18 @@ namespace {
 // The round icon buttons of the UI art are 160 x 168 pixels; shown a little smaller.
 constexpr glm::vec2 IconSize{140.0f, 147.0f};
 constexpr glm::vec2 BadgeSize{56.0f, 56.0f};
-constexpr float StartButtonScale = 1.25f;
+constexpr float StartButtonEnlargement = 1.25f;
 
-constexpr glm::vec4 LogoInk{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr glm::vec2 PortalPanelSize{920.0f, 724.0f};
+// Larger than any screen shape the canvas is fitted into, so the veil reaches every edge.
+constexpr glm::vec2 PortalVeilSize{Engine::UI::Canvas::ReferenceSize * 4.0f};
+constexpr glm::vec4 PanelInk{0.1f, 0.125f, 0.2f, 1.0f};
+constexpr glm::vec3 LogoPosition{0.0f, 360.0f, 0.0f};
+constexpr glm::vec2 LogoSize{1040.0f, 240.0f};
+constexpr float LogoFontSize = 200.0f;
+constexpr glm::vec4 LogoInk{1.0f, 0.97f, 0.86f, 1.0f};
+constexpr glm::vec4 LogoShadow{0.03f, 0.16f, 0.09f, 0.75f};
+constexpr glm::vec4 TaglineInk{1.0f, 0.88f, 0.35f, 1.0f};
 constexpr glm::vec4 StartGreen{0.24f, 0.77f, 0.42f, 1.0f};
 
 Engine::UI::Button& AddIconButton(Engine::GameObject& parent, std::string name, std::string_view spritePath,
@@ -29,13 +39,18 @@ void BuildTitleScreen(GameRefs& refs) {
     const ScreenObject screen = CreateScreenObject(refs, "TitlePresenter");
     Engine::GameObject& layout = *screen.fixScreenRateObject;
 
-    // The logo over the table, high enough to leave the characters in view.
-    Engine::UI::Label& logo = AddLabel(layout, "logoText", "Odd Card", {0.0f, 640.0f, 0.0f}, {1000.0f, 220.0f}, 180.0f);
+    // The logo on the felt, below the characters so they stay in view; a dark copy behind it
+    // lifts it off the table.
+    Engine::UI::Label& logoShadow =
+        AddLabel(layout, "logoShadow", "Odd Card", LogoPosition + glm::vec3(8.0f, -10.0f, 0.0f), LogoSize, LogoFontSize);
+    logoShadow.bold = true;
+    logoShadow.color = LogoShadow;
+    Engine::UI::Label& logo = AddLabel(layout, "logoText", "Odd Card", LogoPosition, LogoSize, LogoFontSize);
     logo.bold = true;
     logo.color = LogoInk;
-    Engine::UI::Label& tagline =
-        AddLabel(layout, "taglineText", "仲間はずれのカードを探せ！", {0.0f, 480.0f, 0.0f}, {1000.0f, 90.0f}, 60.0f);
-    tagline.color = LogoInk;
+    Engine::UI::Label& tagline = AddLabel(layout, "taglineText", "仲間はずれのカードを探せ！",
+                                          LogoPosition + glm::vec3(0.0f, -190.0f, 0.0f), {1000.0f, 90.0f}, 60.0f);
+    tagline.color = TaglineInk;
 
     // Corners: the page buttons; the ranking board sits next to the information page where
     // there is one.
@@ -48,7 +63,12 @@ void BuildTitleScreen(GameRefs& refs) {
     // Low and centred, where the thumb is; the banner keeps the bottom edge.
     Engine::UI::Button& start =
         AddButton(layout, "startButton", "UI/plate_green", "スタート", {0.0f, -460.0f, 0.0f}, StartGreen);
-    start.GetTransform().SetLocalScale(glm::vec3(StartButtonScale));
+    // Made larger by size, not by scale: its pulse sets the scale outright.
+    start.targetGraphic->size *= StartButtonEnlargement;
+    if (auto* caption = start.GetGameObject().GetComponentInChildren<Engine::UI::Label>()) {
+        caption->size *= StartButtonEnlargement;
+        caption->fontSize *= StartButtonEnlargement;
+    }
 
     Engine::UI::Button& review =
         AddIconButton(layout, "reviewButton", "UI/bt_review", {-130.0f, -680.0f, 0.0f}, {1.0f, 0.6f, 0.18f, 1.0f});
@@ -60,6 +80,32 @@ void BuildTitleScreen(GameRefs& refs) {
                                         BadgeSize, {0.9f, 0.18f, 0.23f, 1.0f});
     badge.raycastTarget = false;
     badge.GetGameObject().SetActive(false);
+
+    // The points portal the desktop service leaves to the game, over the rest of the title.
+    Engine::GameObject& portal = layout.CreateChild("rewardPortal");
+    Engine::UI::Image& veil = AddImage(portal, "backdrop", "UI/backdrop", glm::vec3(0.0f), PortalVeilSize, {0.04f, 0.05f, 0.1f, 0.6f});
+    veil.raycastTarget = true;
+    Engine::UI::Image& plate = AddImage(portal, "panel", "UI/panel", glm::vec3(0.0f), PortalPanelSize, {0.97f, 0.98f, 1.0f, 1.0f});
+    Engine::UI::Label& portalTitle =
+        AddLabel(plate.GetGameObject(), "titleText", "ポイント受け取り", {0.0f, 250.0f, 0.0f}, {840.0f, 110.0f}, 68.0f);
+    portalTitle.bold = true;
+    portalTitle.color = PanelInk;
+    Engine::UI::Label& portalDetail =
+        AddLabel(plate.GetGameObject(), "detailText", "", {0.0f, 40.0f, 0.0f}, {840.0f, 300.0f}, 44.0f);
+    portalDetail.color = PanelInk;
+    Engine::UI::Button& claim = AddButton(plate.GetGameObject(), "claimButton", "UI/plate_yellow", "受け取る",
+                                          {-210.0f, -230.0f, 0.0f}, {0.97f, 0.76f, 0.23f, 1.0f});
+    claim.GetTransform().SetLocalScale(glm::vec3(0.8f));
+    Engine::UI::Button& close = AddButton(plate.GetGameObject(), "closeButton", "UI/plate_grey", "閉じる",
+                                          {210.0f, -230.0f, 0.0f}, {0.6f, 0.64f, 0.68f, 1.0f});
+    close.GetTransform().SetLocalScale(glm::vec3(0.8f));
+    portal.SetActive(false);
+    auto& portalPanel = screen.object->AddComponent<Title::RewardPortalPanel>();
+    portalPanel.portalObject = &portal;
+    portalPanel.detailText = &portalDetail;
+    portalPanel.claimButton = &claim;
+    portalPanel.closeButton = &close;
+    portalPanel.badge = &badge;
 
     auto& presenter = screen.object->AddComponent<Title::TitlePresenter>();
     presenter.startButton = &start;
