@@ -1,8 +1,12 @@
 #include "app/App.h"
 
-#include "app/CardTableDemo.h"
-#include "app/CardTableScene.h"
 #include "app/CommandLine.h"
+#include "app/GameScene.h"
+#include "app/automation/Autoplay.h"
+#include "app/automation/InputDriver.h"
+#include "app/automation/LineSource.h"
+#include "app/automation/NetworkReachability.h"
+#include "app/automation/ScriptRunner.h"
 #if __has_include("backends/gl/GlRenderer.h") && __has_include("backends/sdl/SdlPlatform.h")
 #include "backends/gl/GlRenderer.h"
 #include "backends/sdl/SdlPlatform.h"
@@ -13,11 +17,11 @@
 #include "engine/core/Runtime.h"
 #include "engine/device/Device.h"
 #include "engine/input/Input.h"
+#include "engine/json/Json.h"
 #include "engine/log/Log.h"
 #include "engine/settings/SettingsStore.h"
 #include "game/Common/Consts.h"
 #include "game/Common/Velmo/FBConfigUtility.h"
-#include "game/Common/Velmo/Util.h"
 #include "sdk/remoteconfig/DesktopRemoteConfig.h"
 
 #include <unistd.h>
@@ -26,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <system_error>
 #include <thread>
 
@@ -40,6 +45,15 @@ constexpr int BackgroundFrameRate = 4;
 // A stall (a debugger, a dragged window) is not played back as one huge step.
 constexpr double MaxFrameSeconds = 0.25;
 constexpr float HeadlessFrameSeconds = 1.0f / 30.0f;
+// Game seconds the bot looks before each press: quick headless, watchable in a window.
+constexpr float HeadlessBotThinkSeconds = 0.15f;
+constexpr float WindowBotThinkSeconds = 0.5f;
+
+// "wall" in every answer: real seconds since the process started (static initialisation runs
+// before main, so this is as near the start as the program can see).
+const std::chrono::steady_clock::time_point ProcessStart = std::chrono::steady_clock::now();
+
+double WallSeconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now() - ProcessStart).count(); }
 
 fs::path ExecutableDir() {
     std::error_code error;
@@ -61,9 +75,14 @@ public:
     int Run();
 
 private:
+    bool OpenScript();
     bool OpenBackends();
     void BuildScene();
+    void StartDrivers();
     void Loop();
+    bool IsDriven() const { return script || bot; }
+    bool AreDriversDone() const;
+    void Finish();
     void TakeScreenshot();
 
     const Options& options;
@@ -72,10 +91,20 @@ private:
     std::unique_ptr<Sdk::RemoteConfig::DesktopRemoteConfig> remoteConfig;
     std::unique_ptr<Backends::Platform> platform;
     std::unique_ptr<Backends::Renderer> renderer;
+    std::unique_ptr<Automation::NetworkReachability> network;
+    Automation::InputDriver input;
+    std::unique_ptr<Automation::FileLineSource> scriptSource;
+    std::unique_ptr<Automation::ScriptRunner> script;
+    std::unique_ptr<Automation::Autoplay> bot;
     int screenshots = 0;
+    int exitStatus = 0;
 };
 
 int Program::Run() {
+    // Before anything heavy: a script that cannot be read is a bad option.
+    if (!OpenScript()) {
+        return 2;
+    }
     dataDir = ResolveDataDir(options.dataDir);
     std::error_code error;
     fs::create_directories(dataDir, error);
@@ -98,6 +127,12 @@ int Program::Run() {
     Engine::Device& device = runtime->GetDevice();
     device.SetPackageId(std::string(BuildConfig::PackageId));
     device.SetAppVersion(std::string(BuildConfig::AppVersion));
+    std::optional<bool> forced;
+    if (options.network != NetworkChoice::System) {
+        forced = options.network == NetworkChoice::ForcedOnline;
+    }
+    network = std::make_unique<Automation::NetworkReachability>(forced);
+    network->Apply(device);
 
     // Built-in defaults answer every key until a fetch has been activated.
     remoteConfig = std::make_unique<Sdk::RemoteConfig::DesktopRemoteConfig>();
@@ -108,11 +143,26 @@ int Program::Run() {
         return 1;
     }
     BuildScene();
+    StartDrivers();
     Loop();
+    Finish();
     runtime->Quit();
     runtime->GetScene().FlushDestroys();
     Common::Velmo::FBConfigUtility::SetService(nullptr);
-    return 0;
+    return exitStatus;
+}
+
+bool Program::OpenScript() {
+    if (options.scriptPath.empty()) {
+        return true;
+    }
+    std::string error;
+    scriptSource = Automation::FileLineSource::Open(options.scriptPath, error);
+    if (!scriptSource) {
+        std::fprintf(stderr, "oddcard: cannot read the script %s: %s\n", options.scriptPath.c_str(), error.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool Program::OpenBackends() {
@@ -129,6 +179,9 @@ bool Program::OpenBackends() {
         if (requested.x > 0) {
             window.size = requested;
         }
+        window.fullscreen = options.fullscreen;
+        // A script is usually typed or run from another window; the game must not stop for it.
+        window.pauseWhenInactive = options.scriptPath.empty();
         auto opened = Backends::SdlPlatform::Open(window);
         if (!opened) {
             std::fprintf(stderr, "oddcard: cannot open a window: %s\n(use --headless to run without a display)\n",
@@ -150,22 +203,45 @@ bool Program::OpenBackends() {
 }
 
 void Program::BuildScene() {
-    CardTableScene scene = BuildCardTableScene();
-    Common::Velmo::Util::TimeChangeSkybox();
+    // The scene enters the game itself, through the title (the start-up screen's hand-over).
+    BuildGameScene();
+    // The start-up screen's first act, while there is none.
     runtime->GetTime().SetTargetFrameRate(30);
+}
 
-    Engine::GameObject& demoObject = runtime->GetScene().CreateObject("CardTableDemo");
-    demoObject.SetActive(false);
-    auto& demo = demoObject.AddComponent<CardTableDemo>();
-    demo.table = scene.polygonObjectManager;
-    demo.presenter = scene.selectPresenter;
-    demo.eventSystem = scene.eventSystem;
-    demoObject.SetActive(true);
+void Program::StartDrivers() {
+    if (scriptSource) {
+        Automation::ScriptServices services;
+        services.input = &input;
+        services.network = network.get();
+        services.wallSeconds = WallSeconds;
+        if (platform->HasWindow()) {
+            services.screenshot = [this](const std::string& path) { return renderer->Screenshot(path).error; };
+        }
+        script = std::make_unique<Automation::ScriptRunner>(*scriptSource, std::cout, std::move(services));
+    }
+    if (options.autoplay) {
+        Automation::AutoplayOptions play;
+        play.missRate = options.missRate;
+        play.runs = options.runs.value_or(options.headless ? 1 : 0);
+        play.thinkSeconds = options.headless ? HeadlessBotThinkSeconds : WindowBotThinkSeconds;
+        bot = std::make_unique<Automation::Autoplay>(play, input);
+    }
+}
+
+bool Program::AreDriversDone() const {
+    if (!IsDriven()) {
+        return false;
+    }
+    return (!script || script->IsFinished()) && (!bot || bot->IsFinished());
 }
 
 void Program::Loop() {
     using Clock = std::chrono::steady_clock;
     const bool virtualClock = options.headless && !options.realtime;
+    // Headless with a script alone, game time moves only when the script says so: the same
+    // script gives the same run however fast its lines arrive.
+    const bool scriptHoldsTheClock = virtualClock && !bot;
     Clock::time_point last = Clock::now();
     while (platform->PollEvents(*runtime)) {
         const Clock::time_point frameStart = Clock::now();
@@ -175,12 +251,30 @@ void Program::Loop() {
         }
         last = frameStart;
 
+        network->Apply(runtime->GetDevice());
+        if (script) {
+            script->BeforeFrame(scriptHoldsTheClock);
+            if (script->IsQuitRequested()) {
+                break;
+            }
+        }
+        if (bot) {
+            bot->BeforeFrame();
+        }
+        if (AreDriversDone()) {
+            break;
+        }
+        input.BeforeFrame(runtime->GetInput());
         runtime->Step(dt);
         renderer->Render(runtime->GetScene());
         if (runtime->GetInput().GetKeyDown(Engine::Key::F12)) {
             TakeScreenshot();
         }
         platform->Present();
+        input.AfterFrame();
+        if (script) {
+            script->AfterFrame();
+        }
 
         if (options.quitAfterSeconds >= 0.0 && runtime->GetTime().GetTime() >= options.quitAfterSeconds) {
             break;
@@ -191,6 +285,24 @@ void Program::Loop() {
         const int fps = runtime->GetTime().IsPaused() ? BackgroundFrameRate : runtime->GetTime().GetTargetFrameRate();
         if (fps > 0) {
             std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps)));
+        }
+    }
+}
+
+void Program::Finish() {
+    if (script) {
+        if (!script->IsFinished()) {
+            script->Stop("the game ended before this command was complete");
+        }
+        if (script->GetFailureCount() > 0) {
+            Engine::Log::Warning("script: " + std::to_string(script->GetFailureCount()) + " line(s) failed");
+            exitStatus = 1;
+        }
+    }
+    if (bot) {
+        std::cout << Engine::Json::Dump(bot->Summary(WallSeconds())) << '\n' << std::flush;
+        if (bot->HasFailed()) {
+            exitStatus = 1;
         }
     }
 }

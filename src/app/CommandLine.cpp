@@ -2,25 +2,124 @@
 
 #include <charconv>
 #include <cmath>
-#include <limits>
+#include <functional>
+#include <map>
+#include <string_view>
 
 namespace App {
 namespace {
 
 template <typename Number>
-bool ParseNumber(const std::string& text, Number& out) {
+bool ParseNumber(std::string_view text, Number& out) {
+    if (text.empty()) {
+        return false;
+    }
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && ptr == end && !text.empty();
+    if constexpr (std::is_floating_point_v<Number>) {
+        if (ec == std::errc() && !std::isfinite(out)) {
+            return false;
+        }
+    }
+    return ec == std::errc() && ptr == end;
 }
 
-bool ParseSize(const std::string& text, int& width, int& height) {
+bool ParseSize(std::string_view text, int& width, int& height) {
     const auto x = text.find_first_of("xX");
-    if (x == std::string::npos) {
+    if (x == std::string_view::npos) {
         return false;
     }
     return ParseNumber(text.substr(0, x), width) && ParseNumber(text.substr(x + 1), height) && width >= 64 &&
            height >= 64 && width <= 16384 && height <= 16384;
+}
+
+constexpr int MaxRuns = 1000000;
+
+// A flag that takes a value: reads it into the options, or says what is wrong with it.
+using ValueFlag = std::function<std::string(Options&, const std::string&)>;
+
+const std::map<std::string, ValueFlag, std::less<>>& ValueFlags() {
+    static const std::map<std::string, ValueFlag, std::less<>> flags = {
+        {"--data-dir",
+         [](Options& o, const std::string& v) -> std::string {
+             o.dataDir = v;
+             return v.empty() ? "--data-dir needs a folder" : "";
+         }},
+        {"--seed",
+         [](Options& o, const std::string& v) -> std::string {
+             std::uint32_t seed = 0;
+             if (!ParseNumber(v, seed)) {
+                 return "--seed needs a whole number from 0 to 4294967295, not \"" + v + "\"";
+             }
+             o.seed = seed;
+             return "";
+         }},
+        {"--screen",
+         [](Options& o, const std::string& v) -> std::string {
+             if (!ParseSize(v, o.screenWidth, o.screenHeight)) {
+                 return "--screen needs WIDTHxHEIGHT in pixels (64 to 16384), not \"" + v + "\"";
+             }
+             return "";
+         }},
+        {"--quit-after",
+         [](Options& o, const std::string& v) -> std::string {
+             double seconds = 0.0;
+             if (!ParseNumber(v, seconds) || seconds < 0.0) {
+                 return "--quit-after needs a number of seconds, not \"" + v + "\"";
+             }
+             o.quitAfterSeconds = seconds;
+             return "";
+         }},
+        {"--script",
+         [](Options& o, const std::string& v) -> std::string {
+             o.scriptPath = v;
+             return v.empty() ? "--script needs a file, or - for standard input" : "";
+         }},
+        {"--miss-rate",
+         [](Options& o, const std::string& v) -> std::string {
+             double rate = 0.0;
+             if (!ParseNumber(v, rate) || rate < 0.0 || rate > 1.0) {
+                 return "--miss-rate needs a share from 0 to 1 (0.25: every fourth first answer wrong), not \"" + v + "\"";
+             }
+             o.missRate = rate;
+             return "";
+         }},
+        {"--runs",
+         [](Options& o, const std::string& v) -> std::string {
+             int runs = 0;
+             if (!ParseNumber(v, runs) || runs < 1 || runs > MaxRuns) {
+                 return "--runs needs a whole number from 1 to " + std::to_string(MaxRuns) + ", not \"" + v + "\"";
+             }
+             o.runs = runs;
+             return "";
+         }},
+    };
+    return flags;
+}
+
+// Combinations that cannot mean anything; checked once every flag has been read.
+std::string CheckCombinations(const std::vector<std::string>& given, const Options& o) {
+    auto has = [&](std::string_view flag) {
+        for (const std::string& g : given) {
+            if (g == flag) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (has("--online") && has("--offline")) {
+        return "--online and --offline contradict each other";
+    }
+    if (!o.autoplay && has("--miss-rate")) {
+        return "--miss-rate only goes with --autoplay";
+    }
+    if (!o.autoplay && has("--runs")) {
+        return "--runs only goes with --autoplay";
+    }
+    if (o.fullscreen && o.headless) {
+        return "--fullscreen needs a window; it does not go with --headless or --realtime";
+    }
+    return "";
 }
 
 } // namespace
@@ -34,25 +133,55 @@ std::string UsageText() {
            "                       (default: the user's data folder, ~/.local/share/oddcard)\n"
            "  --seed N             seed the game's random draws, for a reproducible run\n"
            "  --screen WxH         window (or headless screen) size in pixels, e.g. 540x960\n"
+           "  --fullscreen         start in fullscreen (F11 toggles it)\n"
            "  --headless           no window and no sound device; a virtual clock as fast as it can\n"
            "  --realtime           headless, but paced by the real clock\n"
-           "  --quit-after SECONDS end by itself after this much game time\n";
+           "  --script FILE|-      run the JSON Lines commands in FILE (- : standard input);\n"
+           "                       each is answered by one JSON line on standard output\n"
+           "  --autoplay           a bot plays the game through the pointer\n"
+           "  --miss-rate P        with --autoplay: this share (0 to 1) of first answers is wrong\n"
+           "  --runs N             with --autoplay: play N runs, then end (default headless: 1)\n"
+           "  --online             the game always sees the network as reachable\n"
+           "  --offline            the game always sees no network\n"
+           "                       (default: reachable while an interface other than loopback is up)\n"
+           "  --quit-after SECONDS end by itself after this much game time\n"
+           "\n"
+           "Exit status: 0 fine, 1 a script line or the bot failed, 2 bad options.\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     ParseResult result;
     Options& o = result.options;
+    std::vector<std::string> given;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& flag = arguments[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= arguments.size()) {
+        std::string flag = arguments[i];
+        std::optional<std::string> inlineValue;
+        if (const auto equals = flag.find('='); flag.starts_with("--") && equals != std::string::npos) {
+            inlineValue = flag.substr(equals + 1);
+            flag.resize(equals);
+        }
+        given.push_back(flag);
+
+        if (const auto valueFlag = ValueFlags().find(flag); valueFlag != ValueFlags().end()) {
+            std::string value;
+            if (inlineValue) {
+                value = *inlineValue;
+            } else if (i + 1 < arguments.size() && !arguments[i + 1].starts_with("--")) {
+                value = arguments[++i];
+            } else {
                 result.error = flag + " needs a value";
-                return false;
+                return result;
             }
-            out = arguments[++i];
-            return true;
-        };
-        std::string text;
+            result.error = valueFlag->second(o, value);
+            if (!result.error.empty()) {
+                return result;
+            }
+            continue;
+        }
+        if (inlineValue) {
+            result.error = flag + " takes no value";
+            return result;
+        }
         if (flag == "--help" || flag == "-h") {
             o.help = true;
         } else if (flag == "--version") {
@@ -62,47 +191,20 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         } else if (flag == "--realtime") {
             o.headless = true;
             o.realtime = true;
-        } else if (flag == "--data-dir") {
-            if (!value(o.dataDir)) {
-                return result;
-            }
-            if (o.dataDir.empty()) {
-                result.error = "--data-dir needs a folder";
-                return result;
-            }
-        } else if (flag == "--seed") {
-            if (!value(text)) {
-                return result;
-            }
-            std::uint32_t seed = 0;
-            if (!ParseNumber(text, seed)) {
-                result.error = "--seed needs a whole number from 0 to 4294967295, not \"" + text + "\"";
-                return result;
-            }
-            o.seed = seed;
-        } else if (flag == "--screen") {
-            if (!value(text)) {
-                return result;
-            }
-            if (!ParseSize(text, o.screenWidth, o.screenHeight)) {
-                result.error = "--screen needs WIDTHxHEIGHT in pixels (64 to 16384), not \"" + text + "\"";
-                return result;
-            }
-        } else if (flag == "--quit-after") {
-            if (!value(text)) {
-                return result;
-            }
-            double seconds = 0.0;
-            if (!ParseNumber(text, seconds) || !std::isfinite(seconds) || seconds < 0.0) {
-                result.error = "--quit-after needs a number of seconds, not \"" + text + "\"";
-                return result;
-            }
-            o.quitAfterSeconds = seconds;
+        } else if (flag == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (flag == "--autoplay") {
+            o.autoplay = true;
+        } else if (flag == "--online") {
+            o.network = NetworkChoice::ForcedOnline;
+        } else if (flag == "--offline") {
+            o.network = NetworkChoice::ForcedOffline;
         } else {
-            result.error = "unknown option \"" + flag + "\"";
+            result.error = "unknown option \"" + arguments[i] + "\"";
             return result;
         }
     }
+    result.error = CheckCombinations(given, o);
     return result;
 }
 

@@ -1,5 +1,5 @@
-// The program's flags. Parsing never exits by itself: the caller prints the message and picks
-// the exit status, so tests can feed it any argument list.
+// The program's flags. Parsing never exits and never touches files by itself: the caller prints
+// the message and picks the exit status, so tests can feed it any argument list.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,15 @@
 
 namespace App {
 
+// What the game is told about the network.
+enum class NetworkChoice {
+    // The system's own report: some interface other than loopback is up.
+    System,
+    // --online / --offline: reachable or not, whatever the machine says.
+    ForcedOnline,
+    ForcedOffline,
+};
+
 struct Options {
     bool help = false;
     bool version = false;
@@ -17,10 +26,19 @@ struct Options {
     // Drawable size in pixels; 0 x 0: the default window.
     int screenWidth = 0;
     int screenHeight = 0;
+    bool fullscreen = false;
     bool headless = false;
     bool realtime = false;
     // Seconds of game time after which the program ends by itself; negative: never.
     double quitAfterSeconds = -1.0;
+    // The automation script: a file, "-" for standard input, empty for none.
+    std::string scriptPath;
+    bool autoplay = false;
+    // Share of first answers the bot gives wrong, 0 to 1.
+    double missRate = 0.0;
+    // Runs the bot plays before the program ends; empty: one headless, endless in a window.
+    std::optional<int> runs;
+    NetworkChoice network = NetworkChoice::System;
 };
 
 struct ParseResult {

@@ -1,0 +1,66 @@
+// The network the game sees (Engine::Device's reachability).
+//
+// Implements: the system's report, "some interface other than loopback is up and has an
+// address", read once at start and then every few seconds on a worker thread, so that no frame
+// ever waits for the operating system; a forced answer (--online, --offline, a script's
+// `network` command) that wins over the report until it is lifted.
+// Does not: tell mobile data from a local network (a reachable desktop is "via local area"), or
+// probe any server: an interface that is up may still lead nowhere.
+// Needs: getifaddrs (POSIX), hidden in the .cpp.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace Engine {
+class Device;
+}
+
+namespace App::Automation {
+
+class NetworkReachability {
+public:
+    using Probe = std::function<bool()>;
+
+    // `probe` answers whether the machine has a network; it runs on the worker thread.
+    explicit NetworkReachability(std::optional<bool> forced = std::nullopt, Probe probe = SystemHasNetwork,
+                                 std::chrono::milliseconds refresh = std::chrono::seconds(2));
+    ~NetworkReachability();
+    NetworkReachability(const NetworkReachability&) = delete;
+    NetworkReachability& operator=(const NetworkReachability&) = delete;
+
+    // Empty: back to the system's report (read afresh at once).
+    void Force(std::optional<bool> reachable);
+    std::optional<bool> GetForced() const { return forced; }
+    // What the game is to see now.
+    bool IsReachable() const;
+
+    // Main thread, once a frame: writes the device's reachability when the answer changed
+    // since the last call, so that anyone else who sets it in between (a test, the debug panel)
+    // keeps their value until the answer changes again.
+    void Apply(Engine::Device& device);
+
+    static bool SystemHasNetwork();
+
+private:
+    void StartWorker();
+    void StopWorker();
+
+    Probe probe;
+    std::chrono::milliseconds refresh;
+    std::optional<bool> forced;
+    std::atomic<bool> systemReachable{false};
+    std::optional<bool> lastApplied;
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::thread worker;
+};
+
+} // namespace App::Automation

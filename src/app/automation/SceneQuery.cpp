@@ -1,0 +1,374 @@
+#include "app/automation/SceneQuery.h"
+
+#include "engine/core/Runtime.h"
+#include "engine/device/Device.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Render.h"
+#include "engine/ui/UI.h"
+#include "game/Common/GlobalParams.h"
+#include "game/Common/PolygonObjectManager.h"
+#include "game/Select/AnswerButton.h"
+#include "game/Select/SelectPresenter.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cmath>
+#include <cstdlib>
+
+namespace App::Automation {
+namespace {
+
+// Far enough to reach anything on the table from the camera.
+constexpr float HitDistance = 1000.0f;
+
+std::vector<std::string_view> SplitPath(std::string_view path) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t slash = path.find('/', start);
+        parts.push_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        if (slash == std::string_view::npos) {
+            return parts;
+        }
+        start = slash + 1;
+    }
+}
+
+bool AncestorsMatch(const Engine::GameObject& object, const std::vector<std::string_view>& parts) {
+    // Greedy from the nearest ancestor outwards: an ordered subsequence of the ancestor chain.
+    auto wanted = static_cast<std::ptrdiff_t>(parts.size()) - 2;
+    for (const Engine::GameObject* a = object.GetParent(); a && wanted >= 0; a = a->GetParent()) {
+        if (a->GetName() == parts[static_cast<std::size_t>(wanted)]) {
+            --wanted;
+        }
+    }
+    return wanted < 0;
+}
+
+struct Search {
+    const std::vector<std::string_view>& parts;
+    Engine::GameObject* firstActive = nullptr;
+    Engine::GameObject* firstAny = nullptr;
+
+    void Visit(Engine::GameObject& object) {
+        if (firstActive) {
+            return;
+        }
+        if (object.GetName() == parts.back() && AncestorsMatch(object, parts)) {
+            if (!firstAny) {
+                firstAny = &object;
+            }
+            if (object.IsActiveInHierarchy()) {
+                firstActive = &object;
+                return;
+            }
+        }
+        for (const auto& child : object.GetChildren()) {
+            Visit(*child);
+        }
+    }
+};
+
+glm::vec2 ScreenSize() {
+    const glm::ivec2 size = Engine::GetRuntime().GetDevice().GetScreenSize();
+    return {static_cast<float>(size.x), static_cast<float>(size.y)};
+}
+
+bool IsOnScreen(glm::vec2 point) {
+    const glm::vec2 screen = ScreenSize();
+    return point.x >= 0.0f && point.y >= 0.0f && point.x < screen.x && point.y < screen.y;
+}
+
+// The screen rectangle of a UI element of `size` canvas units centred on the object's pose.
+std::optional<std::pair<glm::vec2, glm::vec2>> UiRect(const Engine::GameObject& object, glm::vec2 size) {
+    const Engine::UI::Canvas* canvas = Engine::UI::Canvas::Of(object);
+    if (!canvas) {
+        return std::nullopt;
+    }
+    const glm::mat4 m = canvas->GetCanvasMatrix(object.GetTransform());
+    const glm::vec2 a = canvas->CanvasToScreen(glm::vec2(m * glm::vec4(-size * 0.5f, 0.0f, 1.0f)));
+    const glm::vec2 b = canvas->CanvasToScreen(glm::vec2(m * glm::vec4(size * 0.5f, 0.0f, 1.0f)));
+    return std::pair{glm::min(a, b), glm::max(a, b)};
+}
+
+// The centre of the object's own image or label; nothing for objects that have neither.
+std::optional<glm::vec2> UiCentre(const Engine::GameObject& object) {
+    std::optional<std::pair<glm::vec2, glm::vec2>> rect;
+    if (const auto* image = object.GetComponent<Engine::UI::Image>()) {
+        rect = image->GetScreenRect();
+    } else if (const auto* label = object.GetComponent<Engine::UI::Label>()) {
+        rect = UiRect(object, label->size);
+    }
+    if (!rect) {
+        return std::nullopt;
+    }
+    return (rect->first + rect->second) * 0.5f;
+}
+
+nlohmann::ordered_json Point(glm::vec2 p) {
+    // A tenth of a pixel is finer than any press needs.
+    return nlohmann::ordered_json::array({Rounded(p.x, 1), Rounded(p.y, 1)});
+}
+
+nlohmann::ordered_json PointOrNull(const std::optional<glm::vec2>& p) { return p ? Point(*p) : nlohmann::ordered_json(); }
+
+void DumpObject(const Engine::GameObject& object, nlohmann::ordered_json& out) {
+    nlohmann::ordered_json entry = nlohmann::ordered_json::object();
+    entry["path"] = PathOf(object);
+    entry["active"] = object.IsActiveInHierarchy();
+    if (const auto* label = object.GetComponent<Engine::UI::Label>()) {
+        entry["text"] = label->text;
+    }
+    if (const auto* button = object.GetComponent<Engine::UI::Button>()) {
+        entry["interactable"] = button->IsInteractable();
+    }
+    if (object.IsActiveInHierarchy()) {
+        if (auto centre = UiCentre(object)) {
+            entry["at"] = Point(*centre);
+        }
+    }
+    out.push_back(std::move(entry));
+    // An inactive object is listed (a hidden button is worth knowing about); what lies under it
+    // is not, since none of it can show.
+    if (!object.IsActiveInHierarchy()) {
+        return;
+    }
+    for (const auto& child : object.GetChildren()) {
+        DumpObject(*child, out);
+    }
+}
+
+int FaceOf(const Select::SelectPresenter& presenter, const Select::AnswerButton& button) {
+    if (!button.image || !button.image->sprite) {
+        return -1;
+    }
+    const Engine::Sprite& shown = *button.image->sprite;
+    for (std::size_t i = 0; i < presenter.cardSources.size(); ++i) {
+        const Engine::Sprite& face = presenter.cardSources[i];
+        const bool sameTexture = shown.texture && shown.texture == face.texture;
+        const bool sameName = !shown.texture && !face.texture && !shown.name.empty() && shown.name == face.name;
+        if (sameTexture || sameName) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+std::string CheckPath(std::string_view path) {
+    if (path.empty()) {
+        return "the path is empty";
+    }
+    for (std::string_view part : SplitPath(path)) {
+        if (part.empty()) {
+            return "the path \"" + std::string(path) + "\" has an empty part";
+        }
+    }
+    return "";
+}
+
+Engine::GameObject* FindObject(const Engine::Scene& scene, std::string_view path) {
+    if (!CheckPath(path).empty()) {
+        return nullptr;
+    }
+    const std::vector<std::string_view> parts = SplitPath(path);
+    Search search{parts};
+    for (const auto& root : scene.GetRoots()) {
+        search.Visit(*root);
+    }
+    return search.firstActive ? search.firstActive : search.firstAny;
+}
+
+std::string PathOf(const Engine::GameObject& object) {
+    std::vector<const std::string*> names;
+    for (const Engine::GameObject* o = &object; o; o = o->GetParent()) {
+        names.push_back(&o->GetName());
+    }
+    std::string path;
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        if (!path.empty()) {
+            path += '/';
+        }
+        path += **name;
+    }
+    return path;
+}
+
+std::optional<glm::vec2> PressPoint(const Engine::GameObject& object, std::string& why) {
+    std::optional<glm::vec2> point = UiCentre(object);
+    if (!point) {
+        if (Engine::UI::Canvas::Of(object)) {
+            why = PathOf(object) + " has no image or label to press";
+            return std::nullopt;
+        }
+        const Engine::Camera* camera = Engine::Camera::Main();
+        if (!camera) {
+            why = "there is no main camera to see " + PathOf(object) + " through";
+            return std::nullopt;
+        }
+        const glm::vec3 projected = camera->WorldToScreenPoint(object.GetTransform().GetPosition());
+        if (projected.z <= 0.0f) {
+            why = PathOf(object) + " is behind the camera";
+            return std::nullopt;
+        }
+        point = glm::vec2(projected);
+    }
+    if (!IsOnScreen(*point)) {
+        why = PathOf(object) + " lies off the screen, at (" + std::to_string(point->x) + ", " +
+              std::to_string(point->y) + ")";
+        return std::nullopt;
+    }
+    return point;
+}
+
+Engine::GameObject* HitAt(Engine::Scene& scene, glm::vec2 screenPoint) {
+    if (Engine::UI::Image* image = Engine::UI::EventSystem::HitTest(scene, screenPoint)) {
+        return &image->GetGameObject();
+    }
+    const Engine::Camera* camera = Engine::Camera::Main();
+    if (!camera) {
+        return nullptr;
+    }
+    const auto hit = Engine::GetRuntime().GetPhysics().Raycast(camera->ScreenPointToRay(screenPoint), HitDistance);
+    return hit ? hit->gameObject : nullptr;
+}
+
+std::optional<StageInfo> ReadStage(const Engine::Scene& scene) {
+    const auto* presenter = FindAnyComponent<Select::SelectPresenter>(scene);
+    if (!presenter) {
+        return std::nullopt;
+    }
+    return ReadStage(*presenter);
+}
+
+StageInfo ReadStage(const Select::SelectPresenter& presenterRef) {
+    const Select::SelectPresenter* presenter = &presenterRef;
+    StageInfo stage;
+    stage.isShowing = presenter->GetGameObject().IsActiveInHierarchy();
+    stage.number = Common::GlobalParams::StageNumber;
+    stage.type = presenter->GetStageType();
+    stage.correctSlot = presenter->GetCorrectCardIndex();
+    stage.timeLimitSeconds = presenter->GetTimeLimitSeconds();
+    stage.hiddenFace = stage.type == 1 ? presenter->GetStageType1CorrectCardSource() : -1;
+    stage.layout = presenter->GetLayout();
+    if (!presenter->buttonsObject) {
+        return stage;
+    }
+    for (const auto& child : presenter->buttonsObject->GetChildren()) {
+        const auto* answer = child->GetComponent<Select::AnswerButton>();
+        // The row of the stage before is on its way out at the end of this frame.
+        if (!answer || child->IsDestroyPending()) {
+            continue;
+        }
+        AnswerButtonInfo info;
+        info.object = child.get();
+        info.face = FaceOf(*presenter, *answer);
+        info.isCorrect = stage.type == 1 && info.face >= 0 && info.face == stage.hiddenFace;
+        info.isActive = child->IsActiveInHierarchy();
+        const auto* button = child->GetComponent<Engine::UI::Button>();
+        info.isInteractable = info.isActive && button && button->IsInteractable();
+        if (info.isActive) {
+            info.at = UiCentre(*child);
+        }
+        stage.buttons.push_back(info);
+    }
+    return stage;
+}
+
+std::vector<CardInfo> ReadCards(const Engine::Scene& scene) {
+    std::vector<CardInfo> cards;
+    const auto* table = FindAnyComponent<Common::PolygonObjectManager>(scene);
+    if (!table) {
+        return cards;
+    }
+    const std::optional<StageInfo> stage = ReadStage(scene);
+    const Engine::Camera* camera = Engine::Camera::Main();
+    for (std::size_t slot = 0; slot < table->cards.size(); ++slot) {
+        Engine::GameObject* object = table->cards[slot];
+        if (!object) {
+            continue;
+        }
+        CardInfo card;
+        card.slot = static_cast<int>(slot);
+        card.object = object;
+        card.face = stage && slot < stage->layout.size() ? stage->layout[slot] : -1;
+        card.isActive = object->IsActiveInHierarchy();
+        if (camera) {
+            const glm::vec3 projected = camera->WorldToScreenPoint(object->GetTransform().GetPosition());
+            if (projected.z > 0.0f) {
+                card.at = glm::vec2(projected);
+            }
+        }
+        cards.push_back(card);
+    }
+    return cards;
+}
+
+double ShortestDouble(float value) {
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text - 1, value);
+    if (ec != std::errc()) {
+        return value;
+    }
+    *end = '\0';
+    return std::strtod(text, nullptr);
+}
+
+double Rounded(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return std::strtod(text, nullptr);
+}
+
+nlohmann::ordered_json DumpScene(Engine::Scene& scene, const Engine::GameObject* root) {
+    nlohmann::ordered_json dump = nlohmann::ordered_json::object();
+    const glm::ivec2 screen = Engine::GetRuntime().GetDevice().GetScreenSize();
+    dump["screen"] = {screen.x, screen.y};
+
+    nlohmann::ordered_json objects = nlohmann::ordered_json::array();
+    if (root) {
+        DumpObject(*root, objects);
+    } else {
+        for (const auto& top : scene.GetRoots()) {
+            DumpObject(*top, objects);
+        }
+    }
+    dump["objects"] = std::move(objects);
+
+    nlohmann::ordered_json cards = nlohmann::ordered_json::array();
+    for (const CardInfo& card : ReadCards(scene)) {
+        cards.push_back({{"slot", card.slot},
+                         {"path", PathOf(*card.object)},
+                         {"active", card.isActive},
+                         {"face", card.face},
+                         {"at", PointOrNull(card.at)}});
+    }
+    dump["cards"] = std::move(cards);
+
+    const std::optional<StageInfo> stage = ReadStage(scene);
+    if (!stage) {
+        dump["stage"] = nullptr;
+        return dump;
+    }
+    nlohmann::ordered_json buttons = nlohmann::ordered_json::array();
+    for (const AnswerButtonInfo& button : stage->buttons) {
+        buttons.push_back({{"path", PathOf(*button.object)},
+                           {"face", button.face},
+                           {"correct", button.isCorrect},
+                           {"active", button.isActive},
+                           {"interactable", button.isInteractable},
+                           {"at", PointOrNull(button.at)}});
+    }
+    dump["stage"] = {{"showing", stage->isShowing},
+                     {"number", stage->number},
+                     {"type", stage->type},
+                     {"correctSlot", stage->correctSlot},
+                     {"timeLimit", ShortestDouble(stage->timeLimitSeconds)},
+                     {"hiddenFace", stage->hiddenFace},
+                     {"layout", stage->layout},
+                     {"buttons", std::move(buttons)}};
+    return dump;
+}
+
+} // namespace App::Automation

@@ -1,0 +1,710 @@
+#include "app/automation/ScriptRunner.h"
+
+#include "app/automation/NetworkReachability.h"
+#include "app/automation/SceneQuery.h"
+#include "engine/core/Runtime.h"
+#include "engine/device/Device.h"
+#include "engine/json/Json.h"
+#include "engine/settings/SettingsStore.h"
+#include "engine/ui/UI.h"
+#include "game/Common/PrefsKey.h"
+#include "game/Common/Velmo/PrefsUtility.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string_view>
+#include <utility>
+
+namespace App::Automation {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Game time is summed from float frame steps; a wait that lands this close is complete.
+constexpr double TimeTolerance = 1e-6;
+
+constexpr std::array<std::string_view, 13> Commands = {"wait", "waitFor", "tap", "press", "key", "network", "clock",
+                                                       "dump", "expect", "screenshot", "pref", "setPref", "quit"};
+
+std::string CommandList() {
+    std::string list;
+    for (std::string_view command : Commands) {
+        list += (list.empty() ? "" : ", ") + std::string(command);
+    }
+    return list;
+}
+
+const std::map<std::string, Engine::Key, std::less<>>& KeyNames() {
+    static const std::map<std::string, Engine::Key, std::less<>> keys = {
+        {"Enter", Engine::Key::Enter}, {"Space", Engine::Key::Space}, {"Escape", Engine::Key::Escape},
+        {"1", Engine::Key::Num1},      {"2", Engine::Key::Num2},      {"3", Engine::Key::Num3},
+        {"4", Engine::Key::Num4},      {"F1", Engine::Key::F1},       {"F11", Engine::Key::F11},
+        {"F12", Engine::Key::F12},     {"Left", Engine::Key::Left},   {"Right", Engine::Key::Right},
+        {"Up", Engine::Key::Up},       {"Down", Engine::Key::Down},
+    };
+    return keys;
+}
+
+double GameTime() { return Engine::GetRuntime().GetTime().GetTime(); }
+
+// A command's argument as the person wrote it, for messages.
+std::string Shown(const Json& value) { return Engine::Json::Dump(value); }
+
+std::optional<double> Seconds(const Json& value) {
+    if (!value.is_number()) {
+        return std::nullopt;
+    }
+    const double seconds = value.get<double>();
+    if (!std::isfinite(seconds) || seconds < 0.0 || seconds > ScriptRunner::MaxWaitSeconds) {
+        return std::nullopt;
+    }
+    return seconds;
+}
+
+Json StoredValue(const std::optional<Engine::SettingsValue>& value) {
+    if (!value) {
+        return nullptr;
+    }
+    if (const int* i = std::get_if<int>(&*value)) {
+        return *i;
+    }
+    if (const float* f = std::get_if<float>(&*value)) {
+        return ShortestDouble(*f);
+    }
+    return std::get<std::string>(*value);
+}
+
+Json StoredType(const std::optional<Engine::SettingsValue>& value) {
+    if (!value) {
+        return nullptr;
+    }
+    if (std::holds_alternative<int>(*value)) {
+        return "int";
+    }
+    return std::holds_alternative<float>(*value) ? "float" : "string";
+}
+
+// [SECTION] Saved keys as the game writes them
+
+enum class PrefKind { Bool, Int, Float, BoolList, IntList };
+
+const std::map<std::string_view, PrefKind, std::less<>>& GameKeys() {
+    using Common::PrefsKey;
+    static const std::map<std::string_view, PrefKind, std::less<>> keys = {
+        {PrefsKey::IsMute, PrefKind::Bool},           {PrefsKey::StageNumber, PrefKind::Int},
+        {PrefsKey::TotalPlayStage, PrefKind::Int},    {PrefsKey::MovieAdCount, PrefKind::Int},
+        {PrefsKey::GameCenterRank, PrefKind::Int},    {PrefsKey::TotalClearCount, PrefKind::Int},
+        {PrefsKey::AnswerTime, PrefKind::Float},      {PrefsKey::CorrectCount, PrefKind::BoolList},
+        {PrefsKey::CorrectRanking, PrefKind::IntList}, {PrefsKey::IsShowReviewDialog, PrefKind::Bool},
+    };
+    return keys;
+}
+
+// One write of a setPref, checked before anything is written so that a bad value leaves the
+// store as it was.
+struct PrefWrite {
+    std::string key;
+    std::function<void(Engine::SettingsStore&)> write;
+};
+
+std::optional<PrefWrite> PlanWrite(const std::string& key, const Json& value, std::string& error) {
+    if (value.is_null()) {
+        return PrefWrite{key, [key](Engine::SettingsStore& store) { store.DeleteKey(key); }};
+    }
+    const auto known = GameKeys().find(key);
+    const std::optional<int> integer = Engine::Json::As<int>(value);
+    if (known == GameKeys().end()) {
+        // A key the game does not save: stored by the value's own JSON type.
+        if (value.is_boolean()) {
+            const int stored = value.get<bool>() ? 1 : 0;
+            return PrefWrite{key, [key, stored](Engine::SettingsStore& store) { store.SetInt(key, stored); }};
+        }
+        if (integer) {
+            return PrefWrite{key, [key, integer](Engine::SettingsStore& store) { store.SetInt(key, *integer); }};
+        }
+        if (value.is_number_integer() || value.is_number_unsigned()) {
+            error = key + ": " + Shown(value) + " does not fit a 32-bit integer";
+            return std::nullopt;
+        }
+        if (value.is_number()) {
+            const auto stored = value.get<float>();
+            return PrefWrite{key, [key, stored](Engine::SettingsStore& store) { store.SetFloat(key, stored); }};
+        }
+        if (value.is_string()) {
+            const auto stored = value.get<std::string>();
+            return PrefWrite{key, [key, stored](Engine::SettingsStore& store) { store.SetString(key, stored); }};
+        }
+        if (value.is_array()) {
+            // The game's own form of a list.
+            const std::string stored = Engine::Json::Dump(Json{{"target", value}});
+            return PrefWrite{key, [key, stored](Engine::SettingsStore& store) { store.SetString(key, stored); }};
+        }
+        error = key + ": an object has no stored form; give a number, a string, a boolean, a list or null";
+        return std::nullopt;
+    }
+
+    switch (known->second) {
+    case PrefKind::Bool:
+        if (value.is_boolean()) {
+            const bool flag = value.get<bool>();
+            return PrefWrite{key, [key, flag](Engine::SettingsStore&) { Common::Velmo::PrefsUtility::SetBool(key, flag); }};
+        }
+        // The stored integer itself, for trying out values other than 1 and 0.
+        if (integer) {
+            return PrefWrite{key, [key, integer](Engine::SettingsStore& store) { store.SetInt(key, *integer); }};
+        }
+        error = key + " is a boolean (true, false, or the stored integer), not " + Shown(value);
+        return std::nullopt;
+    case PrefKind::Int:
+        if (integer) {
+            return PrefWrite{key, [key, integer](Engine::SettingsStore& store) { store.SetInt(key, *integer); }};
+        }
+        error = key + " is a 32-bit integer, not " + Shown(value);
+        return std::nullopt;
+    case PrefKind::Float:
+        if (value.is_number()) {
+            const auto stored = value.get<float>();
+            return PrefWrite{key, [key, stored](Engine::SettingsStore& store) { store.SetFloat(key, stored); }};
+        }
+        error = key + " is a number of seconds, not " + Shown(value);
+        return std::nullopt;
+    case PrefKind::BoolList:
+    case PrefKind::IntList: {
+        // A string is the stored text itself (a damaged list, say); a list is written as the
+        // game writes it.
+        if (value.is_string()) {
+            const auto stored = value.get<std::string>();
+            return PrefWrite{key, [key, stored](Engine::SettingsStore& store) { store.SetString(key, stored); }};
+        }
+        if (known->second == PrefKind::BoolList) {
+            if (auto list = Engine::Json::AsList<bool>(value)) {
+                return PrefWrite{key, [key, list = *list](Engine::SettingsStore&) {
+                                     Common::Velmo::PrefsUtility::SetList<bool>(key, list);
+                                 }};
+            }
+            error = key + " is a list of booleans, not " + Shown(value);
+            return std::nullopt;
+        }
+        if (auto list = Engine::Json::AsList<int>(value)) {
+            return PrefWrite{key, [key, list = *list](Engine::SettingsStore&) {
+                                 Common::Velmo::PrefsUtility::SetList<int>(key, list);
+                             }};
+        }
+        error = key + " is a list of 32-bit integers, not " + Shown(value);
+        return std::nullopt;
+    }
+    }
+    return std::nullopt;
+}
+
+// [SECTION] Local clock
+
+struct ClockValue {
+    std::chrono::sys_seconds moment;
+};
+
+// "2026-12-23T16:59:00", the local time as a wall clock shows it (no zone).
+std::optional<ClockValue> ParseClock(const std::string& text) {
+    int year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    char tail = 0;
+    if (text.size() != 19 || std::sscanf(text.c_str(), "%4d-%2u-%2uT%2d:%2d:%2d%c", &year, &month, &day, &hour, &minute,
+                                         &second, &tail) != 6) {
+        return std::nullopt;
+    }
+    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)};
+    if (!date.ok() || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
+        return std::nullopt;
+    }
+    return ClockValue{std::chrono::sys_days(date) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
+                      std::chrono::seconds(second)};
+}
+
+Engine::LocalTime ToLocalTime(std::chrono::sys_seconds moment) {
+    const auto day = std::chrono::floor<std::chrono::days>(moment);
+    const std::chrono::year_month_day date{day};
+    const std::chrono::hh_mm_ss time{moment - day};
+    return {static_cast<int>(date.year()),         static_cast<int>(static_cast<unsigned>(date.month())),
+            static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(time.hours().count()),
+            static_cast<int>(time.minutes().count()),            static_cast<int>(time.seconds().count())};
+}
+
+} // namespace
+
+ScriptRunner::ScriptRunner(LineSource& lines, std::ostream& answers, ScriptServices given)
+    : source(lines), out(answers), services(std::move(given)) {}
+
+void ScriptRunner::BeforeFrame(bool waitForInput) {
+    while (!pending && !ended) {
+        ScriptLine next = source.Next(waitForInput);
+        if (next.kind == ScriptLine::Kind::NotYet) {
+            return;
+        }
+        if (next.kind == ScriptLine::Kind::Ended) {
+            ended = true;
+            return;
+        }
+        ++lineNumber;
+        if (next.text.find_first_not_of(" \t") == std::string::npos) {
+            continue;
+        }
+        Execute(next.text);
+    }
+}
+
+void ScriptRunner::AfterFrame() {
+    if (!pending) {
+        return;
+    }
+    const double now = GameTime();
+    switch (pending->kind) {
+    case Pending::Kind::Wait:
+        if (now + TimeTolerance >= pending->until) {
+            Pending done = std::move(*pending);
+            pending.reset();
+            Answer(true, "", std::move(done.fields), done.line, done.id);
+        }
+        return;
+    case Pending::Kind::WaitFor:
+        CheckWaitFor();
+        return;
+    case Pending::Kind::Gesture:
+        if (services.input && services.input->IsDone(pending->ticket)) {
+            Pending done = std::move(*pending);
+            pending.reset();
+            Answer(true, "", std::move(done.fields), done.line, done.id);
+        }
+        return;
+    }
+}
+
+void ScriptRunner::Stop(const std::string& reason) {
+    if (pending) {
+        Pending cut = std::move(*pending);
+        pending.reset();
+        ++failures;
+        Answer(false, reason, std::move(cut.fields), cut.line, cut.id);
+    }
+    ended = true;
+}
+
+void ScriptRunner::Execute(const std::string& text) {
+    currentId = nullptr;
+    std::string parseError;
+    const std::optional<Json> parsed = Engine::Json::ParseOrdered(text, &parseError);
+    if (!parsed) {
+        Fail("line " + std::to_string(lineNumber) + " is not JSON: " + parseError);
+        return;
+    }
+    if (!parsed->is_object()) {
+        Fail("a command is a JSON object, such as {\"wait\": 1}; line " + std::to_string(lineNumber) + " is " +
+             std::string(parsed->type_name()));
+        return;
+    }
+    if (const auto id = parsed->find("id"); id != parsed->end()) {
+        currentId = *id;
+    }
+    std::vector<std::string> commands;
+    std::vector<std::string> unknown;
+    const Json* timeout = nullptr;
+    for (const auto& [key, value] : parsed->items()) {
+        if (std::find(Commands.begin(), Commands.end(), key) != Commands.end()) {
+            commands.push_back(key);
+        } else if (key == "timeout") {
+            timeout = &value;
+        } else if (key != "id") {
+            unknown.push_back(key);
+        }
+    }
+    if (commands.empty()) {
+        Fail(unknown.empty() ? "no command on line " + std::to_string(lineNumber) + " (the commands: " + CommandList() + ")"
+                             : "unknown command \"" + unknown.front() + "\" (the commands: " + CommandList() + ")");
+        return;
+    }
+    if (commands.size() > 1) {
+        Fail("one command a line; line " + std::to_string(lineNumber) + " has \"" + commands[0] + "\" and \"" +
+             commands[1] + "\"");
+        return;
+    }
+    if (!unknown.empty()) {
+        Fail("unknown field \"" + unknown.front() + "\" in a \"" + commands.front() + "\" command");
+        return;
+    }
+    if (timeout && commands.front() != "waitFor") {
+        Fail("\"timeout\" only goes with \"waitFor\"");
+        return;
+    }
+    Dispatch(commands.front(), parsed->at(commands.front()), timeout);
+}
+
+void ScriptRunner::Dispatch(const std::string& command, const Json& value, const Json* timeout) {
+    using Handler = void (ScriptRunner::*)(const Json&);
+    static const std::map<std::string, Handler, std::less<>> handlers = {
+        {"wait", &ScriptRunner::Wait},       {"tap", &ScriptRunner::Tap},
+        {"press", &ScriptRunner::Press},     {"key", &ScriptRunner::Key},
+        {"network", &ScriptRunner::Network}, {"clock", &ScriptRunner::Clock},
+        {"dump", &ScriptRunner::Dump},       {"expect", &ScriptRunner::Expect},
+        {"screenshot", &ScriptRunner::Screenshot}, {"pref", &ScriptRunner::Pref},
+        {"setPref", &ScriptRunner::SetPref}, {"quit", &ScriptRunner::Quit},
+    };
+    if (command == "waitFor") {
+        WaitFor(value, timeout);
+        return;
+    }
+    (this->*handlers.at(command))(value);
+}
+
+// [SECTION] Commands that take frames
+
+ScriptRunner::Pending ScriptRunner::NewPending(Pending::Kind kind, Json fields) const {
+    Pending started;
+    started.kind = kind;
+    started.fields = std::move(fields);
+    started.line = lineNumber;
+    started.id = currentId;
+    return started;
+}
+
+void ScriptRunner::Wait(const Json& value) {
+    const std::optional<double> seconds = Seconds(value);
+    if (!seconds) {
+        Fail("wait needs a number of seconds from 0 to " + std::to_string(static_cast<int>(MaxWaitSeconds)) + ", not " +
+             Shown(value));
+        return;
+    }
+    // At least one frame, so that {"wait": 0} lets the game take a step.
+    pending = NewPending(Pending::Kind::Wait, Json{{"wait", value}});
+    pending->until = GameTime() + *seconds;
+    pending->seconds = *seconds;
+}
+
+void ScriptRunner::WaitFor(const Json& value, const Json* timeout) {
+    if (!value.is_string() || !CheckPath(value.get<std::string>()).empty()) {
+        Fail("waitFor needs the path of an object, such as \"TitlePresenter/startButton\", not " + Shown(value));
+        return;
+    }
+    double seconds = DefaultWaitForTimeoutSeconds;
+    if (timeout) {
+        const std::optional<double> given = Seconds(*timeout);
+        if (!given) {
+            Fail("timeout needs a number of seconds from 0 to " + std::to_string(static_cast<int>(MaxWaitSeconds)) +
+                 ", not " + Shown(*timeout));
+            return;
+        }
+        seconds = *given;
+    }
+    pending = NewPending(Pending::Kind::WaitFor, Json{{"waitFor", value}});
+    pending->until = GameTime() + seconds;
+    pending->seconds = seconds;
+    pending->path = value.get<std::string>();
+    // Already there: no frame is needed.
+    CheckWaitFor();
+}
+
+bool ScriptRunner::CheckWaitFor() {
+    Engine::GameObject* found = FindObject(Engine::GetScene(), pending->path);
+    const bool active = found && found->IsActiveInHierarchy();
+    if (!active && GameTime() + TimeTolerance < pending->until) {
+        return false;
+    }
+    Pending done = std::move(*pending);
+    pending.reset();
+    if (active) {
+        done.fields["found"] = PathOf(*found);
+        Answer(true, "", std::move(done.fields), done.line, done.id);
+        return true;
+    }
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g", done.seconds);
+    std::string error = "\"" + done.path + "\" did not become active within " + limit + " s";
+    error += found ? " (it exists but is inactive: " + PathOf(*found) + ")" : " (no object has that path)";
+    ++failures;
+    Answer(false, error, std::move(done.fields), done.line, done.id);
+    return true;
+}
+
+void ScriptRunner::StartGesture(InputDriver::Ticket ticket, Json fields) {
+    pending = NewPending(Pending::Kind::Gesture, std::move(fields));
+    pending->ticket = ticket;
+}
+
+void ScriptRunner::Tap(const Json& value) {
+    const auto point = Engine::Json::AsList<double>(value);
+    const glm::ivec2 screen = Engine::GetRuntime().GetDevice().GetScreenSize();
+    if (!point || point->size() != 2) {
+        Fail("tap needs a window point [x, y] in pixels, not " + Shown(value));
+        return;
+    }
+    const glm::vec2 p{static_cast<float>((*point)[0]), static_cast<float>((*point)[1])};
+    if (!(p.x >= 0.0f && p.y >= 0.0f && p.x < static_cast<float>(screen.x) && p.y < static_cast<float>(screen.y))) {
+        Fail("tap " + Shown(value) + " lies outside the screen of " + std::to_string(screen.x) + " x " +
+             std::to_string(screen.y) + " pixels");
+        return;
+    }
+    if (!services.input) {
+        Fail("this run has no input to tap with");
+        return;
+    }
+    Engine::GameObject* hit = HitAt(Engine::GetScene(), p);
+    StartGesture(services.input->Tap(p), Json{{"tap", value}, {"hit", hit ? Json(PathOf(*hit)) : Json()}});
+}
+
+void ScriptRunner::Press(const Json& value) {
+    if (!value.is_string() || !CheckPath(value.get<std::string>()).empty()) {
+        Fail("press needs the path of an element, such as \"TitlePresenter/startButton\", not " + Shown(value));
+        return;
+    }
+    const std::string path = value.get<std::string>();
+    Engine::GameObject* target = FindObject(Engine::GetScene(), path);
+    if (!target) {
+        Fail("no object has the path \"" + path + "\"");
+        return;
+    }
+    if (!target->IsActiveInHierarchy()) {
+        Fail(PathOf(*target) + " is not active: nothing shows there to press");
+        return;
+    }
+    std::string why;
+    const std::optional<glm::vec2> point = PressPoint(*target, why);
+    if (!point) {
+        Fail(why);
+        return;
+    }
+    if (!services.input) {
+        Fail("this run has no input to press with");
+        return;
+    }
+    Engine::GameObject* hit = HitAt(Engine::GetScene(), *point);
+    Json fields{{"press", path},
+                {"found", PathOf(*target)},
+                {"at", {Rounded(point->x, 1), Rounded(point->y, 1)}},
+                {"hit", hit ? Json(PathOf(*hit)) : Json()}};
+    if (const auto* button = target->GetComponent<Engine::UI::Button>()) {
+        fields["interactable"] = button->IsInteractable();
+    }
+    StartGesture(services.input->Tap(*point), std::move(fields));
+}
+
+void ScriptRunner::Key(const Json& value) {
+    const auto name = Engine::Json::As<std::string>(value);
+    const auto key = name ? KeyNames().find(*name) : KeyNames().end();
+    if (key == KeyNames().end()) {
+        std::string names;
+        for (const auto& [known, unused] : KeyNames()) {
+            names += (names.empty() ? "" : ", ") + known;
+        }
+        Fail("unknown key " + Shown(value) + " (the keys: " + names + ")");
+        return;
+    }
+    if (!services.input) {
+        Fail("this run has no input to press keys with");
+        return;
+    }
+    StartGesture(services.input->PressKey(key->second), Json{{"key", value}});
+}
+
+// [SECTION] Commands answered between frames
+
+void ScriptRunner::Network(const Json& value) {
+    if (!services.network) {
+        Fail("this run has no network switch");
+        return;
+    }
+    if (value.is_boolean()) {
+        services.network->Force(value.get<bool>());
+    } else if (value == "system") {
+        services.network->Force(std::nullopt);
+    } else {
+        Fail("network needs true, false or \"system\", not " + Shown(value));
+        return;
+    }
+    services.network->Apply(Engine::GetRuntime().GetDevice());
+    Succeed(Json{{"network", value}, {"reachable", services.network->IsReachable()}});
+}
+
+void ScriptRunner::Clock(const Json& value) {
+    Engine::Device& device = Engine::GetRuntime().GetDevice();
+    if (value.is_null() || value == "system") {
+        device.SetLocalClock({});
+        Succeed(Json{{"clock", value}});
+        return;
+    }
+    const std::optional<ClockValue> clock = value.is_string() ? ParseClock(value.get<std::string>()) : std::nullopt;
+    if (!clock) {
+        Fail("clock needs a local time such as \"2026-12-23T16:59:00\", or \"system\", not " + Shown(value));
+        return;
+    }
+    // The clock runs on from the given moment with game time, as a phone's would.
+    const double startedAt = GameTime();
+    device.SetLocalClock([moment = clock->moment, startedAt] {
+        const auto elapsed = static_cast<long long>(std::floor(std::max(0.0, GameTime() - startedAt)));
+        return ToLocalTime(moment + std::chrono::seconds(elapsed));
+    });
+    Succeed(Json{{"clock", value}});
+}
+
+void ScriptRunner::Dump(const Json& value) {
+    const Engine::GameObject* root = nullptr;
+    if (value.is_string()) {
+        root = FindObject(Engine::GetScene(), value.get<std::string>());
+        if (!root) {
+            Fail("no object has the path " + Shown(value));
+            return;
+        }
+    } else if (value != true) {
+        Fail("dump needs true (everything) or the path of an object, not " + Shown(value));
+        return;
+    }
+    Succeed(DumpScene(Engine::GetScene(), root));
+}
+
+void ScriptRunner::Expect(const Json& value) {
+    const bool isPref = value.is_object() && value.size() == 2 && value.contains("pref") && value.contains("value") &&
+                        value["pref"].is_string();
+    if (isPref) {
+        ExpectPref(value);
+        return;
+    }
+    const bool wellFormed = value.is_object() && value.size() == 2 && value.contains("path") && value.contains("text") &&
+                            value["path"].is_string() && value["text"].is_string();
+    if (!wellFormed) {
+        Fail("expect needs {\"path\": \"...\", \"text\": \"...\"} or {\"pref\": \"...\", \"value\": ...}, not " +
+             Shown(value));
+        return;
+    }
+    const std::string path = value["path"].get<std::string>();
+    const std::string wanted = value["text"].get<std::string>();
+    Engine::GameObject* target = FindObject(Engine::GetScene(), path);
+    if (!target) {
+        Fail("no object has the path \"" + path + "\"");
+        return;
+    }
+    if (!target->IsActiveInHierarchy()) {
+        Fail(PathOf(*target) + " is not active: it shows no text");
+        return;
+    }
+    const auto* label = target->GetComponentInChildren<Engine::UI::Label>();
+    if (!label) {
+        Fail(PathOf(*target) + " has no label");
+        return;
+    }
+    Json fields{{"expect", value}, {"text", label->text}};
+    // Either the text as set, with its size tags, or as a player reads it.
+    if (label->text == wanted || label->GetPlainText() == wanted) {
+        Succeed(std::move(fields));
+        return;
+    }
+    Fail(PathOf(label->GetGameObject()) + " shows " + Shown(label->text) + ", not " + Shown(wanted), std::move(fields));
+}
+
+void ScriptRunner::ExpectPref(const Json& value) {
+    const auto stored = Engine::GetRuntime().GetSettings().GetValue(value["pref"].get<std::string>());
+    Json actual = StoredValue(stored);
+    const Json& wanted = value["value"];
+    // Numbers compare by value, so 3 matches a stored 3.0.
+    const bool same = (actual.is_number() && wanted.is_number()) ? actual.get<double>() == wanted.get<double>()
+                                                                 : actual == wanted;
+    Json fields{{"expect", value}, {"value", actual}, {"type", StoredType(stored)}};
+    if (same) {
+        Succeed(std::move(fields));
+        return;
+    }
+    Fail(value["pref"].get<std::string>() + " holds " + Shown(actual) + ", not " + Shown(wanted), std::move(fields));
+}
+
+void ScriptRunner::Screenshot(const Json& value) {
+    if (!value.is_string() || value.get<std::string>().empty()) {
+        Fail("screenshot needs a file name, such as \"title.png\", not " + Shown(value));
+        return;
+    }
+    if (!services.screenshot) {
+        Fail("a screenshot needs the window; this run is headless");
+        return;
+    }
+    const std::string error = services.screenshot(value.get<std::string>());
+    if (!error.empty()) {
+        Fail("the screenshot was not written: " + error);
+        return;
+    }
+    Succeed(Json{{"screenshot", value}});
+}
+
+void ScriptRunner::Pref(const Json& value) {
+    if (!value.is_string() || value.get<std::string>().empty()) {
+        Fail("pref needs the name of a saved key, such as \"StageNumber\", not " + Shown(value));
+        return;
+    }
+    const auto stored = Engine::GetRuntime().GetSettings().GetValue(value.get<std::string>());
+    Succeed(Json{{"pref", value}, {"value", StoredValue(stored)}, {"type", StoredType(stored)}});
+}
+
+void ScriptRunner::SetPref(const Json& value) {
+    if (!value.is_object() || value.empty()) {
+        Fail("setPref needs an object of keys and values, such as {\"StageNumber\": 5}, not " + Shown(value));
+        return;
+    }
+    std::vector<PrefWrite> writes;
+    for (const auto& [key, setting] : value.items()) {
+        std::string error;
+        std::optional<PrefWrite> write = key.empty() ? std::nullopt : PlanWrite(key, setting, error);
+        if (!write) {
+            Fail(key.empty() ? "setPref: a key needs a name" : "setPref: " + error + "; nothing was written");
+            return;
+        }
+        writes.push_back(std::move(*write));
+    }
+    Engine::SettingsStore& store = Engine::GetRuntime().GetSettings();
+    Json stored = Json::object();
+    for (const PrefWrite& write : writes) {
+        write.write(store);
+        stored[write.key] = StoredValue(store.GetValue(write.key));
+    }
+    Succeed(Json{{"setPref", std::move(stored)}});
+}
+
+void ScriptRunner::Quit(const Json& value) {
+    if (value != true) {
+        Fail("quit takes true, not " + Shown(value));
+        return;
+    }
+    quitRequested = true;
+    ended = true;
+    Succeed(Json{{"quit", true}});
+}
+
+// [SECTION] Answers
+
+void ScriptRunner::Succeed(Json fields) { Answer(true, "", std::move(fields), lineNumber, currentId); }
+
+void ScriptRunner::Fail(const std::string& error, Json fields) {
+    ++failures;
+    Answer(false, error, std::move(fields), lineNumber, currentId);
+}
+
+void ScriptRunner::Answer(bool ok, const std::string& error, Json fields, int line, const Json& id) {
+    Json answer = Json::object();
+    answer["ok"] = ok;
+    if (!ok) {
+        answer["error"] = error;
+    }
+    for (auto& [key, field] : fields.items()) {
+        answer[key] = std::move(field);
+    }
+    answer["line"] = line;
+    if (!id.is_null()) {
+        answer["id"] = id;
+    }
+    answer["t"] = Rounded(GameTime(), 6);
+    answer["wall"] = services.wallSeconds ? Rounded(services.wallSeconds(), 3) : 0.0;
+    out << Engine::Json::Dump(answer) << '\n' << std::flush;
+}
+
+} // namespace App::Automation

@@ -1,0 +1,117 @@
+// The automation interface: JSON Lines commands, one a line, each answered by one JSON line.
+//
+// Implements: wait, waitFor (with "timeout"), tap, press, key, network, clock, dump, expect (a
+// label's text, or a saved key's value), screenshot, pref, setPref and quit; an optional "id" on
+// any command comes back in its answer.
+// Every answer carries "ok", the script's "line", "t" (game seconds since launch) and "wall"
+// (real seconds since the process started); a failure carries "error" as well. A line that is
+// not JSON, an unknown command or field, a path that names nothing and a wait that runs out
+// answer ok:false and the script goes on with the next line. Blank lines are skipped.
+// Does not: run frames itself. The program's loop calls BeforeFrame and AfterFrame around each
+// frame; commands that need frames (wait, waitFor, tap, press, key) answer in the AfterFrame
+// of the frame that completes them, the others between frames.
+// Needs: the current Engine::Runtime; an InputDriver the loop feeds into the input, the
+// program's NetworkReachability and, with a window, a way to write screenshots.
+#pragma once
+
+#include "app/automation/InputDriver.h"
+#include "app/automation/LineSource.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace App::Automation {
+
+class NetworkReachability;
+
+struct ScriptServices {
+    InputDriver* input = nullptr;
+    NetworkReachability* network = nullptr;
+    // Writes the last drawn frame as a PNG file; answers the reason it could not, or "". Empty
+    // when there is no window to take a picture of.
+    std::function<std::string(const std::string& path)> screenshot;
+    // Real seconds since the process started.
+    std::function<double()> wallSeconds;
+};
+
+class ScriptRunner {
+public:
+    static constexpr double DefaultWaitForTimeoutSeconds = 10.0;
+    // Longer waits are taken for typing slips: headless they would run for hours.
+    static constexpr double MaxWaitSeconds = 86400.0;
+
+    ScriptRunner(LineSource& source, std::ostream& answers, ScriptServices services);
+
+    // Before a frame: runs commands until one needs frames, nothing has arrived yet (or, with
+    // `waitForInput`, until a line arrives: headless, game time moves only when the script
+    // says so) or the script has ended.
+    void BeforeFrame(bool waitForInput);
+    // After a frame: answers the command in progress once it is complete.
+    void AfterFrame();
+    // The game ends before the script does (the window closed, --quit-after): the command in
+    // progress answers with this reason as a failure.
+    void Stop(const std::string& reason);
+
+    // The script has ended (or quit) and nothing is in progress.
+    bool IsFinished() const { return ended && !pending; }
+    bool IsQuitRequested() const { return quitRequested; }
+    int GetFailureCount() const { return failures; }
+
+private:
+    using Json = nlohmann::ordered_json;
+
+    struct Pending {
+        enum class Kind { Wait, WaitFor, Gesture };
+        Kind kind = Kind::Wait;
+        // Game time: the end of a wait, the deadline of a waitFor.
+        double until = 0.0;
+        double seconds = 0.0;
+        std::string path;
+        InputDriver::Ticket ticket = 0;
+        // What the answer says once the command is complete.
+        Json fields;
+        int line = 0;
+        Json id;
+    };
+
+    void Execute(const std::string& text);
+    void Dispatch(const std::string& command, const Json& value, const Json* timeout);
+
+    void Wait(const Json& value);
+    void WaitFor(const Json& value, const Json* timeout);
+    void Tap(const Json& value);
+    void Press(const Json& value);
+    void Key(const Json& value);
+    void Network(const Json& value);
+    void Clock(const Json& value);
+    void Dump(const Json& value);
+    void Expect(const Json& value);
+    void ExpectPref(const Json& value);
+    void Screenshot(const Json& value);
+    void Pref(const Json& value);
+    void SetPref(const Json& value);
+    void Quit(const Json& value);
+
+    Pending NewPending(Pending::Kind kind, Json fields) const;
+    void StartGesture(InputDriver::Ticket ticket, Json fields);
+    bool CheckWaitFor();
+    void Succeed(Json fields = Json::object());
+    void Fail(const std::string& error, Json fields = Json::object());
+    void Answer(bool ok, const std::string& error, Json fields, int line, const Json& id);
+
+    LineSource& source;
+    std::ostream& out;
+    ScriptServices services;
+    std::optional<Pending> pending;
+    int lineNumber = 0;
+    Json currentId;
+    bool ended = false;
+    bool quitRequested = false;
+    int failures = 0;
+};
+
+} // namespace App::Automation
