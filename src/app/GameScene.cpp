@@ -20,15 +20,20 @@ GameRefs BuildGameScene() {
     // [SECTION] Screens: each builder makes its screen's objects, inactive, and fills its
     // presenter's own fields. Order = drawing order on the canvas (later on top).
     // (screen builders are called here)
+    BuildTitleScreen(refs);
     BuildNextScreen(refs);
     BuildResultScreen(refs);
+    // Over every screen: a dialog is modal to all of them.
+    BuildDialogScreen(refs);
     // Last: its transition image draws over every screen.
     BuildBaseScreen(refs);
 
     // [SECTION] Wiring: references between screens, once all exist.
     // (screen wiring is called here)
+    WireTitleScreen(refs);
     WireNextScreen(refs);
     WireResultScreen(refs);
+    WireDialogScreen(refs);
     WireBaseScreen(refs);
 
     // [SECTION] Start: the root presenter's creation decides what shows first.

@@ -9,6 +9,11 @@ namespace App {
 
 // (each screen declares its Build...Screen(GameRefs&) and Wire...Screen(GameRefs&) here)
 
+// The title screen: the logo, the start button low in the middle, the sound, information and
+// ranking buttons in the top corners, review and points-reward under the start button.
+void BuildTitleScreen(GameRefs& refs);
+void WireTitleScreen(GameRefs& refs);
+
 // The between-stage screen: progress line, ranking line, next and next-after-a-video.
 void BuildNextScreen(GameRefs& refs);
 void WireNextScreen(GameRefs& refs);
@@ -16,6 +21,12 @@ void WireNextScreen(GameRefs& refs);
 // The result screen: brain age, the run's rate, the three best rates, home.
 void BuildResultScreen(GameRefs& refs);
 void WireResultScreen(GameRefs& refs);
+
+// The dialogs: a veil over the whole screen and the message, continue and tracking panels.
+// Build it after every screen but the root presenter, so it draws over them all and under the
+// transition image.
+void BuildDialogScreen(GameRefs& refs);
+void WireDialogScreen(GameRefs& refs);
 
 // The root presenter (inactive) and the transition image, clear. Build it after every other
 // screen: the image draws over all of them. Wiring hands it every screen.
