@@ -1,6 +1,7 @@
 #include "app/screens/Screens.h"
 
 #include "app/screens/BaseScreen.h"
+#include "app/screens/DialogScreen.h"
 #include "engine/ui/UI.h"
 #include "game/Dialog/DialogPresenter.h"
 
@@ -10,7 +11,7 @@ namespace {
 // The popup panel of the UI art, in canvas units.
 constexpr glm::vec2 PanelSize{920.0f, 724.0f};
 // Larger than any screen shape the canvas is fitted into, so the veil reaches every edge.
-constexpr glm::vec2 BackdropSize{Engine::UI::Canvas::ReferenceSize * 4.0f};
+constexpr glm::vec2 VeilSize{Engine::UI::Canvas::ReferenceSize * 4.0f};
 // Two plates side by side fit the panel at this scale.
 constexpr float PairedButtonScale = 0.8f;
 constexpr float PairedButtonX = 210.0f;
@@ -21,21 +22,23 @@ constexpr glm::vec3 ButtonPosition{0.0f, -220.0f, 0.0f};
 
 constexpr glm::vec4 Ink{0.1f, 0.125f, 0.2f, 1.0f};
 constexpr glm::vec4 PanelWhite{0.97f, 0.98f, 1.0f, 1.0f};
+constexpr glm::vec4 VeilColor{0.04f, 0.05f, 0.1f, 0.6f};
 constexpr glm::vec4 OkBlue{0.23f, 0.61f, 0.92f, 1.0f};
 constexpr glm::vec4 RetryOrange{1.0f, 0.6f, 0.18f, 1.0f};
 constexpr glm::vec4 YesGreen{0.24f, 0.77f, 0.42f, 1.0f};
 constexpr glm::vec4 NoGrey{0.6f, 0.64f, 0.68f, 1.0f};
 
-struct Panel {
-    Engine::GameObject* object = nullptr;
-    Engine::UI::Label* title = nullptr;
-    Engine::UI::Label* detail = nullptr;
-};
+} // namespace
 
-// A panel with a title and a detail, hidden until its kind is shown.
-Panel AddPanel(Engine::GameObject& layout, std::string name, std::string title, std::string detail) {
-    Engine::UI::Image& plate = AddImage(layout, std::move(name), "UI/panel", glm::vec3(0.0f), PanelSize, PanelWhite);
-    Panel panel;
+Engine::UI::Image& AddPopupVeil(Engine::GameObject& parent) {
+    Engine::UI::Image& veil = AddImage(parent, "backdrop", "UI/backdrop", glm::vec3(0.0f), VeilSize, VeilColor);
+    veil.raycastTarget = true;
+    return veil;
+}
+
+PopupPanel AddPopupPanel(Engine::GameObject& parent, std::string name, std::string title, std::string detail) {
+    Engine::UI::Image& plate = AddImage(parent, std::move(name), "UI/panel", glm::vec3(0.0f), PanelSize, PanelWhite);
+    PopupPanel panel;
     panel.object = &plate.GetGameObject();
     panel.title = &AddLabel(*panel.object, "titleText", std::move(title), TitlePosition, {840.0f, 130.0f}, 68.0f);
     panel.title->bold = true;
@@ -46,15 +49,18 @@ Panel AddPanel(Engine::GameObject& layout, std::string name, std::string title, 
     return panel;
 }
 
-Engine::UI::Button& AddPairedButton(Engine::GameObject& panel, std::string name, std::string_view plate, std::string caption,
-                                    float x, glm::vec4 fallbackColor) {
-    Engine::UI::Button& button =
-        AddButton(panel, std::move(name), plate, std::move(caption), {x, ButtonPosition.y, 0.0f}, fallbackColor);
+Engine::UI::Button& AddPopupButton(const PopupPanel& panel, std::string name, std::string_view plateSprite,
+                                   std::string caption, glm::vec4 fallbackColor) {
+    return AddButton(*panel.object, std::move(name), plateSprite, std::move(caption), ButtonPosition, fallbackColor);
+}
+
+Engine::UI::Button& AddPairedPopupButton(const PopupPanel& panel, std::string name, std::string_view plateSprite,
+                                         std::string caption, int side, glm::vec4 fallbackColor) {
+    const glm::vec3 position{PairedButtonX * static_cast<float>(side), ButtonPosition.y, 0.0f};
+    Engine::UI::Button& button = AddButton(*panel.object, std::move(name), plateSprite, std::move(caption), position, fallbackColor);
     button.GetTransform().SetLocalScale(glm::vec3(PairedButtonScale));
     return button;
 }
-
-} // namespace
 
 void BuildDialogScreen(GameRefs& refs) {
     // Built by hand rather than as a plain screen: the veil goes under the layout root, so it
@@ -63,35 +69,29 @@ void BuildDialogScreen(GameRefs& refs) {
     root.SetActive(false);
     root.AddComponent<Engine::UI::PanelGroup>();
     // Takes every press outside the panel, so nothing below answers while a dialog is up.
-    Engine::UI::Image& veil =
-        AddImage(root, "backdrop", "UI/backdrop", glm::vec3(0.0f), BackdropSize, {0.04f, 0.05f, 0.1f, 0.6f});
-    veil.raycastTarget = true;
+    AddPopupVeil(root);
     Engine::GameObject& layout = root.CreateChild("fixScreenRateObject");
 
     // The message panel: one of OK and retry shows, in the same place.
-    const Panel message = AddPanel(layout, "errorDialog", "", "");
-    Engine::UI::Button& ok = AddButton(*message.object, "okButton", "UI/plate_blue", "OK", ButtonPosition, OkBlue);
-    Engine::UI::Button& retry =
-        AddButton(*message.object, "retryButton", "UI/plate_orange", "リトライ", ButtonPosition, RetryOrange);
+    const PopupPanel message = AddPopupPanel(layout, "errorDialog", "", "");
+    Engine::UI::Button& ok = AddPopupButton(message, "okButton", "UI/plate_blue", "OK", OkBlue);
+    Engine::UI::Button& retry = AddPopupButton(message, "retryButton", "UI/plate_orange", "リトライ", RetryOrange);
 
-    const Panel resume = AddPanel(layout, "RetryDialog", "つづきから遊びますか？",
-                                  "「はじめから」を選ぶと\nこれまでの成績はリセットされます");
-    Engine::UI::Button& yes =
-        AddPairedButton(*resume.object, "yesButton", "UI/plate_green", "つづきから", -PairedButtonX, YesGreen);
-    Engine::UI::Button& no =
-        AddPairedButton(*resume.object, "noButton", "UI/plate_grey", "はじめから", PairedButtonX, NoGrey);
+    const PopupPanel resume = AddPopupPanel(layout, "RetryDialog", "つづきから遊びますか？",
+                                            "「はじめから」を選ぶと\nこれまでの成績はリセットされます");
+    Engine::UI::Button& yes = AddPairedPopupButton(resume, "yesButton", "UI/plate_green", "つづきから", -1, YesGreen);
+    Engine::UI::Button& no = AddPairedPopupButton(resume, "noButton", "UI/plate_grey", "はじめから", 1, NoGrey);
 
-    const Panel tracking1 = AddPanel(layout, "trackingDialog1", "トラッキングについて",
-                                     "次の画面で許可すると\nあなたに合った広告が表示されます");
-    Engine::UI::Button& tracking1Ok =
-        AddButton(*tracking1.object, "trackingDialog1OkButton", "UI/plate_blue", "OK", ButtonPosition, OkBlue);
+    const PopupPanel tracking1 = AddPopupPanel(layout, "trackingDialog1", "トラッキングについて",
+                                               "次の画面で許可すると\nあなたに合った広告が表示されます");
+    Engine::UI::Button& tracking1Ok = AddPopupButton(tracking1, "trackingDialog1OkButton", "UI/plate_blue", "OK", OkBlue);
 
-    const Panel tracking2 = AddPanel(layout, "trackingDialog2", "トラッキングが未許可です",
-                                     "設定アプリから\nトラッキングを許可できます");
-    Engine::UI::Button& tracking2Setting = AddPairedButton(*tracking2.object, "trackingDialog2SettingButton",
-                                                           "UI/plate_blue", "設定", -PairedButtonX, OkBlue);
-    Engine::UI::Button& tracking2Close = AddPairedButton(*tracking2.object, "trackingDialog2CloseButton",
-                                                         "UI/plate_grey", "閉じる", PairedButtonX, NoGrey);
+    const PopupPanel tracking2 = AddPopupPanel(layout, "trackingDialog2", "トラッキングが未許可です",
+                                               "設定アプリから\nトラッキングを許可できます");
+    Engine::UI::Button& tracking2Setting =
+        AddPairedPopupButton(tracking2, "trackingDialog2SettingButton", "UI/plate_blue", "設定", -1, OkBlue);
+    Engine::UI::Button& tracking2Close =
+        AddPairedPopupButton(tracking2, "trackingDialog2CloseButton", "UI/plate_grey", "閉じる", 1, NoGrey);
 
     auto& presenter = root.AddComponent<Dialog::DialogPresenter>();
     presenter.errorDialog = message.object;

@@ -1,6 +1,7 @@
 #include "app/screens/Screens.h"
 
 #include "app/screens/BaseScreen.h"
+#include "app/screens/DialogScreen.h"
 #include "engine/ui/UI.h"
 #include "game/Title/RewardPortalPanel.h"
 #include "game/Title/TitlePresenter.h"
@@ -13,10 +14,6 @@ constexpr glm::vec2 IconSize{140.0f, 147.0f};
 constexpr glm::vec2 BadgeSize{56.0f, 56.0f};
 constexpr float StartButtonEnlargement = 1.25f;
 
-constexpr glm::vec2 PortalPanelSize{920.0f, 724.0f};
-// Larger than any screen shape the canvas is fitted into, so the veil reaches every edge.
-constexpr glm::vec2 PortalVeilSize{Engine::UI::Canvas::ReferenceSize * 4.0f};
-constexpr glm::vec4 PanelInk{0.1f, 0.125f, 0.2f, 1.0f};
 constexpr glm::vec3 LogoPosition{0.0f, 360.0f, 0.0f};
 constexpr glm::vec2 LogoSize{1040.0f, 240.0f};
 constexpr float LogoFontSize = 200.0f;
@@ -83,26 +80,18 @@ void BuildTitleScreen(GameRefs& refs) {
 
     // The points portal the desktop service leaves to the game, over the rest of the title.
     Engine::GameObject& portal = layout.CreateChild("rewardPortal");
-    Engine::UI::Image& veil = AddImage(portal, "backdrop", "UI/backdrop", glm::vec3(0.0f), PortalVeilSize, {0.04f, 0.05f, 0.1f, 0.6f});
-    veil.raycastTarget = true;
-    Engine::UI::Image& plate = AddImage(portal, "panel", "UI/panel", glm::vec3(0.0f), PortalPanelSize, {0.97f, 0.98f, 1.0f, 1.0f});
-    Engine::UI::Label& portalTitle =
-        AddLabel(plate.GetGameObject(), "titleText", "ポイント受け取り", {0.0f, 250.0f, 0.0f}, {840.0f, 110.0f}, 68.0f);
-    portalTitle.bold = true;
-    portalTitle.color = PanelInk;
-    Engine::UI::Label& portalDetail =
-        AddLabel(plate.GetGameObject(), "detailText", "", {0.0f, 40.0f, 0.0f}, {840.0f, 300.0f}, 44.0f);
-    portalDetail.color = PanelInk;
-    Engine::UI::Button& claim = AddButton(plate.GetGameObject(), "claimButton", "UI/plate_yellow", "受け取る",
-                                          {-210.0f, -230.0f, 0.0f}, {0.97f, 0.76f, 0.23f, 1.0f});
-    claim.GetTransform().SetLocalScale(glm::vec3(0.8f));
-    Engine::UI::Button& close = AddButton(plate.GetGameObject(), "closeButton", "UI/plate_grey", "閉じる",
-                                          {210.0f, -230.0f, 0.0f}, {0.6f, 0.64f, 0.68f, 1.0f});
-    close.GetTransform().SetLocalScale(glm::vec3(0.8f));
+    AddPopupVeil(portal);
+    const PopupPanel plate = AddPopupPanel(portal, "panel", "ポイント受け取り", "");
+    plate.object->SetActive(true);
+    plate.detail->fontSize = 44.0f;
+    Engine::UI::Button& claim =
+        AddPairedPopupButton(plate, "claimButton", "UI/plate_yellow", "受け取る", -1, {0.97f, 0.76f, 0.23f, 1.0f});
+    Engine::UI::Button& close =
+        AddPairedPopupButton(plate, "closeButton", "UI/plate_grey", "閉じる", 1, {0.6f, 0.64f, 0.68f, 1.0f});
     portal.SetActive(false);
     auto& portalPanel = screen.object->AddComponent<Title::RewardPortalPanel>();
     portalPanel.portalObject = &portal;
-    portalPanel.detailText = &portalDetail;
+    portalPanel.detailText = plate.detail;
     portalPanel.claimButton = &claim;
     portalPanel.closeButton = &close;
     portalPanel.badge = &badge;
