@@ -172,6 +172,30 @@ TEST_P(UiRenderTest, AJapaneseLabelDrawsInsideItsRectangleAndOnlyOnce) {
     EXPECT_EQ(renderer->GetTextStats().rasterised, 2u);
 }
 
+// A button's label growing under the finger and shrinking back: stretched while the size moves,
+// rasterised once at the size it comes to rest at, and drawn from the cache when it returns.
+TEST_P(UiRenderTest, ALabelChangingSizeIsRasterisedOnlyWhereItComesToRest) {
+    MakeRenderer();
+    Label& label = AddLabel("はい", {0.0f, 0.0f}, {400.0f, 200.0f});
+    Engine::Transform& pose = label.GetTransform();
+    Frame();
+    ASSERT_EQ(renderer->GetTextStats().rasterised, 1u);
+    for (const float scale : {1.05f, 1.1f, 1.15f, 1.2f}) {
+        pose.SetLocalScale({scale, scale, 0.0f});
+        Frame();
+    }
+    EXPECT_EQ(renderer->GetTextStats().rasterised, 1u) << "growing";
+    const auto [grownLow, grownHigh] = InkBounds(Frame());
+    EXPECT_EQ(renderer->GetTextStats().rasterised, 2u) << "at rest at 1.2";
+    for (const float scale : {1.15f, 1.1f, 1.05f, 1.0f}) {
+        pose.SetLocalScale({scale, scale, 1.0f});
+        Frame();
+    }
+    const auto [restLow, restHigh] = InkBounds(Frame());
+    EXPECT_EQ(renderer->GetTextStats().rasterised, 2u) << "back at 1, a look it had";
+    EXPECT_NEAR(static_cast<float>(grownHigh.x - grownLow.x) / static_cast<float>(restHigh.x - restLow.x), 1.2f, 0.05f);
+}
+
 TEST_P(UiRenderTest, AnchorsPlaceTheTextInTheRectangle) {
     MakeRenderer();
     struct Case {
