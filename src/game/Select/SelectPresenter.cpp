@@ -133,15 +133,14 @@ void SelectPresenter::GameStart() {
 // [SECTION] The countdown and the answer
 
 void SelectPresenter::OnUpdate() {
-    if (!isGameStart) {
+    // An attempt begins with the frame after the one that started it: a press in that frame
+    // is the tap on the button that led here (pressed and released within one frame), not an
+    // answer, and the player has not seen the stage during it.
+    if (!isGameStart || Engine::GetTime().GetFrameCount() == gameStartFrame) {
         return;
     }
     // Handled before the clock moves on: a tap in the frame that reaches the limit still wins.
-    // A press in the frame the attempt began is the tap on the button that led here (a tap
-    // that presses and releases within one frame), not an answer.
-    const bool freshPress =
-        Engine::GetRuntime().GetInput().GetPointerDown() && Engine::GetTime().GetFrameCount() != gameStartFrame;
-    if (stageType == 0 && freshPress) {
+    if (stageType == 0 && Engine::GetRuntime().GetInput().GetPointerDown()) {
         auto* table = Common::PolygonObjectManager::Instance();
         const int slot = table ? table->CheckTap() : -1;
         if (slot != -1) {
