@@ -12,7 +12,6 @@ GameRefs BuildGameScene() {
     GameRefs refs;
     refs.table = BuildCardTableScene();
     refs.canvas = refs.table.canvas;
-    refs.selectPresenter = refs.table.selectPresenter;
 
     Engine::GameObject& ads = Engine::GetScene().CreateObject("AdManager");
     refs.adManager = &ads.AddComponent<Common::Velmo::AdManager>();
@@ -21,6 +20,8 @@ GameRefs BuildGameScene() {
     // presenter's own fields. Order = drawing order on the canvas (later on top).
     // (screen builders are called here)
     BuildTitleScreen(refs);
+    BuildSelectScreen(refs);
+    BuildConfirmScreen(refs);
     BuildNextScreen(refs);
     BuildResultScreen(refs);
     // Over every screen: a dialog is modal to all of them.
@@ -31,6 +32,8 @@ GameRefs BuildGameScene() {
     // [SECTION] Wiring: references between screens, once all exist.
     // (screen wiring is called here)
     WireTitleScreen(refs);
+    WireSelectScreen(refs);
+    WireConfirmScreen(refs);
     WireNextScreen(refs);
     WireResultScreen(refs);
     WireDialogScreen(refs);

@@ -14,6 +14,16 @@ namespace App {
 void BuildTitleScreen(GameRefs& refs);
 void WireTitleScreen(GameRefs& refs);
 
+// The play screen: the countdown bar above the table, the row the answer buttons are made in
+// below it, and the how-to panel over everything with its OK button.
+void BuildSelectScreen(GameRefs& refs);
+void WireSelectScreen(GameRefs& refs);
+
+// The confirm screen: the clear, miss and retry popups (message across the top, buttons under
+// the rectangle advert) and the advert popup's veil with its close button, over everything.
+void BuildConfirmScreen(GameRefs& refs);
+void WireConfirmScreen(GameRefs& refs);
+
 // The between-stage screen: progress line, ranking line, next and next-after-a-video.
 void BuildNextScreen(GameRefs& refs);
 void WireNextScreen(GameRefs& refs);
