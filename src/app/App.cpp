@@ -9,6 +9,7 @@
 #include "app/automation/ScriptRunner.h"
 #if __has_include("backends/gl/GlRenderer.h") && __has_include("backends/sdl/SdlPlatform.h")
 #include "backends/gl/GlRenderer.h"
+#include "backends/rumble/ControllerRumble.h"
 #include "backends/sdl/SdlPlatform.h"
 #define ODDCARD_HAS_WINDOW 1
 #endif
@@ -23,6 +24,9 @@
 #include "game/Common/Consts.h"
 #include "game/Common/Velmo/FBConfigUtility.h"
 #include "sdk/remoteconfig/DesktopRemoteConfig.h"
+#include "sdk/review/DesktopReview.h"
+#include "sdk/reward/DesktopReward.h"
+#include "sdk/vibrator/DesktopVibrator.h"
 
 #include <unistd.h>
 
@@ -77,6 +81,8 @@ public:
 private:
     bool OpenScript();
     bool OpenBackends();
+    void InstallServices();
+    void RemoveServices();
     void BuildScene();
     void StartDrivers();
     void Loop();
@@ -91,6 +97,10 @@ private:
     std::unique_ptr<Sdk::RemoteConfig::DesktopRemoteConfig> remoteConfig;
     std::unique_ptr<Backends::Platform> platform;
     std::unique_ptr<Backends::Renderer> renderer;
+    std::unique_ptr<Sdk::Reward::DesktopReward> reward;
+    std::unique_ptr<Sdk::Review::DesktopReview> review;
+    std::unique_ptr<Sdk::Vibrator::VibratorService> rumble;
+    std::unique_ptr<Sdk::Vibrator::DesktopVibrator> vibrator;
     std::unique_ptr<Automation::NetworkReachability> network;
     Automation::InputDriver input;
     std::unique_ptr<Automation::FileLineSource> scriptSource;
@@ -142,14 +152,37 @@ int Program::Run() {
     if (!OpenBackends()) {
         return 1;
     }
+    InstallServices();
     BuildScene();
     StartDrivers();
     Loop();
     Finish();
     runtime->Quit();
     runtime->GetScene().FlushDestroys();
-    Common::Velmo::FBConfigUtility::SetService(nullptr);
+    RemoveServices();
     return exitStatus;
+}
+
+void Program::InstallServices() {
+    reward = Sdk::Reward::DesktopReward::Open(dataDir.empty() ? "" : (fs::path(dataDir) / "reward.db").string());
+    Sdk::Reward::SetService(reward.get());
+    review = std::make_unique<Sdk::Review::DesktopReview>();
+    Sdk::Review::SetService(review.get());
+#ifdef ODDCARD_HAS_WINDOW
+    // A controller's rumble is felt only by someone at the machine.
+    if (platform->HasWindow()) {
+        rumble = Backends::ControllerRumble::Open();
+    }
+#endif
+    vibrator = std::make_unique<Sdk::Vibrator::DesktopVibrator>(rumble.get());
+    Sdk::Vibrator::SetService(vibrator.get());
+}
+
+void Program::RemoveServices() {
+    Sdk::Vibrator::SetService(nullptr);
+    Sdk::Review::SetService(nullptr);
+    Sdk::Reward::SetService(nullptr);
+    Common::Velmo::FBConfigUtility::SetService(nullptr);
 }
 
 bool Program::OpenScript() {

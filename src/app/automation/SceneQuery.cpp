@@ -21,12 +21,40 @@ namespace {
 // Far enough to reach anything on the table from the camera.
 constexpr float HitDistance = 1000.0f;
 
-std::vector<std::string_view> SplitPath(std::string_view path) {
-    std::vector<std::string_view> parts;
+// One part of a path: a name, and which of the siblings of that name when they share it
+// ("AnswerButton_Image(Clone)[2]", counted from 0).
+struct PathPart {
+    std::string_view name;
+    std::optional<std::size_t> index;
+};
+
+std::optional<PathPart> ParsePart(std::string_view part) {
+    if (part.empty()) {
+        return std::nullopt;
+    }
+    const std::size_t open = part.rfind('[');
+    if (!part.ends_with(']') || open == std::string_view::npos || open == 0) {
+        return PathPart{part, std::nullopt};
+    }
+    const std::string_view digits = part.substr(open + 1, part.size() - open - 2);
+    std::size_t index = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
+        return PathPart{part, std::nullopt};
+    }
+    return PathPart{part.substr(0, open), index};
+}
+
+std::optional<std::vector<PathPart>> SplitPath(std::string_view path) {
+    std::vector<PathPart> parts;
     std::size_t start = 0;
     while (true) {
         const std::size_t slash = path.find('/', start);
-        parts.push_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        const auto part = ParsePart(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        if (!part) {
+            return std::nullopt;
+        }
+        parts.push_back(*part);
         if (slash == std::string_view::npos) {
             return parts;
         }
@@ -34,11 +62,32 @@ std::vector<std::string_view> SplitPath(std::string_view path) {
     }
 }
 
-bool AncestorsMatch(const Engine::GameObject& object, const std::vector<std::string_view>& parts) {
+// The object's place among its siblings of the same name, and how many share it.
+std::pair<std::size_t, std::size_t> SiblingIndex(const Engine::GameObject& object) {
+    const Engine::GameObject* parent = object.GetParent();
+    const auto& siblings = parent ? parent->GetChildren() : object.GetScene().GetRoots();
+    std::size_t index = 0;
+    std::size_t count = 0;
+    for (const auto& sibling : siblings) {
+        if (sibling.get() == &object) {
+            index = count;
+        }
+        if (sibling->GetName() == object.GetName()) {
+            ++count;
+        }
+    }
+    return {index, count};
+}
+
+bool Matches(const Engine::GameObject& object, const PathPart& part) {
+    return object.GetName() == part.name && (!part.index || SiblingIndex(object).first == *part.index);
+}
+
+bool AncestorsMatch(const Engine::GameObject& object, const std::vector<PathPart>& parts) {
     // Greedy from the nearest ancestor outwards: an ordered subsequence of the ancestor chain.
     auto wanted = static_cast<std::ptrdiff_t>(parts.size()) - 2;
     for (const Engine::GameObject* a = object.GetParent(); a && wanted >= 0; a = a->GetParent()) {
-        if (a->GetName() == parts[static_cast<std::size_t>(wanted)]) {
+        if (Matches(*a, parts[static_cast<std::size_t>(wanted)])) {
             --wanted;
         }
     }
@@ -46,7 +95,7 @@ bool AncestorsMatch(const Engine::GameObject& object, const std::vector<std::str
 }
 
 struct Search {
-    const std::vector<std::string_view>& parts;
+    const std::vector<PathPart>& parts;
     Engine::GameObject* firstActive = nullptr;
     Engine::GameObject* firstAny = nullptr;
 
@@ -54,7 +103,7 @@ struct Search {
         if (firstActive) {
             return;
         }
-        if (object.GetName() == parts.back() && AncestorsMatch(object, parts)) {
+        if (Matches(object, parts.back()) && AncestorsMatch(object, parts)) {
             if (!firstAny) {
                 firstAny = &object;
             }
@@ -160,20 +209,18 @@ std::string CheckPath(std::string_view path) {
     if (path.empty()) {
         return "the path is empty";
     }
-    for (std::string_view part : SplitPath(path)) {
-        if (part.empty()) {
-            return "the path \"" + std::string(path) + "\" has an empty part";
-        }
+    if (!SplitPath(path)) {
+        return "the path \"" + std::string(path) + "\" has an empty part";
     }
     return "";
 }
 
 Engine::GameObject* FindObject(const Engine::Scene& scene, std::string_view path) {
-    if (!CheckPath(path).empty()) {
+    const std::optional<std::vector<PathPart>> parts = path.empty() ? std::nullopt : SplitPath(path);
+    if (!parts) {
         return nullptr;
     }
-    const std::vector<std::string_view> parts = SplitPath(path);
-    Search search{parts};
+    Search search{*parts};
     for (const auto& root : scene.GetRoots()) {
         search.Visit(*root);
     }
@@ -181,16 +228,17 @@ Engine::GameObject* FindObject(const Engine::Scene& scene, std::string_view path
 }
 
 std::string PathOf(const Engine::GameObject& object) {
-    std::vector<const std::string*> names;
+    std::vector<std::string> names;
     for (const Engine::GameObject* o = &object; o; o = o->GetParent()) {
-        names.push_back(&o->GetName());
+        const auto [index, count] = SiblingIndex(*o);
+        names.push_back(count > 1 ? o->GetName() + "[" + std::to_string(index) + "]" : o->GetName());
     }
     std::string path;
     for (auto name = names.rbegin(); name != names.rend(); ++name) {
         if (!path.empty()) {
             path += '/';
         }
-        path += **name;
+        path += *name;
     }
     return path;
 }

@@ -24,12 +24,15 @@ namespace App::Automation {
 // "Ancestor/name": the last part names the object, the parts before it name ancestors from the
 // outside in, each somewhere above the next but not necessarily its parent, so that
 // "TitlePresenter/startButton" finds the start button wherever the title screen's layout puts
-// it. The first match active in the hierarchy wins (depth first, roots in creation order),
-// else the first match at all; nothing when no object matches or the path is malformed.
+// it. Siblings that share a name are told apart by their place among them, from 0:
+// "buttonsObject/AnswerButton_Image(Clone)[2]". The first match active in the hierarchy wins
+// (depth first, roots in creation order), else the first match at all; nothing when no object
+// matches or the path is malformed.
 Engine::GameObject* FindObject(const Engine::Scene& scene, std::string_view path);
 // Empty when the path is fine, else what is wrong with it.
 std::string CheckPath(std::string_view path);
-// Every name from the root down, joined by '/'.
+// Every name from the root down, joined by '/', each with its place where siblings share it:
+// a path that FindObject takes back to this very object.
 std::string PathOf(const Engine::GameObject& object);
 
 // Live components of T whether or not their objects are active, in creation order.

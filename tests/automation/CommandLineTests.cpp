@@ -1,0 +1,95 @@
+#include "app/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using App::NetworkChoice;
+using App::Options;
+
+struct GoodCase {
+    std::vector<std::string> arguments;
+    std::function<bool(const Options&)> holds;
+};
+
+TEST(CommandLine, GoodArgumentsSetTheirOptions) {
+    const std::vector<GoodCase> cases = {
+        {{}, [](const Options& o) { return !o.headless && !o.autoplay && o.scriptPath.empty() && !o.seed; }},
+        {{"--help"}, [](const Options& o) { return o.help; }},
+        {{"-h"}, [](const Options& o) { return o.help; }},
+        {{"--version"}, [](const Options& o) { return o.version; }},
+        {{"--data-dir", "/tmp/x"}, [](const Options& o) { return o.dataDir == "/tmp/x"; }},
+        {{"--data-dir=/tmp/y"}, [](const Options& o) { return o.dataDir == "/tmp/y"; }},
+        {{"--seed", "0"}, [](const Options& o) { return o.seed == 0u; }},
+        {{"--seed", "4294967295"}, [](const Options& o) { return o.seed == 4294967295u; }},
+        {{"--screen", "540x960"}, [](const Options& o) { return o.screenWidth == 540 && o.screenHeight == 960; }},
+        {{"--screen=1080X1920"}, [](const Options& o) { return o.screenWidth == 1080 && o.screenHeight == 1920; }},
+        {{"--headless"}, [](const Options& o) { return o.headless && !o.realtime; }},
+        {{"--realtime"}, [](const Options& o) { return o.headless && o.realtime; }},
+        {{"--fullscreen"}, [](const Options& o) { return o.fullscreen; }},
+        {{"--script", "-"}, [](const Options& o) { return o.scriptPath == "-"; }},
+        {{"--script", "run.jsonl"}, [](const Options& o) { return o.scriptPath == "run.jsonl"; }},
+        {{"--autoplay"}, [](const Options& o) { return o.autoplay && o.missRate == 0.0 && !o.runs; }},
+        {{"--autoplay", "--miss-rate", "0.25"}, [](const Options& o) { return o.missRate == 0.25; }},
+        {{"--autoplay", "--miss-rate", "1"}, [](const Options& o) { return o.missRate == 1.0; }},
+        {{"--miss-rate", "0", "--autoplay"}, [](const Options& o) { return o.autoplay && o.missRate == 0.0; }},
+        {{"--autoplay", "--runs", "3"}, [](const Options& o) { return o.runs == 3; }},
+        {{"--online"}, [](const Options& o) { return o.network == NetworkChoice::ForcedOnline; }},
+        {{"--offline"}, [](const Options& o) { return o.network == NetworkChoice::ForcedOffline; }},
+        {{"--quit-after", "2.5"}, [](const Options& o) { return o.quitAfterSeconds == 2.5; }},
+        {{"--headless", "--script", "-", "--autoplay", "--seed", "7"},
+         [](const Options& o) { return o.headless && o.autoplay && o.scriptPath == "-" && o.seed == 7u; }},
+    };
+    for (const GoodCase& c : cases) {
+        const App::ParseResult result = App::ParseCommandLine(c.arguments);
+        std::string joined;
+        for (const std::string& a : c.arguments) {
+            joined += a + " ";
+        }
+        EXPECT_EQ(result.error, "") << joined;
+        EXPECT_TRUE(c.holds(result.options)) << joined;
+    }
+}
+
+TEST(CommandLine, BadArgumentsSayWhatIsWrong) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--bogus"}, "unknown option \"--bogus\""},
+        {{"headless"}, "unknown option \"headless\""},
+        {{"--seed"}, "--seed needs a value"},
+        {{"--seed", "banana"}, "--seed needs a whole number"},
+        {{"--seed", "-1"}, "--seed needs a whole number"},
+        {{"--seed", "4294967296"}, "--seed needs a whole number"},
+        {{"--seed", "12abc"}, "--seed needs a whole number"},
+        {{"--screen", "540"}, "--screen needs WIDTHxHEIGHT"},
+        {{"--screen", "10x10"}, "--screen needs WIDTHxHEIGHT"},
+        {{"--screen", "540x"}, "--screen needs WIDTHxHEIGHT"},
+        {{"--data-dir", ""}, "--data-dir needs a folder"},
+        {{"--data-dir", "--headless"}, "--data-dir needs a value"},
+        {{"--script"}, "--script needs a value"},
+        {{"--script="}, "--script needs a file"},
+        {{"--autoplay", "--miss-rate", "1.5"}, "--miss-rate needs a share from 0 to 1"},
+        {{"--autoplay", "--miss-rate", "-0.1"}, "--miss-rate needs a share from 0 to 1"},
+        {{"--autoplay", "--miss-rate", "25%"}, "--miss-rate needs a share from 0 to 1"},
+        {{"--autoplay", "--miss-rate", "nan"}, "--miss-rate needs a share from 0 to 1"},
+        {{"--autoplay", "--runs", "0"}, "--runs needs a whole number from 1"},
+        {{"--autoplay", "--runs", "two"}, "--runs needs a whole number from 1"},
+        {{"--miss-rate", "0.5"}, "--miss-rate only goes with --autoplay"},
+        {{"--runs", "2"}, "--runs only goes with --autoplay"},
+        {{"--online", "--offline"}, "--online and --offline contradict each other"},
+        {{"--headless", "--fullscreen"}, "--fullscreen needs a window"},
+        {{"--quit-after", "-1"}, "--quit-after needs a number of seconds"},
+        {{"--quit-after", "inf"}, "--quit-after needs a number of seconds"},
+        {{"--headless=yes"}, "--headless takes no value"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        const App::ParseResult result = App::ParseCommandLine(arguments);
+        EXPECT_NE(result.error.find(message), std::string::npos)
+            << arguments.front() << ": got \"" << result.error << "\", wanted \"" << message << "\"";
+    }
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+// The pieces under the script interface: the line sources, the input driver's two frames, and
+// the network the game sees.
+#include "app/automation/InputDriver.h"
+#include "app/automation/LineSource.h"
+#include "app/automation/NetworkReachability.h"
+#include "engine/device/Device.h"
+#include "engine/input/Input.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using App::Automation::ScriptLine;
+
+std::filesystem::path Scratch(const std::string& name) {
+    const auto folder = std::filesystem::path(ODDCARD_TEST_BINARY_DIR) / "automation-scratch";
+    std::filesystem::create_directories(folder);
+    return folder / name;
+}
+
+std::vector<std::string> ReadAll(App::Automation::LineSource& source) {
+    std::vector<std::string> lines;
+    for (ScriptLine line = source.Next(true); line.kind == ScriptLine::Kind::Line; line = source.Next(true)) {
+        lines.push_back(line.text);
+    }
+    return lines;
+}
+
+TEST(LineSource, AFileGivesEveryLineWithoutItsBreakAndALastOneWithoutABreak) {
+    const auto file = Scratch("lines.jsonl");
+    std::ofstream(file, std::ios::binary) << "a\r\nb\n\nc";
+    std::string error;
+    auto source = App::Automation::FileLineSource::Open(file.string(), error);
+    ASSERT_TRUE(source) << error;
+    EXPECT_EQ(ReadAll(*source), (std::vector<std::string>{"a", "b", "", "c"}));
+    EXPECT_EQ(source->Next(true).kind, ScriptLine::Kind::Ended);
+
+    App::Automation::TextLineSource text("a\r\nb\n\nc");
+    EXPECT_EQ(ReadAll(text), (std::vector<std::string>{"a", "b", "", "c"}));
+}
+
+TEST(LineSource, AFileThatCannotBeReadSaysWhy) {
+    std::string error;
+    EXPECT_FALSE(App::Automation::FileLineSource::Open(Scratch("missing.jsonl").string(), error));
+    EXPECT_EQ(error, "No such file or directory");
+    EXPECT_FALSE(App::Automation::FileLineSource::Open(Scratch("").string(), error));
+    EXPECT_EQ(error, "it is a folder");
+}
+
+TEST(InputDriver, ATapIsAPressInOneFrameAndItsReleaseInTheNext) {
+    Engine::Input input;
+    App::Automation::InputDriver driver;
+    const auto tap = driver.Tap({100.0f, 200.0f});
+    const auto key = driver.PressKey(Engine::Key::F1);
+
+    driver.BeforeFrame(input);
+    EXPECT_TRUE(input.GetPointerDown());
+    EXPECT_FALSE(input.GetPointerUp());
+    EXPECT_EQ(input.GetPointerPosition(), glm::vec2(100.0f, 200.0f));
+    driver.AfterFrame();
+    input.EndFrame();
+    EXPECT_FALSE(driver.IsDone(tap));
+
+    driver.BeforeFrame(input);
+    EXPECT_TRUE(input.GetPointerUp());
+    EXPECT_FALSE(input.IsPointerHeld());
+    driver.AfterFrame();
+    input.EndFrame();
+    EXPECT_TRUE(driver.IsDone(tap));
+    EXPECT_FALSE(driver.IsDone(key));
+
+    // The key waits for the tap to be over, then takes its own two frames.
+    driver.BeforeFrame(input);
+    EXPECT_TRUE(input.GetKeyDown(Engine::Key::F1));
+    EXPECT_FALSE(input.GetPointerDown());
+    driver.AfterFrame();
+    input.EndFrame();
+    driver.BeforeFrame(input);
+    EXPECT_TRUE(input.GetKeyUp(Engine::Key::F1));
+    driver.AfterFrame();
+    EXPECT_TRUE(driver.IsDone(key));
+    EXPECT_TRUE(driver.IsIdle());
+}
+
+TEST(NetworkReachability, AForcedAnswerWinsAndTheSystemsComesBackAfterIt) {
+    std::atomic<bool> machine{false};
+    App::Automation::NetworkReachability network(true, [&] { return machine.load(); }, std::chrono::milliseconds(5));
+    Engine::Device device;
+    network.Apply(device);
+    EXPECT_EQ(device.GetReachability(), Engine::Reachability::ViaLocalArea);
+
+    network.Force(std::nullopt);
+    network.Apply(device);
+    EXPECT_EQ(device.GetReachability(), Engine::Reachability::NotReachable);
+
+    // Someone else's setting holds until the answer changes.
+    device.SetReachability(Engine::Reachability::ViaCarrierData);
+    network.Apply(device);
+    EXPECT_EQ(device.GetReachability(), Engine::Reachability::ViaCarrierData);
+
+    // The worker notices the machine's network coming up.
+    machine = true;
+    for (int i = 0; i < 400 && !network.IsReachable(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(network.IsReachable());
+    network.Apply(device);
+    EXPECT_EQ(device.GetReachability(), Engine::Reachability::ViaLocalArea);
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+# The real program, headless, driven by scripts and by the bot; included at the end of
+# tests/CMakeLists.txt. Each run starts from an empty data folder of its own.
+set(ODDCARD_RUN_PROGRAM ${CMAKE_CURRENT_LIST_DIR}/RunProgram.cmake)
+set(ODDCARD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/scripts)
+
+# oddcard_program_test(name status [INPUT file] [MATCHES "r1|r2"] ARGS arguments...)
+function(oddcard_program_test name status)
+  cmake_parse_arguments(T "" "INPUT;MATCHES" "ARGS" ${ARGN})
+  string(REPLACE ";" "|" arguments "${T_ARGS}")
+  add_test(NAME program.${name}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:oddcard> "-DARGS=${arguments}" -DSTATUS=${status}
+            -DDATA_DIR=${CMAKE_CURRENT_BINARY_DIR}/program-${name} "-DINPUT=${T_INPUT}" "-DMATCHES=${T_MATCHES}"
+            -P ${ODDCARD_RUN_PROGRAM})
+  set_tests_properties(program.${name} PROPERTIES LABELS program)
+endfunction()
+
+# A stage left to run out of time: the miss, its saved answers, the retry popup, back to the title.
+oddcard_program_test(script_stage_timeout 0
+  ARGS --headless --seed 1 --script ${ODDCARD_SCRIPTS}/stage-timeout.jsonl)
+# The same script on standard input.
+oddcard_program_test(script_from_standard_input 0
+  INPUT ${ODDCARD_SCRIPTS}/stage-timeout.jsonl
+  ARGS --headless --seed 1 --script -)
+# Bad lines are answered and the run goes on, but the exit status says so.
+oddcard_program_test(script_bad_lines 1
+  MATCHES "is not JSON|no object has the path|\"quit\":true"
+  ARGS --headless --script ${ODDCARD_SCRIPTS}/bad-lines.jsonl)
+# The bot plays a few stages, misses included, until the game time runs out.
+oddcard_program_test(autoplay_few_stages 0
+  MATCHES "\"autoplay\":\"stopped\"|\"stages\":[1-9]"
+  ARGS --headless --seed 1 --autoplay --miss-rate 0.5 --quit-after 1.5)
+# Values the program refuses before it starts.
+oddcard_program_test(bad_miss_rate 2 ARGS --headless --autoplay --miss-rate 2)
+oddcard_program_test(bad_runs 2 ARGS --headless --autoplay --runs 0)
+oddcard_program_test(missing_script 2 ARGS --headless --script ${ODDCARD_SCRIPTS}/no-such-script.jsonl)
+oddcard_program_test(contradicting_network 2 ARGS --headless --online --offline)
