@@ -71,9 +71,9 @@ protected:
 
         Engine::Scene& scene = runtime.GetScene();
         scene.CreateObject("EventSystem").AddComponent<Engine::UI::EventSystem>();
-        Engine::GameObject& canvas = scene.CreateObject("Canvas");
-        canvas.AddComponent<Engine::UI::Canvas>();
-        Engine::GameObject& object = canvas.CreateChild("Button");
+        canvas = &scene.CreateObject("Canvas");
+        canvas->AddComponent<Engine::UI::Canvas>();
+        Engine::GameObject& object = canvas->CreateChild("Button");
         object.AddComponent<Engine::UI::Image>().size = {200.0f, 200.0f};
         button = &object.AddComponent<Engine::UI::Button>();
     }
@@ -111,6 +111,7 @@ protected:
     }
 
     fs::path assets;
+    Engine::GameObject* canvas = nullptr;
     Engine::UI::Button* button = nullptr;
 };
 
@@ -127,7 +128,7 @@ TEST_F(TouchButtonTest, PressGrowsFromTheRestScaleAndReleaseReturnsToIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(glm::to_string(c.rest));
-        Engine::GameObject& object = button->GetGameObject().GetParent()->CreateChild("Case");
+        Engine::GameObject& object = canvas->CreateChild("Case");
         object.AddComponent<Engine::UI::Image>().size = {200.0f, 200.0f};
         button = &object.AddComponent<Engine::UI::Button>();
         Pose().SetLocalScale(c.rest);
@@ -193,20 +194,35 @@ TEST_F(TouchButtonTest, UnknownSoundNameIsLoggedAndTheRestOfTheFeedbackStays) {
 // The event system sends no press to a button that is not interactable; the feedback checks
 // for itself as well, since anything may push its pointer stream.
 TEST_F(TouchButtonTest, NonInteractableButtonGivesNoFeedbackButStillSettlesOnRelease) {
-    Util::TouchButton(*button, "se_tap", VibrationType::Strong);
-    button->interactable = false;
+    enum class Blocked { ButtonItself, PanelAbove };
+    for (const Blocked blocked : {Blocked::ButtonItself, Blocked::PanelAbove}) {
+        SCOPED_TRACE(blocked == Blocked::ButtonItself ? "button itself" : "panel above");
+        Engine::GameObject& panel = canvas->CreateChild("Panel");
+        Engine::GameObject& object = panel.CreateChild("Button");
+        object.AddComponent<Engine::UI::Image>().size = {200.0f, 200.0f};
+        button = &object.AddComponent<Engine::UI::Button>();
+        Util::TouchButton(*button, "se_tap", VibrationType::Strong);
+        if (blocked == Blocked::ButtonItself) {
+            button->interactable = false;
+        } else {
+            panel.AddComponent<Engine::UI::PanelGroup>().interactable = false;
+        }
 
-    Press();
-    button->OnPointerDown.OnNext();
-    RunUntil(0.2f);
-    EXPECT_TRUE(Near(Pose().GetLocalScale(), glm::vec3(1.0f)));
-    EXPECT_TRUE(vibrator.pulses.empty());
-    EXPECT_FALSE(IsSoundPlaying("se_tap"));
+        Press();
+        button->OnPointerDown.OnNext();
+        RunUntil(0.2f);
+        EXPECT_TRUE(Near(Pose().GetLocalScale(), glm::vec3(1.0f)));
+        EXPECT_TRUE(vibrator.pulses.empty());
+        EXPECT_FALSE(IsSoundPlaying("se_tap"));
 
-    Pose().SetLocalScale({1.3f, 1.3f, 1.0f});
-    button->OnPointerUp.OnNext();
-    runtime.Advance(0.1f, Frame);
-    EXPECT_TRUE(Near(Pose().GetLocalScale(), glm::vec3(1.0f)));
+        Release();
+        Pose().SetLocalScale({1.3f, 1.3f, 1.0f});
+        button->OnPointerUp.OnNext();
+        runtime.Advance(0.1f, Frame);
+        EXPECT_TRUE(Near(Pose().GetLocalScale(), glm::vec3(1.0f)));
+        panel.Destroy();
+        runtime.Step(0.0f);
+    }
 }
 
 TEST_F(TouchButtonTest, PressAndHoverTintsTurnWhiteAndTheOthersStay) {
