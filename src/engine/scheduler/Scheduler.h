@@ -63,6 +63,10 @@ struct NextFrame {};
 
 // co_await Engine::WaitUntil([&] { return loaded; }): goes on at once if the predicate already
 // holds, otherwise it is polled once a frame.
+// g++ 12 destroys temporaries of a co_await expression twice when the coroutine suspends, so a
+// lambda capturing anything with a destructor (a shared_ptr, a string) must not be a temporary
+// there: build the wait first and `co_await std::move(wait);`. Captures by reference or plain
+// pointer are safe either way.
 struct WaitUntil {
     explicit WaitUntil(std::function<bool()> condition) : predicate(std::move(condition)) {}
     std::function<bool()> predicate;
