@@ -217,6 +217,13 @@ TEST_F(ScriptTest, DumpShowsTheStageTheCardsAndTheActiveObjects) {
         EXPECT_FALSE(path.starts_with("Canvas/TitlePresenter/")) << path;
     }
     EXPECT_TRUE(titleListed);
+    // Every path leads back to its own object.
+    for (const json& object : dump["objects"]) {
+        const std::string path = object["path"];
+        const Engine::GameObject* found = App::Automation::FindObject(runtime.GetScene(), path);
+        ASSERT_TRUE(found) << path;
+        EXPECT_EQ(App::Automation::PathOf(*found), path);
+    }
 
     const json part = RunOne(R"({"dump": "SelectPresenter/buttonsObject"})");
     ASSERT_FALSE(part["objects"].empty());
@@ -240,6 +247,10 @@ TEST_F(ScriptTest, DumpOfAHiddenCardStageNamesTheRightButtonAndPressingItClears)
     std::string right;
     int rightCount = 0;
     for (const json& button : dump["stage"]["buttons"]) {
+        // The buttons share a name; their paths still tell them apart.
+        const Engine::GameObject* found = App::Automation::FindObject(runtime.GetScene(), button["path"].get<std::string>());
+        ASSERT_TRUE(found);
+        EXPECT_EQ(App::Automation::PathOf(*found), button["path"]);
         EXPECT_GE(button["face"].get<int>(), 0);
         if (button["correct"] == true) {
             ++rightCount;

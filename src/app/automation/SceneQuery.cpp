@@ -128,27 +128,15 @@ bool IsOnScreen(glm::vec2 point) {
     return point.x >= 0.0f && point.y >= 0.0f && point.x < screen.x && point.y < screen.y;
 }
 
-// The screen rectangle of a UI element of `size` canvas units centred on the object's pose.
-std::optional<std::pair<glm::vec2, glm::vec2>> UiRect(const Engine::GameObject& object, glm::vec2 size) {
-    const Engine::UI::Canvas* canvas = Engine::UI::Canvas::Of(object);
-    if (!canvas) {
-        return std::nullopt;
-    }
-    const glm::mat4 m = canvas->GetCanvasMatrix(object.GetTransform());
-    const glm::vec2 a = canvas->CanvasToScreen(glm::vec2(m * glm::vec4(-size * 0.5f, 0.0f, 1.0f)));
-    const glm::vec2 b = canvas->CanvasToScreen(glm::vec2(m * glm::vec4(size * 0.5f, 0.0f, 1.0f)));
-    return std::pair{glm::min(a, b), glm::max(a, b)};
-}
-
 // The centre of the object's own image or label; nothing for objects that have neither.
 std::optional<glm::vec2> UiCentre(const Engine::GameObject& object) {
     std::optional<std::pair<glm::vec2, glm::vec2>> rect;
     if (const auto* image = object.GetComponent<Engine::UI::Image>()) {
         rect = image->GetScreenRect();
     } else if (const auto* label = object.GetComponent<Engine::UI::Label>()) {
-        rect = UiRect(object, label->size);
+        rect = label->GetScreenRect();
     }
-    if (!rect) {
+    if (!rect || !Engine::UI::Canvas::Of(object)) {
         return std::nullopt;
     }
     return (rect->first + rect->second) * 0.5f;
@@ -271,8 +259,8 @@ std::optional<glm::vec2> PressPoint(const Engine::GameObject& object, std::strin
 }
 
 Engine::GameObject* HitAt(Engine::Scene& scene, glm::vec2 screenPoint) {
-    if (Engine::UI::Image* image = Engine::UI::EventSystem::HitTest(scene, screenPoint)) {
-        return &image->GetGameObject();
+    if (Engine::Component* target = Engine::UI::EventSystem::Raycast(scene, screenPoint)) {
+        return &target->GetGameObject();
     }
     const Engine::Camera* camera = Engine::Camera::Main();
     if (!camera) {

@@ -50,7 +50,8 @@ T* FindAnyComponent(const Engine::Scene& scene) {
 // screen, or for a 3D object (a card) the main camera's projection of its position. Empty, with
 // the reason, when it has neither or the point is off the screen.
 std::optional<glm::vec2> PressPoint(const Engine::GameObject& object, std::string& why);
-// The topmost UI image under a screen point, else the 3D object the camera's ray hits there.
+// The topmost UI element that takes presses under a screen point, else the 3D object the
+// camera's ray hits there.
 Engine::GameObject* HitAt(Engine::Scene& scene, glm::vec2 screenPoint);
 
 struct AnswerButtonInfo {

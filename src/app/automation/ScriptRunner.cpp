@@ -431,6 +431,19 @@ bool ScriptRunner::CheckWaitFor() {
     return true;
 }
 
+Engine::GameObject* ScriptRunner::FindActive(const std::string& path, const std::string& whenInactive) {
+    Engine::GameObject* target = FindObject(Engine::GetScene(), path);
+    if (!target) {
+        Fail("no object has the path \"" + path + "\"");
+        return nullptr;
+    }
+    if (!target->IsActiveInHierarchy()) {
+        Fail(PathOf(*target) + " is not active: " + whenInactive);
+        return nullptr;
+    }
+    return target;
+}
+
 void ScriptRunner::StartGesture(InputDriver::Ticket ticket, Json fields) {
     pending = NewPending(Pending::Kind::Gesture, std::move(fields));
     pending->ticket = ticket;
@@ -463,13 +476,8 @@ void ScriptRunner::Press(const Json& value) {
         return;
     }
     const std::string path = value.get<std::string>();
-    Engine::GameObject* target = FindObject(Engine::GetScene(), path);
+    Engine::GameObject* target = FindActive(path, "nothing shows there to press");
     if (!target) {
-        Fail("no object has the path \"" + path + "\"");
-        return;
-    }
-    if (!target->IsActiveInHierarchy()) {
-        Fail(PathOf(*target) + " is not active: nothing shows there to press");
         return;
     }
     std::string why;
@@ -582,13 +590,8 @@ void ScriptRunner::Expect(const Json& value) {
     }
     const std::string path = value["path"].get<std::string>();
     const std::string wanted = value["text"].get<std::string>();
-    Engine::GameObject* target = FindObject(Engine::GetScene(), path);
+    Engine::GameObject* target = FindActive(path, "it shows no text");
     if (!target) {
-        Fail("no object has the path \"" + path + "\"");
-        return;
-    }
-    if (!target->IsActiveInHierarchy()) {
-        Fail(PathOf(*target) + " is not active: it shows no text");
         return;
     }
     const auto* label = target->GetComponentInChildren<Engine::UI::Label>();

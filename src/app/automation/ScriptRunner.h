@@ -17,6 +17,8 @@
 #include "app/automation/InputDriver.h"
 #include "app/automation/LineSource.h"
 
+#include "engine/core/GameObject.h"
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -96,6 +98,8 @@ private:
     void SetPref(const Json& value);
     void Quit(const Json& value);
 
+    // The object at `path` when it is active; otherwise the line fails, saying why.
+    Engine::GameObject* FindActive(const std::string& path, const std::string& whenInactive);
     Pending NewPending(Pending::Kind kind, Json fields) const;
     void StartGesture(InputDriver::Ticket ticket, Json fields);
     bool CheckWaitFor();
