@@ -1,5 +1,5 @@
 // Stage generation and a frame of the card table with a miss blast in flight, headless.
-#include "app/CardTableScene.h"
+#include "app/GameScene.h"
 #include "engine/core/Runtime.h"
 #include "engine/device/Device.h"
 #include "game/Common/GlobalParams.h"
@@ -21,11 +21,12 @@ double PeakResidentMegabytes() {
 
 struct Table {
     Engine::Runtime runtime{{.seed = 1, .assetRoots = {ODDCARD_GENERATED_ASSETS, ODDCARD_SOURCE_ASSETS}}};
-    App::CardTableScene scene;
+    App::GameRefs scene;
 
+    // The whole game's scene, as the program builds it, idle on its title.
     Table() {
         runtime.GetDevice().SetScreenSize({1080, 1920});
-        scene = App::BuildCardTableScene();
+        scene = App::BuildGameScene();
         runtime.Step(0.0f);
     }
 };
@@ -48,7 +49,7 @@ BENCHMARK(BM_GenerateStage);
 // blast is thrown again every two seconds so that everything stays in flight.
 void BM_TableFrameWithBlast(benchmark::State& state) {
     Table table;
-    Common::PolygonObjectManager& manager = *table.scene.polygonObjectManager;
+    Common::PolygonObjectManager& manager = *table.scene.table.polygonObjectManager;
     for (int i = 0; i < 12; ++i) {
         manager.Clear(1, 0);
     }

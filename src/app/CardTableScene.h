@@ -8,9 +8,6 @@
 namespace Common {
 class PolygonObjectManager;
 }
-namespace Select {
-class SelectPresenter;
-}
 namespace Engine::UI {
 class EventSystem;
 }
@@ -23,7 +20,6 @@ struct CardTableScene {
     Engine::GameObject* canvas = nullptr;
     Engine::UI::EventSystem* eventSystem = nullptr;
     Common::PolygonObjectManager* polygonObjectManager = nullptr;
-    Select::SelectPresenter* selectPresenter = nullptr;
 };
 
 // Builds everything into the current runtime's scene. Card faces come from the resources

@@ -12,6 +12,9 @@ class BasePresenter;
 namespace Title {
 class TitlePresenter;
 }
+namespace Select {
+class SelectPresenter;
+}
 namespace Confirm {
 class ConfirmPresenter;
 }
