@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/GameScene.h"
+#include "devices/Doubles.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Runtime.h"
 #include "engine/device/Device.h"
@@ -20,7 +21,6 @@
 #include "game/Confirm/ConfirmPresenter.h"
 #include "game/Select/SelectPresenter.h"
 #include "game/Title/TitlePresenter.h"
-#include "sdk/vibrator/Vibrator.h"
 
 #include <gtest/gtest.h>
 
@@ -31,15 +31,7 @@
 
 namespace PlayTests {
 
-// A vibrator that keeps every pulse it is given.
-class RecordingVibrator final : public Sdk::Vibrator::VibratorService {
-public:
-    std::vector<Sdk::Vibrator::Pulse> pulses;
-
-    bool HasVibrator() const override { return true; }
-    bool HasAmplitudeControl() const override { return true; }
-    void Vibrate(const Sdk::Vibrator::Pulse& pulse) override { pulses.push_back(pulse); }
-};
+using DevicesTests::RecordingVibrator;
 
 class PlaySceneTest : public ::testing::Test {
 protected:

@@ -32,13 +32,14 @@ constexpr glm::vec4 VeilColor{0.0f, 0.0f, 0.0f, 0.6f};
 constexpr glm::vec3 CloseButtonPosition{0.0f, -420.0f, 0.0f};
 
 // A popup's object with its message across the top; the buttons are added by the caller.
-Engine::GameObject& BuildPopup(Engine::GameObject& layout, std::string name, std::string message, glm::vec4 ribbon) {
+Engine::GameObject& BuildPopup(Engine::GameObject& layout, std::string name, std::string message, glm::vec4 ribbon,
+                               float fontSize = 120.0f) {
     Engine::GameObject& popup = layout.CreateChild(std::move(name));
     popup.SetActive(false);
     Engine::UI::Image& band = AddImage(popup, "Ribbon", "", MessagePosition, RibbonSize, ribbon);
     band.raycastTarget = false;
     Engine::UI::Label& text = AddLabel(band.GetGameObject(), "Message", std::move(message), glm::vec3(0.0f),
-                                       {1000.0f, 220.0f}, 120.0f);
+                                       {1000.0f, 220.0f}, fontSize);
     text.bold = true;
     text.color = glm::vec4(1.0f);
     return popup;
@@ -57,7 +58,7 @@ void BuildConfirmScreen(GameRefs& refs) {
     Engine::GameObject& miss = BuildPopup(layout, "missPopup", "ざんねん…", MissRibbon);
     presenter.missButton = &AddButton(miss, "missButton", "UI/plate_blue", "つぎへ", {0.0f, ButtonRowY, 0.0f}, NextBlue);
 
-    Engine::GameObject& retry = BuildPopup(layout, "retryPopup", "もういちど挑戦する？", RetryRibbon);
+    Engine::GameObject& retry = BuildPopup(layout, "retryPopup", "もういちど挑戦する？", RetryRibbon, 96.0f);
     presenter.retryButton =
         &AddButton(retry, "retryButton", "UI/plate_orange", "リトライ", {-PairOffsetX, ButtonRowY, 0.0f}, RetryOrange);
     presenter.topButton =

@@ -10,7 +10,7 @@ namespace App {
 namespace {
 
 // Above the table's far row, with room for the bar's track.
-constexpr glm::vec3 CountdownPosition{0.0f, 720.0f, 0.0f};
+constexpr glm::vec3 CountdownPosition{0.0f, 740.0f, 0.0f};
 constexpr glm::vec2 CountdownFrameSize{920.0f, 84.0f};
 constexpr glm::vec2 CountdownBarSize{880.0f, 44.0f};
 constexpr glm::vec4 CountdownTrack{0.1f, 0.12f, 0.2f, 0.85f};

@@ -34,13 +34,21 @@ void PlaySound(std::string_view name) {
     }
 }
 
-// Fades a group's alpha from `from` to `to`; the handle is empty without a group.
-Engine::TweenHandle Fade(Engine::UI::PanelGroup* group, float from, float to) {
+// Fades over the screens' quick fade time; the handles are empty without a group.
+Engine::TweenHandle FadeIn(Engine::UI::PanelGroup* group) {
     if (!group) {
         return {};
     }
-    group->alpha = from;
-    return Engine::Tween::Float(*group, from, to, Common::Consts::FadeDuration,
+    group->alpha = 0.0f;
+    return Engine::Tween::Float(*group, 0.0f, 1.0f, Common::Consts::FadeDuration,
+                                [group](float alpha) { group->alpha = alpha; });
+}
+
+Engine::TweenHandle FadeOut(Engine::UI::PanelGroup* group) {
+    if (!group) {
+        return {};
+    }
+    return Engine::Tween::Float(*group, group->alpha, 0.0f, Common::Consts::FadeDuration,
                                 [group](float alpha) { group->alpha = alpha; });
 }
 
@@ -93,7 +101,7 @@ void ConfirmPresenter::Show(bool isClear) {
     if (canvasGroup) {
         canvasGroup->blocksRaycasts = true;
     }
-    Fade(canvasGroup, 0.0f, 1.0f);
+    FadeIn(canvasGroup);
 
     Engine::SettingsStore& settings = Engine::GetRuntime().GetSettings();
     settings.SetInt(Common::PrefsKey::TotalPlayStage, settings.GetInt(Common::PrefsKey::TotalPlayStage) + 1);
@@ -138,7 +146,7 @@ void ConfirmPresenter::ShowPopup() {
             if (popupImage) {
                 popupImage->GetGameObject().SetActive(true);
             }
-            Fade(popupCanvasGroup, 0.0f, 1.0f);
+            FadeIn(popupCanvasGroup);
         },
         this);
 }
@@ -154,7 +162,7 @@ void ConfirmPresenter::ClosePopup() {
         showPopup = false;
         popupRectangleCount = 0;
     };
-    Engine::TweenHandle fade = Fade(popupCanvasGroup, popupCanvasGroup ? popupCanvasGroup->alpha : 1.0f, 0.0f);
+    Engine::TweenHandle fade = FadeOut(popupCanvasGroup);
     if (fade.IsActive()) {
         fade.OnComplete(closed);
     } else {
