@@ -5,6 +5,8 @@
 #include "engine/resources/Resources.h"
 #include "engine/ui/UI.h"
 #include "game/Common/GlobalParams.h"
+#include "game/Common/PrefsKey.h"
+#include "game/Common/Velmo/PrefsUtility.h"
 #include "game/Select/AnswerButton.h"
 #include "game/Select/SelectPresenter.h"
 
@@ -296,8 +298,6 @@ TEST_F(StageGenerationTest, PressedButtonHidesAndReportsItsAnswer) {
     presenter->SetStage();
     // Answers are taken only while the countdown runs.
     presenter->GameStart();
-    std::vector<bool> answers;
-    presenter->Answered.Subscribe([&](bool correct) { answers.push_back(correct); });
     const auto live = LiveButtons();
     ASSERT_GE(live.size(), 2u);
     const std::string right = "face" + std::to_string(presenter->GetStageType1CorrectCardSource());
@@ -308,7 +308,8 @@ TEST_F(StageGenerationTest, PressedButtonHidesAndReportsItsAnswer) {
             break;
         }
     }
-    EXPECT_EQ(answers, std::vector<bool>{false});
+    EXPECT_FALSE(presenter->IsGameStart()) << "the attempt is answered";
+    EXPECT_EQ(Common::Velmo::PrefsUtility::GetList<bool>(Common::PrefsKey::CorrectCount), std::vector<bool>{false});
 }
 
 } // namespace

@@ -176,7 +176,6 @@ void SelectPresenter::TransitionConfirm(bool isClear) {
         }
     }
     RecordAnswer(isClear);
-    Answered.OnNext(isClear);
 
     const float delay = isClear ? 0.0f : MissConfirmDelaySeconds;
     Engine::GetRuntime().GetScheduler().After(

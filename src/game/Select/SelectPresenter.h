@@ -10,7 +10,6 @@
 #pragma once
 
 #include "engine/core/GameObject.h"
-#include "engine/events/Subject.h"
 #include "engine/resources/Resources.h"
 #include "engine/tween/Tween.h"
 
@@ -86,9 +85,6 @@ public:
     float GetCurrentTime() const { return currentTime; }
     // The countdown runs and an answer is accepted.
     bool IsGameStart() const { return isGameStart; }
-
-    // Every accepted answer (true: a clear), after it has been recorded.
-    Engine::Subject<bool> Answered;
 
     static int Suit(int face) { return face / 13; }
     static int Rank(int face) { return face % 13; }
