@@ -2,6 +2,12 @@
 
 #include "engine/log/Log.h"
 
+#include <curl/curl.h>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
 #include <utility>
 
 namespace Sdk::RemoteConfig {
@@ -18,7 +24,282 @@ const std::string* Find(const std::map<std::string, std::string, std::less<>>& v
     return found == values.end() ? nullptr : &found->second;
 }
 
+// A URL as it may appear in the log: a query string can carry an operator's token.
+std::string ForLog(std::string_view url) {
+    return std::string(url.substr(0, url.find('?')));
+}
+
+std::string SchemeOf(std::string_view url) {
+    const auto colon = url.find("://");
+    std::string scheme(url.substr(0, colon == std::string_view::npos ? 0 : colon));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return scheme;
+}
+
+void InitCurlOnce() {
+    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+    static_cast<void>(done);
+}
+
+struct Download {
+    std::string body;
+    std::size_t maxBytes = 0;
+    bool tooLarge = false;
+    const std::atomic<bool>* stopping = nullptr;
+};
+
+std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& download = *static_cast<Download*>(user);
+    const std::size_t bytes = size * count;
+    if (download.body.size() + bytes > download.maxBytes) {
+        download.tooLarge = true;
+        return 0;
+    }
+    download.body.append(data, bytes);
+    return bytes;
+}
+
+int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Download*>(user)->stopping->load(std::memory_order_acquire) ? 1 : 0;
+}
+
+// The document's values as texts; a value of no usable type is logged and left out, so that
+// its key keeps the default. Nothing when the document is not a JSON object.
+std::optional<FetchedValues> ParseDocument(const std::string& body, std::string& error) {
+    const nlohmann::json document = nlohmann::json::parse(body, nullptr, false);
+    if (document.is_discarded() || !document.is_object()) {
+        error = document.is_discarded() ? "the document is not valid JSON" : "the document is not a JSON object";
+        return std::nullopt;
+    }
+    FetchedValues values;
+    for (const auto& [key, value] : document.items()) {
+        if (value.is_string()) {
+            values.emplace(key, value.get<std::string>());
+        } else if (value.is_boolean()) {
+            values.emplace(key, value.get<bool>() ? "true" : "false");
+        } else if (value.is_number_integer()) {
+            values.emplace(key, value.dump());
+        } else {
+            Engine::Log::Warning("Remote config \"" + key + "\": the value " + value.dump() +
+                                 " is not text, an integer or a boolean; its default is used");
+        }
+    }
+    return values;
+}
+
+struct Store {
+    sqlite3* db = nullptr;
+    ~Store() {
+        if (db) {
+            sqlite3_close(db);
+        }
+    }
+    bool Open(const std::string& path) {
+        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+            Engine::Log::Error("Remote config: cannot open " + path + ": " + sqlite3_errmsg(db) +
+                               "; activated values will not be kept");
+            return false;
+        }
+        sqlite3_busy_timeout(db, 1000);
+        return Exec("CREATE TABLE IF NOT EXISTS activated (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+    }
+    bool Exec(const char* sql) {
+        char* message = nullptr;
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+            Engine::Log::Error(std::string("Remote config store: ") + (message ? message : "unknown error"));
+            sqlite3_free(message);
+            return false;
+        }
+        return true;
+    }
+};
+
 } // namespace
+
+DesktopRemoteConfig::DesktopRemoteConfig() : DesktopRemoteConfig(DesktopRemoteConfigOptions{}) {}
+
+DesktopRemoteConfig::DesktopRemoteConfig(DesktopRemoteConfigOptions newOptions) : options(std::move(newOptions)) {
+    if (options.storePath.empty()) {
+        return;
+    }
+    Store store;
+    if (!store.Open(options.storePath)) {
+        return;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(store.db, "SELECT key, value FROM activated", -1, &statement, nullptr) != SQLITE_OK) {
+        Engine::Log::Error(std::string("Remote config store: ") + sqlite3_errmsg(store.db));
+        return;
+    }
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        const auto* key = sqlite3_column_text(statement, 0);
+        const auto* value = sqlite3_column_text(statement, 1);
+        if (key && value) {
+            active.insert_or_assign(reinterpret_cast<const char*>(key), reinterpret_cast<const char*>(value));
+        }
+    }
+    sqlite3_finalize(statement);
+}
+
+DesktopRemoteConfig::~DesktopRemoteConfig() {
+    stopping.store(true, std::memory_order_release);
+    WaitForFetches();
+}
+
+void DesktopRemoteConfig::WaitForFetches() {
+    std::vector<std::thread> running;
+    {
+        std::lock_guard lock(workersMutex);
+        running.swap(workers);
+    }
+    for (std::thread& worker : running) {
+        worker.join();
+    }
+}
+
+bool DesktopRemoteConfig::CheckDependencies() {
+    InitCurlOnce();
+    return true;
+}
+
+void DesktopRemoteConfig::Fetch(std::chrono::seconds maxCacheAge, FetchCompletion done) {
+    if (options.sourceUrl.empty()) {
+        done(FetchOutcome::Completed);
+        return;
+    }
+    const std::string scheme = SchemeOf(options.sourceUrl);
+    if (scheme != "http" && scheme != "https" && scheme != "file") {
+        Engine::Log::Error("Remote config: " + ForLog(options.sourceUrl) +
+                           " is not an http, https or file address; nothing is fetched");
+        {
+            std::lock_guard lock(mutex);
+            status = LastFetchStatus::Failure;
+        }
+        done(FetchOutcome::Faulted);
+        return;
+    }
+    InitCurlOnce();
+    std::lock_guard lock(workersMutex);
+    workers.emplace_back([this, maxCacheAge, done = std::move(done)] { RunFetch(maxCacheAge, done); });
+}
+
+void DesktopRemoteConfig::RunFetch(std::chrono::seconds maxCacheAge, const FetchCompletion& done) {
+    {
+        std::lock_guard lock(mutex);
+        if (maxCacheAge.count() > 0 && status == LastFetchStatus::Success &&
+            std::chrono::steady_clock::now() - fetchedAt <= maxCacheAge) {
+            done(FetchOutcome::Completed);
+            return;
+        }
+    }
+    Download download;
+    download.maxBytes = options.maxBytes;
+    download.stopping = &stopping;
+    char errorText[CURL_ERROR_SIZE] = {};
+    CURL* curl = curl_easy_init();
+    CURLcode result = CURLE_FAILED_INIT;
+    long httpStatus = 0;
+    if (curl) {
+        curl_easy_setopt(curl, CURLOPT_URL, options.sourceUrl.c_str());
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
+        // A server may move the document, but never onto the local disk.
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, options.maxRedirects);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!options.caFile.empty()) {
+            curl_easy_setopt(curl, CURLOPT_CAINFO, options.caFile.c_str());
+        }
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &download);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &download);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+        result = curl_easy_perform(curl);
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &httpStatus);
+        curl_easy_cleanup(curl);
+    }
+
+    const std::string where = ForLog(options.sourceUrl);
+    std::string error;
+    std::optional<FetchedValues> values;
+    if (result == CURLE_ABORTED_BY_CALLBACK) {
+        done(FetchOutcome::Cancelled);
+        return;
+    }
+    if (download.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+        error = "the answer is larger than " + std::to_string(options.maxBytes) + " bytes";
+    } else if (result != CURLE_OK) {
+        error = errorText[0] ? errorText : curl_easy_strerror(result);
+    } else if (httpStatus != 0 && (httpStatus < 200 || httpStatus > 299)) {
+        error = "the server answered " + std::to_string(httpStatus);
+    } else {
+        values = ParseDocument(download.body, error);
+    }
+    {
+        std::lock_guard lock(mutex);
+        if (values) {
+            fetched = std::move(*values);
+            status = LastFetchStatus::Success;
+            fetchedAt = std::chrono::steady_clock::now();
+        } else {
+            status = LastFetchStatus::Failure;
+        }
+    }
+    if (!error.empty()) {
+        Engine::Log::Warning("Remote config fetch from " + where + " failed: " + error);
+    }
+    done(error.empty() ? FetchOutcome::Completed : FetchOutcome::Faulted);
+}
+
+LastFetchStatus DesktopRemoteConfig::GetLastFetchStatus() const {
+    std::lock_guard lock(mutex);
+    return status;
+}
+
+void DesktopRemoteConfig::ActivateFetched() {
+    FetchedValues values;
+    {
+        std::lock_guard lock(mutex);
+        if (status != LastFetchStatus::Success) {
+            return;
+        }
+        values = fetched;
+    }
+    Activate(std::move(values));
+}
+
+void DesktopRemoteConfig::Persist(const FetchedValues& values) {
+    if (options.storePath.empty()) {
+        return;
+    }
+    Store store;
+    if (!store.Open(options.storePath) || !store.Exec("BEGIN IMMEDIATE")) {
+        return;
+    }
+    bool ok = store.Exec("DELETE FROM activated");
+    sqlite3_stmt* statement = nullptr;
+    ok = ok && sqlite3_prepare_v2(store.db, "INSERT INTO activated (key, value) VALUES (?, ?)", -1, &statement,
+                                  nullptr) == SQLITE_OK;
+    for (auto it = values.begin(); ok && it != values.end(); ++it) {
+        sqlite3_bind_text(statement, 1, it->first.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(statement, 2, it->second.c_str(), -1, SQLITE_TRANSIENT);
+        ok = sqlite3_step(statement) == SQLITE_DONE;
+        sqlite3_reset(statement);
+    }
+    sqlite3_finalize(statement);
+    if (!ok) {
+        Engine::Log::Error(std::string("Remote config store: ") + sqlite3_errmsg(store.db) +
+                           "; the values kept from before stay");
+    }
+    store.Exec(ok ? "COMMIT" : "ROLLBACK");
+}
 
 void DesktopRemoteConfig::SetDefaults(const Defaults& newDefaults) {
     std::map<std::string, std::string, std::less<>> texts;
@@ -31,6 +312,9 @@ void DesktopRemoteConfig::SetDefaults(const Defaults& newDefaults) {
 }
 
 void DesktopRemoteConfig::Activate(FetchedValues values) {
+    // Kept before it answers, so that what this launch reads is what the next one starts with.
+    std::lock_guard persistLock(persistMutex);
+    Persist(values);
     std::lock_guard lock(mutex);
     active = std::move(values);
     reportedFaults.clear();

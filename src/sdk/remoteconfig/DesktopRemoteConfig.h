@@ -1,41 +1,86 @@
-// The desktop remote configuration service, held in memory.
+// The desktop remote configuration service.
 //
-// Implements: defaults registration, activation of a set of fetched values (replacing the
-// previous set), reads as text, 64-bit integer or boolean with the shared conversions. Before
-// anything is activated every key answers with its registered default. A value that does not
-// convert is logged once per key and value (the game reads some keys every stage) and the
-// default answers instead. Every operation is safe from any thread.
-// Does not yet: fetch over HTTP(S) or file://, keep a last-fetch status, or persist activated
-// values for the next launch; the fetch is a separate piece that feeds Activate.
-// Needs: nothing beyond the engine log.
+// Implements: defaults registration, activation (replacing the previous set), reads as text,
+// 64-bit integer or boolean with the shared conversions, and the fetch: one JSON object of
+// key -> string, integer or boolean, read with libcurl on a worker thread from http, https or
+// file:// (no other scheme, peers and host names verified, few redirects, a size cap and a
+// transfer time-out). Activated values are kept in an SQLite file, so the next launch answers
+// with them before its own fetch has ended. Before anything is activated every key answers with
+// its registered default; a value that does not convert is logged once per key and value and
+// the default answers instead. Every operation is safe from any thread. The destructor stops
+// and joins every fetch still running, so the completion never outlives the service.
+// Needs: the engine log, libcurl, SQLite (both hidden in the .cpp).
 #pragma once
 
 #include "sdk/remoteconfig/RemoteConfig.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace Sdk::RemoteConfig {
 
+struct DesktopRemoteConfigOptions {
+    // Where the document is read from; empty: nothing to fetch, the defaults stand.
+    std::string sourceUrl;
+    // The SQLite file that keeps the activated values; empty: kept in memory only.
+    std::string storePath;
+    std::chrono::milliseconds timeout{8000};
+    std::size_t maxBytes = 256 * 1024;
+    long maxRedirects = 3;
+    // A certificate bundle to trust instead of the system's (a test server's own certificate).
+    std::string caFile;
+};
+
 class DesktopRemoteConfig final : public RemoteConfigService {
 public:
+    DesktopRemoteConfig();
+    explicit DesktopRemoteConfig(DesktopRemoteConfigOptions options);
+    ~DesktopRemoteConfig() override;
+    DesktopRemoteConfig(const DesktopRemoteConfig&) = delete;
+    DesktopRemoteConfig& operator=(const DesktopRemoteConfig&) = delete;
+
+    bool CheckDependencies() override;
     void SetDefaults(const Defaults& defaults) override;
+    void Fetch(std::chrono::seconds maxCacheAge, FetchCompletion done) override;
+    LastFetchStatus GetLastFetchStatus() const override;
+    void ActivateFetched() override;
     void Activate(FetchedValues values) override;
 
     std::optional<std::string> GetString(std::string_view key) const override;
     std::optional<std::int64_t> GetLong(std::string_view key) const override;
     std::optional<bool> GetBool(std::string_view key) const override;
 
+    // Waits for every fetch started so far (tests, shutdown).
+    void WaitForFetches();
+
 private:
     template <typename T>
     std::optional<T> Read(std::string_view key, std::string_view typeName,
                           std::optional<T> (*parse)(std::string_view)) const;
+    void RunFetch(std::chrono::seconds maxCacheAge, const FetchCompletion& done);
+    void Persist(const FetchedValues& values);
 
+    const DesktopRemoteConfigOptions options;
     mutable std::mutex mutex;
+    // Activations write the store one at a time, in the order they take effect.
+    std::mutex persistMutex;
     std::map<std::string, std::string, std::less<>> defaults;
     FetchedValues active;
+    FetchedValues fetched;
+    LastFetchStatus status = LastFetchStatus::NoFetchYet;
+    std::chrono::steady_clock::time_point fetchedAt{};
     // Faults already logged, so that a bad value read every stage is reported once.
     mutable std::set<std::string, std::less<>> reportedFaults;
+
+    std::atomic<bool> stopping{false};
+    std::mutex workersMutex;
+    std::vector<std::thread> workers;
 };
 
 } // namespace Sdk::RemoteConfig

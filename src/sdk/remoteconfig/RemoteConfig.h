@@ -1,14 +1,14 @@
 // Remote configuration: tuning numbers, advert ids and version gates read by key, with a
 // default registered for every key so that a value is always there, fetched or not.
 //
-// Implements: the interface the game reads through (defaults registration, activation of a set
-// of fetched values, reads as text, 64-bit integer or boolean) and the text conversions every
-// implementation shares, so that all of them accept and refuse the same values.
-// Does not yet: fetch from a server, report the status of the last fetch, or keep activated
-// values across launches; those arrive with the fetch, which hands what it fetched to Activate.
+// Implements: the interface the game reads through (dependency check, defaults registration,
+// fetch with a maximum cache age, last-fetch status, activation, reads as text, 64-bit integer
+// or boolean) and the text conversions every implementation shares, so that all of them accept
+// and refuse the same values.
 // Needs: the engine log, for values that do not convert.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -42,9 +42,32 @@ std::optional<std::int64_t> ParseLong(std::string_view text);
 // "true", "false", "1" or "0" in any letter case, white space around allowed.
 std::optional<bool> ParseBool(std::string_view text);
 
+// How a fetch ended, as its completion is told.
+enum class FetchOutcome { Completed, Faulted, Cancelled };
+
+// What the last fetch left behind; only Success has fetched values waiting for activation.
+enum class LastFetchStatus { NoFetchYet, Success, Failure };
+
+using FetchCompletion = std::function<void(FetchOutcome)>;
+
 class RemoteConfigService {
 public:
     virtual ~RemoteConfigService() = default;
+
+    // Whether the service can run on this device at all; when it cannot, nothing is fetched
+    // and the defaults answer.
+    virtual bool CheckDependencies() { return true; }
+
+    // Asks the server for the values, accepting a copy fetched within `maxCacheAge`. Returns
+    // at once; `done` runs exactly once, possibly on a worker thread. A service with nothing
+    // to ask completes at once and leaves the status as it was.
+    virtual void Fetch(std::chrono::seconds maxCacheAge, FetchCompletion done) {
+        static_cast<void>(maxCacheAge);
+        done(FetchOutcome::Completed);
+    }
+    virtual LastFetchStatus GetLastFetchStatus() const { return LastFetchStatus::NoFetchYet; }
+    // Makes the values of the last successful fetch the active set. Safe from any thread.
+    virtual void ActivateFetched() {}
 
     // Replaces every registered default; from its return each key of `defaults` has a value.
     virtual void SetDefaults(const Defaults& defaults) = 0;

@@ -1,0 +1,220 @@
+#include "sdk/remoteconfig/DesktopRemoteConfig.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Sdk::RemoteConfig::DesktopRemoteConfig;
+using Sdk::RemoteConfig::DesktopRemoteConfigOptions;
+using Sdk::RemoteConfig::FetchOutcome;
+using Sdk::RemoteConfig::LastFetchStatus;
+
+constexpr std::size_t MaxBytes = 4096;
+
+// A config server on the loopback interface, one path per way a server can answer.
+class ConfigServer {
+public:
+    ConfigServer() {
+        server.Get("/ok", [](const httplib::Request&, httplib::Response& answer) {
+            answer.set_content(R"({"AndroidTotalStage": 30, "AndroidCamouflage": true, "InfoUrl": "https://example.org/p"})",
+                               "application/json");
+        });
+        server.Get("/missing", [](const httplib::Request&, httplib::Response& answer) { answer.status = 404; });
+        server.Get("/slow", [](const httplib::Request&, httplib::Response& answer) {
+            std::this_thread::sleep_for(1500ms);
+            answer.set_content("{}", "application/json");
+        });
+        server.Get("/big", [](const httplib::Request&, httplib::Response& answer) {
+            answer.set_content("{\"InfoUrl\": \"" + std::string(MaxBytes, 'x') + "\"}", "application/json");
+        });
+        server.Get("/bad", [](const httplib::Request&, httplib::Response& answer) {
+            answer.set_content("{\"AndroidTotalStage\": 30,", "application/json");
+        });
+        server.Get("/list", [](const httplib::Request&, httplib::Response& answer) {
+            answer.set_content("[1, 2]", "application/json");
+        });
+        server.Get("/mistyped", [](const httplib::Request&, httplib::Response& answer) {
+            answer.set_content(R"({"AndroidTotalStage": "many", "AndroidInterstitialNum": 2.5, "AndroidMovieAdNum": 9})",
+                               "application/json");
+        });
+        server.Get("/moved", [](const httplib::Request&, httplib::Response& answer) {
+            answer.set_redirect("/ok");
+        });
+        server.Get("/loop", [](const httplib::Request&, httplib::Response& answer) {
+            answer.set_redirect("/loop");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        // No ready signal: stop() before the accept loop runs would leave join() hanging.
+        while (!server.is_running()) {
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    ~ConfigServer() {
+        server.stop();
+        thread.join();
+    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+
+private:
+    httplib::Server server;
+    int port = 0;
+    std::thread thread;
+};
+
+FetchOutcome FetchOnce(DesktopRemoteConfig& service) {
+    std::promise<FetchOutcome> outcome;
+    service.Fetch(0s, [&outcome](FetchOutcome ended) { outcome.set_value(ended); });
+    auto result = outcome.get_future().get();
+    service.WaitForFetches();
+    return result;
+}
+
+DesktopRemoteConfigOptions From(std::string url) {
+    DesktopRemoteConfigOptions options;
+    options.sourceUrl = std::move(url);
+    options.timeout = 300ms;
+    options.maxBytes = MaxBytes;
+    return options;
+}
+
+const Sdk::RemoteConfig::Defaults TestDefaults = {
+    {"AndroidTotalStage", 200}, {"AndroidCamouflage", false}, {"AndroidInterstitialNum", 2},
+    {"AndroidMovieAdNum", 3},   {"InfoUrl", std::string("https://example.org/")},
+};
+
+fs::path TempDir(const std::string& name) {
+    const fs::path dir = fs::path(ODDCARD_TEST_BINARY_DIR) / "fetch" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+TEST(DesktopFetch, AFetchedDocumentAnswersOnlyOnceActivated) {
+    ConfigServer server;
+    for (const char* path : {"/ok", "/moved"}) {
+        DesktopRemoteConfig service(From(server.Url(path)));
+        service.SetDefaults(TestDefaults);
+        ASSERT_EQ(FetchOnce(service), FetchOutcome::Completed) << path;
+        EXPECT_EQ(service.GetLastFetchStatus(), LastFetchStatus::Success) << path;
+        EXPECT_EQ(service.GetLong("AndroidTotalStage"), 200) << path;
+        service.ActivateFetched();
+        EXPECT_EQ(service.GetLong("AndroidTotalStage"), 30) << path;
+        EXPECT_EQ(service.GetBool("AndroidCamouflage"), true) << path;
+        EXPECT_EQ(service.GetString("InfoUrl"), "https://example.org/p") << path;
+    }
+}
+
+TEST(DesktopFetch, AFailedFetchFaultsAndKeepsTheActiveValues) {
+    ConfigServer server;
+    const fs::path missingFile = TempDir("missing") / "none.json";
+    struct Case {
+        const char* name;
+        std::string url;
+    };
+    const Case cases[] = {
+        {"not found", server.Url("/missing")},
+        {"too slow", server.Url("/slow")},
+        {"oversized body", server.Url("/big")},
+        {"malformed JSON", server.Url("/bad")},
+        {"not an object", server.Url("/list")},
+        {"endless redirects", server.Url("/loop")},
+        {"no such file", "file://" + missingFile.string()},
+        {"unsupported scheme", "ftp://127.0.0.1/remote.json"},
+        {"no scheme", "remote.json"},
+    };
+    for (const Case& c : cases) {
+        DesktopRemoteConfig service(From(c.url));
+        service.SetDefaults(TestDefaults);
+        service.Activate({{"AndroidTotalStage", "40"}});
+        EXPECT_EQ(FetchOnce(service), FetchOutcome::Faulted) << c.name;
+        EXPECT_EQ(service.GetLastFetchStatus(), LastFetchStatus::Failure) << c.name;
+        service.ActivateFetched();
+        EXPECT_EQ(service.GetLong("AndroidTotalStage"), 40) << c.name;
+    }
+}
+
+TEST(DesktopFetch, ARefusedConnectionFaults) {
+    std::string url;
+    {
+        ConfigServer gone;
+        url = gone.Url("/ok");
+    }
+    DesktopRemoteConfig service(From(url));
+    EXPECT_EQ(FetchOnce(service), FetchOutcome::Faulted);
+    EXPECT_EQ(service.GetLastFetchStatus(), LastFetchStatus::Failure);
+}
+
+TEST(DesktopFetch, MistypedValuesFallBackToTheirDefaultsKeyByKey) {
+    ConfigServer server;
+    DesktopRemoteConfig service(From(server.Url("/mistyped")));
+    service.SetDefaults(TestDefaults);
+    ASSERT_EQ(FetchOnce(service), FetchOutcome::Completed);
+    service.ActivateFetched();
+    EXPECT_EQ(service.GetLong("AndroidTotalStage"), 200);
+    EXPECT_EQ(service.GetLong("AndroidInterstitialNum"), 2);
+    EXPECT_EQ(service.GetLong("AndroidMovieAdNum"), 9);
+}
+
+TEST(DesktopFetch, AFileAddressIsRead) {
+    const fs::path file = TempDir("file") / "remote.json";
+    std::ofstream(file) << R"({"AndroidTotalStage": 12})";
+    DesktopRemoteConfig service(From("file://" + file.string()));
+    service.SetDefaults(TestDefaults);
+    ASSERT_EQ(FetchOnce(service), FetchOutcome::Completed);
+    service.ActivateFetched();
+    EXPECT_EQ(service.GetLong("AndroidTotalStage"), 12);
+}
+
+TEST(DesktopFetch, ActivatedValuesAnswerAtTheNextLaunchBeforeItsFetch) {
+    ConfigServer server;
+    const fs::path store = TempDir("store") / "remoteconfig.db";
+    {
+        DesktopRemoteConfigOptions options = From(server.Url("/ok"));
+        options.storePath = store.string();
+        DesktopRemoteConfig first(options);
+        first.SetDefaults(TestDefaults);
+        ASSERT_EQ(FetchOnce(first), FetchOutcome::Completed);
+        first.ActivateFetched();
+    }
+    DesktopRemoteConfigOptions options = From(server.Url("/missing"));
+    options.storePath = store.string();
+    DesktopRemoteConfig next(options);
+    next.SetDefaults(TestDefaults);
+    EXPECT_EQ(next.GetLong("AndroidTotalStage"), 30);
+    // A failed fetch of the new launch leaves what was kept.
+    EXPECT_EQ(FetchOnce(next), FetchOutcome::Faulted);
+    EXPECT_EQ(next.GetBool("AndroidCamouflage"), true);
+}
+
+TEST(DesktopFetch, ClosingTheServiceCancelsAFetchInFlight) {
+    ConfigServer server;
+    std::promise<FetchOutcome> outcome;
+    {
+        DesktopRemoteConfigOptions options = From(server.Url("/slow"));
+        options.timeout = 5000ms;
+        DesktopRemoteConfig service(options);
+        service.Fetch(0s, [&outcome](FetchOutcome ended) { outcome.set_value(ended); });
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(outcome.get_future().get(), FetchOutcome::Cancelled);
+}
+
+TEST(DesktopFetch, NoSourceCompletesAtOnceWithNothingToActivate) {
+    DesktopRemoteConfig service;
+    service.SetDefaults(TestDefaults);
+    EXPECT_EQ(FetchOnce(service), FetchOutcome::Completed);
+    EXPECT_EQ(service.GetLastFetchStatus(), LastFetchStatus::NoFetchYet);
+    EXPECT_EQ(service.GetLong("AndroidTotalStage"), 200);
+}
+
+} // namespace
