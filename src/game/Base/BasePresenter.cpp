@@ -55,12 +55,13 @@ void BasePresenter::OnStart() {
 }
 
 void BasePresenter::InitializeFirebase() {
-    // The fetch is not there yet: the built-in defaults answer every key, and start-up treats
-    // the fetch as ended so that nothing waits for it. The fetch replaces this body.
-    if (Sdk::RemoteConfig::RemoteConfigService* service = Common::Velmo::FBConfigUtility::GetService()) {
-        service->SetDefaults(Common::Consts::FBConfigParameter);
+    Sdk::RemoteConfig::RemoteConfigService* service = Common::Velmo::FBConfigUtility::GetService();
+    if (service && service->CheckDependencies()) {
+        Common::Velmo::FBConfigUtility::Init(Common::Consts::FBConfigParameter);
+        return;
     }
-    Common::GlobalParams::FetchFirebaseRemoteConfig = true;
+    // The service cannot start: the built-in defaults answer and nothing waits for a fetch.
+    Common::GlobalParams::FetchFirebaseRemoteConfig.store(true, std::memory_order_release);
 }
 
 void BasePresenter::ShowDialog(Dialog::Enums::DialogType type) {

@@ -2,13 +2,16 @@
 // process; the Parts of the game that own each value set it.
 #pragma once
 
+#include <atomic>
+
 namespace Common {
 
 struct GlobalParams {
     // The stage being played, 1-based.
     static inline int StageNumber = 0;
-    // The remote configuration fetch has ended, with or without success.
-    static inline bool FetchFirebaseRemoteConfig = false;
+    // The remote configuration fetch has ended, with or without success. The fetch may end on
+    // a worker thread: written with release order, after FBConfigUtility::IsFetchError.
+    static inline std::atomic<bool> FetchFirebaseRemoteConfig{false};
     // Which network serves each slot: true the mediation network, false the direct one.
     static inline bool IsShowBannerMax = false;
     static inline bool IsShowRectangleMax = false;

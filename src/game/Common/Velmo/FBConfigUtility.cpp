@@ -1,9 +1,14 @@
 #include "game/Common/Velmo/FBConfigUtility.h"
 
+#include "engine/core/Runtime.h"
 #include "engine/log/Log.h"
+#include "engine/scheduler/Scheduler.h"
 #include "game/Common/Consts.h"
+#include "game/Common/GlobalParams.h"
 
 #include <algorithm>
+#include <chrono>
+#include <exception>
 #include <optional>
 
 namespace Common::Velmo {
@@ -50,6 +55,49 @@ T Read(RemoteConfigService* service, std::string_view key, std::string_view type
 }
 
 } // namespace
+
+void FBConfigUtility::Init(const Sdk::RemoteConfig::Defaults& defaults) {
+    using Sdk::RemoteConfig::FetchOutcome;
+    if (Engine::Runtime* runtime = Engine::Runtime::TryCurrent()) {
+        // Never cancelled: once the fetch has ended first, its firing changes nothing.
+        runtime->GetScheduler().After(10.0f, [] {
+            if (GlobalParams::FetchFirebaseRemoteConfig.load(std::memory_order_acquire)) {
+                return;
+            }
+            Engine::Log::Warning("RemoteConfigの取得がタイムアウトしました");
+            IsFetchError.store(true, std::memory_order_release);
+            GlobalParams::FetchFirebaseRemoteConfig.store(true, std::memory_order_release);
+        });
+    } else {
+        Engine::Log::Warning("Remote config fetch started with no runtime: nothing ends the wait for it");
+    }
+    RemoteConfigService* target = service;
+    if (!target) {
+        Engine::Log::Error("Remote config fetch started with no service installed");
+        return;
+    }
+    try {
+        target->SetDefaults(defaults);
+        // May run on the fetch's worker thread: only the two flags and the service's own
+        // thread-safe activation are touched.
+        target->Fetch(std::chrono::seconds(0), [target](FetchOutcome outcome) {
+            if (outcome == FetchOutcome::Cancelled) {
+                Engine::Log::Error("RemoteConfigの取得がキャンセルされました");
+                IsFetchError.store(true, std::memory_order_release);
+            } else if (outcome == FetchOutcome::Faulted) {
+                Engine::Log::Error("RemoteConfigの取得に失敗しました");
+                IsFetchError.store(true, std::memory_order_release);
+            }
+            GlobalParams::FetchFirebaseRemoteConfig.store(true, std::memory_order_release);
+            if (target->GetLastFetchStatus() == Sdk::RemoteConfig::LastFetchStatus::Success) {
+                target->ActivateFetched();
+            }
+        });
+    } catch (const std::exception& error) {
+        // The time-out still ends the wait.
+        Engine::Log::Error(std::string("Remote config fetch could not start: ") + error.what());
+    }
+}
 
 void FBConfigUtility::SetService(RemoteConfigService* newService) { service = newService; }
 

@@ -6,7 +6,8 @@
 // built-in default of Consts::FBConfigParameter answers, so the game stays playable offline.
 // Integer keys are read with GetValueLong, boolean keys with GetValueBool, the rest with
 // GetValueString.
-// Main thread only. The start-up fetch (Init, IsFetchError) joins this class with the fetch.
+// Main thread only, except for the end of the start-up fetch, which touches only the two flags
+// (IsFetchError, GlobalParams::FetchFirebaseRemoteConfig) and starts the activation.
 #pragma once
 
 #include "sdk/remoteconfig/RemoteConfig.h"
@@ -26,6 +27,13 @@ public:
     // uninstalls it.
     static void SetService(Sdk::RemoteConfig::RemoteConfigService* service);
     static Sdk::RemoteConfig::RemoteConfigService* GetService();
+
+    // Registers `defaults` with the installed service, starts a fetch that accepts no cached
+    // copy and returns at once. The fetch's end sets IsFetchError on a failure and then
+    // GlobalParams::FetchFirebaseRemoteConfig; a successful fetch is activated after that, so
+    // a reader acting on the flag at once still sees the values active before. A 10 s timer
+    // ends the wait for a fetch that never answers.
+    static void Init(const Sdk::RemoteConfig::Defaults& defaults);
 
     static std::string GetValueString(std::string_view key);
     static std::int64_t GetValueLong(std::string_view key);

@@ -1,0 +1,107 @@
+#include "engine/core/Runtime.h"
+#include "game/Common/GlobalParams.h"
+#include "game/Common/Velmo/FBConfigUtility.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+using Common::GlobalParams;
+using Common::Velmo::FBConfigUtility;
+using Sdk::RemoteConfig::FetchOutcome;
+using Sdk::RemoteConfig::LastFetchStatus;
+
+// A service whose fetch ends when the test says so, with the status the test gives.
+class ScriptedService final : public Sdk::RemoteConfig::RemoteConfigService {
+public:
+    void SetDefaults(const Sdk::RemoteConfig::Defaults& given) override { defaultsCount = given.size(); }
+    void Fetch(std::chrono::seconds maxCacheAge, Sdk::RemoteConfig::FetchCompletion completion) override {
+        askedCacheAge = maxCacheAge;
+        done = std::move(completion);
+    }
+    LastFetchStatus GetLastFetchStatus() const override { return status; }
+    void ActivateFetched() override { ++activations; }
+    void Activate(Sdk::RemoteConfig::FetchedValues) override {}
+    std::optional<std::string> GetString(std::string_view) const override { return std::nullopt; }
+    std::optional<std::int64_t> GetLong(std::string_view) const override { return std::nullopt; }
+    std::optional<bool> GetBool(std::string_view) const override { return std::nullopt; }
+
+    void End(FetchOutcome outcome, LastFetchStatus newStatus) {
+        status = newStatus;
+        done(outcome);
+    }
+
+    std::size_t defaultsCount = 0;
+    std::optional<std::chrono::seconds> askedCacheAge;
+    LastFetchStatus status = LastFetchStatus::NoFetchYet;
+    int activations = 0;
+    Sdk::RemoteConfig::FetchCompletion done;
+};
+
+class FetchInit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GlobalParams::ResetForTests();
+        FBConfigUtility::IsFetchError = false;
+        FBConfigUtility::SetService(&service);
+        FBConfigUtility::Init({{"AndroidTotalStage", 200}, {"InfoUrl", std::string("x")}});
+    }
+    void TearDown() override {
+        FBConfigUtility::SetService(nullptr);
+        GlobalParams::ResetForTests();
+        FBConfigUtility::IsFetchError = false;
+    }
+    bool Ended() const { return GlobalParams::FetchFirebaseRemoteConfig.load(); }
+
+    Engine::Runtime runtime;
+    ScriptedService service;
+};
+
+TEST_F(FetchInit, RegistersTheDefaultsAndAsksForAFreshCopy) {
+    EXPECT_EQ(service.defaultsCount, 2u);
+    EXPECT_EQ(service.askedCacheAge, std::chrono::seconds(0));
+    EXPECT_FALSE(Ended());
+}
+
+TEST_F(FetchInit, TheFetchsEndSetsTheFlagsAndActivatesOnlyASuccess) {
+    struct Case {
+        const char* name;
+        FetchOutcome outcome;
+        LastFetchStatus status;
+        bool error;
+        int activations;
+    };
+    const Case cases[] = {
+        {"success", FetchOutcome::Completed, LastFetchStatus::Success, false, 1},
+        {"completed without success", FetchOutcome::Completed, LastFetchStatus::Failure, false, 0},
+        {"faulted", FetchOutcome::Faulted, LastFetchStatus::Failure, true, 0},
+        {"cancelled", FetchOutcome::Cancelled, LastFetchStatus::NoFetchYet, true, 0},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        service.activations = 0;
+        SetUp();
+        service.End(c.outcome, c.status);
+        EXPECT_TRUE(Ended()) << c.name;
+        EXPECT_EQ(FBConfigUtility::IsFetchError.load(), c.error) << c.name;
+        EXPECT_EQ(service.activations, c.activations) << c.name;
+        // The time-out that fires later changes nothing.
+        runtime.Advance(11.0f, 0.5f);
+        EXPECT_EQ(FBConfigUtility::IsFetchError.load(), c.error) << c.name;
+    }
+}
+
+TEST_F(FetchInit, ATimeOutEndsTheWaitAndALateSuccessIsStillActivated) {
+    runtime.Advance(9.5f, 0.5f);
+    EXPECT_FALSE(Ended());
+    runtime.Advance(1.0f, 0.5f);
+    EXPECT_TRUE(Ended());
+    EXPECT_TRUE(FBConfigUtility::IsFetchError.load());
+    service.End(FetchOutcome::Completed, LastFetchStatus::Success);
+    EXPECT_EQ(service.activations, 1);
+    EXPECT_TRUE(FBConfigUtility::IsFetchError.load());
+}
+
+} // namespace
