@@ -1,0 +1,121 @@
+#include "sdk/ads/house/HouseAdProfile.h"
+
+#include "engine/json/Json.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace Sdk::Ads::House {
+
+namespace {
+
+constexpr std::array<const char*, AdFormatCount> FormatNames = {"banner", "rectangle", "interstitial", "rewarded",
+                                                                "appOpen"};
+
+bool Fail(std::string* error, const std::string& reason) {
+    if (error != nullptr) {
+        *error = reason;
+    }
+    return false;
+}
+
+bool ReadSeconds(const nlohmann::json& value, const std::string& where, float& out, std::string* error) {
+    if (!value.is_number() || value.get<double>() < 0.0 || value.get<double>() > 3600.0) {
+        return Fail(error, where + " must be a number of seconds from 0 to 3600");
+    }
+    out = value.get<float>();
+    return true;
+}
+
+bool ReadCode(const nlohmann::json& value, const std::string& where, std::optional<int>& out, std::string* error) {
+    const std::optional<int> code = value.is_number_integer() ? Engine::Json::As<int>(value) : std::nullopt;
+    if (!code) {
+        return Fail(error, where + " must be a whole error code");
+    }
+    out = code;
+    return true;
+}
+
+bool ReadFormat(const nlohmann::json& object, const std::string& name, FormatProfile& out, std::string* error) {
+    if (!object.is_object()) {
+        return Fail(error, name + " must be an object");
+    }
+    for (const auto& [key, value] : object.items()) {
+        const std::string where = name + "." + key;
+        if (key == "fillRate") {
+            if (!value.is_number() || value.get<double>() < 0.0 || value.get<double>() > 1.0) {
+                return Fail(error, where + " must be a number from 0 to 1");
+            }
+            out.fillRate = value.get<double>();
+        } else if (key == "mediationError") {
+            if (!ReadCode(value, where, out.mediationError, error)) {
+                return false;
+            }
+        } else if (key == "directError") {
+            if (!ReadCode(value, where, out.directError, error)) {
+                return false;
+            }
+        } else {
+            return Fail(error, "unknown member " + where);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<HouseAdProfile> ParseHouseAdProfile(std::string_view json, std::string* error) {
+    std::string parseError;
+    const std::optional<nlohmann::json> document = Engine::Json::Parse(json, &parseError);
+    if (!document) {
+        Fail(error, "not JSON: " + parseError);
+        return std::nullopt;
+    }
+    if (!document->is_object()) {
+        Fail(error, "the profile must be a JSON object");
+        return std::nullopt;
+    }
+    HouseAdProfile profile;
+    for (const auto& [key, value] : document->items()) {
+        bool ok = true;
+        if (key == "latency") {
+            ok = ReadSeconds(value, key, profile.latencySeconds, error);
+        } else if (key == "rewardCountdown") {
+            ok = ReadSeconds(value, key, profile.rewardCountdownSeconds, error);
+        } else {
+            ok = false;
+            bool known = false;
+            for (std::size_t i = 0; i < AdFormatCount; ++i) {
+                if (key == FormatNames[i]) {
+                    known = true;
+                    ok = ReadFormat(value, key, profile.formats[i], error);
+                }
+            }
+            if (!known) {
+                Fail(error, "unknown member " + key);
+            }
+        }
+        if (!ok) {
+            return std::nullopt;
+        }
+    }
+    return profile;
+}
+
+std::optional<HouseAdProfile> LoadHouseAdProfile(const std::string& path, std::string* error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        Fail(error, "cannot read the ad profile " + path);
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    std::string reason;
+    auto profile = ParseHouseAdProfile(text.str(), &reason);
+    if (!profile) {
+        Fail(error, path + ": " + reason);
+    }
+    return profile;
+}
+
+} // namespace Sdk::Ads::House

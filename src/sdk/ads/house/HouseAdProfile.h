@@ -1,0 +1,45 @@
+// How the desktop house-ad network behaves: how long a load takes, how often each format fills,
+// and which error a format is forced to fail with, so a run can exercise every failure path.
+//
+// JSON form (every member optional; a missing one keeps its default):
+//   {"latency": 0.5, "rewardCountdown": 5,
+//    "banner": {"fillRate": 1.0, "mediationError": 204, "directError": 3},
+//    "rectangle": {...}, "interstitial": {...}, "rewarded": {...}, "appOpen": {...}}
+// A forced error code makes every load of that format on that network fail with it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Sdk::Ads::House {
+
+enum class AdFormat { Banner, Rectangle, Interstitial, Rewarded, AppOpen };
+inline constexpr std::size_t AdFormatCount = 5;
+
+struct FormatProfile {
+    // 0 never fills, 1 always.
+    double fillRate = 1.0;
+    std::optional<int> mediationError;
+    std::optional<int> directError;
+};
+
+struct HouseAdProfile {
+    // Game seconds from a load request to its answer.
+    float latencySeconds = 0.5f;
+    // Game seconds a rewarded video plays before it can be closed with its reward.
+    float rewardCountdownSeconds = 5.0f;
+    std::array<FormatProfile, AdFormatCount> formats{};
+
+    const FormatProfile& Of(AdFormat format) const { return formats[static_cast<std::size_t>(format)]; }
+    FormatProfile& Of(AdFormat format) { return formats[static_cast<std::size_t>(format)]; }
+};
+
+// Empty with the reason in `error` for text that is not a profile (bad JSON, an unknown member,
+// a value of the wrong type or out of range); nothing is half-applied.
+std::optional<HouseAdProfile> ParseHouseAdProfile(std::string_view json, std::string* error = nullptr);
+std::optional<HouseAdProfile> LoadHouseAdProfile(const std::string& path, std::string* error = nullptr);
+
+} // namespace Sdk::Ads::House
