@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <optional>
 
 namespace {
@@ -102,6 +103,29 @@ TEST_F(FetchInit, ATimeOutEndsTheWaitAndALateSuccessIsStillActivated) {
     service.End(FetchOutcome::Completed, LastFetchStatus::Success);
     EXPECT_EQ(service.activations, 1);
     EXPECT_TRUE(FBConfigUtility::IsFetchError.load());
+}
+
+} // namespace
+
+#include "game/Common/Consts.h"
+#include "sdk/remoteconfig/DesktopRemoteConfig.h"
+
+namespace {
+
+// The shipped document is what a player without a server plays with: it must say what the
+// built-in table says, key for key.
+TEST(BundledDocument, HoldsEveryBuiltInDefault) {
+    Sdk::RemoteConfig::DesktopRemoteConfigOptions options;
+    options.sourceUrl = std::string("file://") + ODDCARD_SOURCE_ASSETS + "/Config/remote.json";
+    Sdk::RemoteConfig::DesktopRemoteConfig service(options);
+    std::promise<FetchOutcome> outcome;
+    service.Fetch(std::chrono::seconds(0), [&outcome](FetchOutcome ended) { outcome.set_value(ended); });
+    ASSERT_EQ(outcome.get_future().get(), FetchOutcome::Completed);
+    service.WaitForFetches();
+    service.ActivateFetched();
+    for (const auto& entry : Common::Consts::FBConfigParameter) {
+        EXPECT_EQ(service.GetString(entry.key), Sdk::RemoteConfig::ToText(entry.value)) << entry.key;
+    }
 }
 
 } // namespace
