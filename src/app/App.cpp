@@ -43,6 +43,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string BundledConfigUrl(const std::vector<std::string>& assetRoots);
+
 // While the window is left the game sleeps most of the time, as a phone does with an app in
 // the background.
 constexpr int BackgroundFrameRate = 4;
@@ -145,7 +147,12 @@ int Program::Run() {
     network->Apply(device);
 
     // Built-in defaults answer every key until a fetch has been activated.
-    remoteConfig = std::make_unique<Sdk::RemoteConfig::DesktopRemoteConfig>();
+    Sdk::RemoteConfig::DesktopRemoteConfigOptions configOptions;
+    configOptions.sourceUrl = options.configUrl.empty() ? BundledConfigUrl(runtimeOptions.assetRoots) : options.configUrl;
+    if (!dataDir.empty()) {
+        configOptions.storePath = (fs::path(dataDir) / "remoteconfig.db").string();
+    }
+    remoteConfig = std::make_unique<Sdk::RemoteConfig::DesktopRemoteConfig>(std::move(configOptions));
     remoteConfig->SetDefaults(Common::Consts::FBConfigParameter);
     Common::Velmo::FBConfigUtility::SetService(remoteConfig.get());
 
@@ -354,6 +361,21 @@ void Program::TakeScreenshot() {
     }
 }
 
+} // namespace
+
+namespace {
+// The document shipped with the assets, so the game plays with no server.
+std::string BundledConfigUrl(const std::vector<std::string>& assetRoots) {
+    for (const std::string& root : assetRoots) {
+        const fs::path document = fs::path(root) / "Config" / "remote.json";
+        std::error_code error;
+        if (fs::is_regular_file(document, error)) {
+            return "file://" + fs::absolute(document, error).string();
+        }
+    }
+    Engine::Log::Warning("the bundled remote config document is missing; the built-in defaults answer");
+    return "";
+}
 } // namespace
 
 std::vector<std::string> ResolveAssetRoots() {

@@ -45,6 +45,11 @@ const std::map<std::string, ValueFlag, std::less<>>& ValueFlags() {
              o.dataDir = v;
              return v.empty() ? "--data-dir needs a folder" : "";
          }},
+        {"--config-url",
+         [](Options& o, const std::string& v) -> std::string {
+             o.configUrl = v;
+             return v.empty() ? "--config-url needs an http, https or file address" : "";
+         }},
         {"--seed",
          [](Options& o, const std::string& v) -> std::string {
              std::uint32_t seed = 0;
@@ -130,6 +135,7 @@ std::string UsageText() {
            "  --help               show this text and exit\n"
            "  --version            print the version and exit\n"
            "  --data-dir DIR       keep saved progress and the log in DIR\n"
+           "  --config-url URL     read the remote config from URL (http, https or file://)\n"
            "                       (default: the user's data folder, ~/.local/share/oddcard)\n"
            "  --seed N             seed the game's random draws, for a reproducible run\n"
            "  --screen WxH         window (or headless screen) size in pixels, e.g. 540x960\n"

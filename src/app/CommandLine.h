@@ -22,6 +22,8 @@ struct Options {
     bool help = false;
     bool version = false;
     std::string dataDir;
+    // Where the remote config is fetched from; empty: the document shipped with the assets.
+    std::string configUrl;
     std::optional<std::uint32_t> seed;
     // Drawable size in pixels; 0 x 0: the default window.
     int screenWidth = 0;
