@@ -30,7 +30,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -110,6 +112,7 @@ private:
     std::unique_ptr<Automation::Autoplay> bot;
     int screenshots = 0;
     int exitStatus = 0;
+    double busiestFrameSeconds = 0.0;
 };
 
 int Program::Run() {
@@ -305,8 +308,10 @@ void Program::Loop() {
             break;
         }
         input.BeforeFrame(runtime->GetInput());
+        const Clock::time_point workStart = Clock::now();
         runtime->Step(dt);
         renderer->Render(runtime->GetScene());
+        busiestFrameSeconds = std::max(busiestFrameSeconds, std::chrono::duration<double>(Clock::now() - workStart).count());
         if (runtime->GetInput().GetKeyDown(Engine::Key::F12)) {
             TakeScreenshot();
         }
@@ -340,7 +345,10 @@ void Program::Finish() {
         }
     }
     if (bot) {
-        std::cout << Engine::Json::Dump(bot->Summary(WallSeconds())) << '\n' << std::flush;
+        nlohmann::ordered_json summary = bot->Summary(WallSeconds());
+        // The slowest frame's own work (step and draw), for the run-level benchmark.
+        summary["busiestFrameMs"] = std::round(busiestFrameSeconds * 1e6) / 1e3;
+        std::cout << Engine::Json::Dump(summary) << '\n' << std::flush;
         if (bot->HasFailed()) {
             exitStatus = 1;
         }

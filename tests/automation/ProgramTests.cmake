@@ -34,3 +34,9 @@ oddcard_program_test(bad_miss_rate 2 ARGS --headless --autoplay --miss-rate 2)
 oddcard_program_test(bad_runs 2 ARGS --headless --autoplay --runs 0)
 oddcard_program_test(missing_script 2 ARGS --headless --script ${ODDCARD_SCRIPTS}/no-such-script.jsonl)
 oddcard_program_test(contradicting_network 2 ARGS --headless --online --offline)
+# A whole run of 200 stages with misses and retries, to the result and back to the title, with
+# the advert pacing turned off by the operator's document (no advert network to watch one on).
+oddcard_program_test(autoplay_whole_run 0
+  MATCHES "\"autoplay\":\"finished\".*\"stages\":200.*\"resultRate\":\"75%\""
+  ARGS --headless --seed 7 --autoplay --miss-rate 0.25
+       --config-url file://${CMAKE_SOURCE_DIR}/bench/no-advert-pacing.json)
