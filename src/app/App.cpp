@@ -164,6 +164,13 @@ int Program::Run() {
     }
     InstallServices();
     BuildScene();
+    // On the virtual clock the fetch's 10 s time-out would pass in a few milliseconds of real
+    // time, long before even a local document is read, and a headless run would then play with
+    // or without the fetched values by chance. Waiting for the first fetch (its own transfer
+    // time-out bounds the wait) keeps the same seed and script playing the same game.
+    if (options.headless && !options.realtime) {
+        remoteConfig->WaitForFetches();
+    }
     StartDrivers();
     Loop();
     Finish();
