@@ -139,4 +139,9 @@ private:
     std::unique_ptr<detail::SettingsConnection> connection;
 };
 
+// Moves a damaged database file, with the journal that belongs to it, to the first free
+// "<file>.damaged-<n>": left beside a new database, an old write-ahead log would be replayed into
+// it. Returns the new name, or nothing with `error` set. Shared by every store kept in SQLite.
+std::optional<std::string> MoveDamagedDatabaseAside(const std::string& file, std::string& error);
+
 } // namespace Engine

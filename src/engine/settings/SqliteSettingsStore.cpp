@@ -340,10 +340,9 @@ bool Exists(const std::string& path) {
     return fs::exists(fs::symlink_status(path, error));
 }
 
-// Moves a damaged file, with the journal that belongs to it, to the first free
-// "<file>.damaged-<n>". Left beside a new database, an old write-ahead log would be replayed
-// into it. Returns the new name, or empty with `error` set.
-std::optional<std::string> MoveAside(const std::string& file, std::string& error) {
+} // namespace
+
+std::optional<std::string> MoveDamagedDatabaseAside(const std::string& file, std::string& error) {
     for (int n = 1; n < 10000; ++n) {
         const std::string target = file + ".damaged-" + std::to_string(n);
         if (Exists(target) || Exists(target + "-wal") || Exists(target + "-journal")) {
@@ -367,8 +366,6 @@ std::optional<std::string> MoveAside(const std::string& file, std::string& error
     return std::nullopt;
 }
 
-} // namespace
-
 SqliteSettingsStore::SqliteSettingsStore(std::string file) : file(std::move(file)) {}
 
 SqliteSettingsStore::~SqliteSettingsStore() {
@@ -389,7 +386,7 @@ std::unique_ptr<SqliteSettingsStore> SqliteSettingsStore::Open(const std::string
     Attempt attempt = OpenForWriting(file);
     if (attempt.connection == nullptr && Classify(attempt.code) == OpenFailure::Damaged) {
         std::string moveError;
-        const std::optional<std::string> movedTo = MoveAside(file, moveError);
+        const std::optional<std::string> movedTo = MoveDamagedDatabaseAside(file, moveError);
         if (!movedTo) {
             Log::Error("Settings file is damaged and could not be moved aside: " + file + " (" + attempt.error +
                        "; " + moveError + "); settings are kept in memory only");

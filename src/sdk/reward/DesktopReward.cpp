@@ -1,5 +1,7 @@
 #include "sdk/reward/DesktopReward.h"
 
+#include "engine/settings/SettingsStore.h"
+
 #include "engine/core/Runtime.h"
 #include "engine/device/Device.h"
 #include "engine/log/Log.h"
@@ -196,37 +198,6 @@ std::unique_ptr<Ledger> OpenFile(const std::string& file, Ledger& failed) {
     return nullptr;
 }
 
-bool Exists(const std::string& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
-
-// To the first free "<file>.damaged-<n>", with its journal: left beside a new ledger, an old
-// write-ahead log would be replayed into it.
-std::optional<std::string> MoveAside(const std::string& file, std::string& error) {
-    for (int n = 1; n < 10000; ++n) {
-        const std::string target = file + ".damaged-" + std::to_string(n);
-        if (Exists(target) || Exists(target + "-wal") || Exists(target + "-journal")) {
-            continue;
-        }
-        std::error_code failure;
-        fs::rename(file, target, failure);
-        if (failure) {
-            error = failure.message();
-            return std::nullopt;
-        }
-        for (const char* suffix : {"-wal", "-journal"}) {
-            if (Exists(file + suffix)) {
-                fs::rename(file + suffix, target + suffix, failure);
-            }
-        }
-        fs::remove(file + "-shm", failure);
-        return target;
-    }
-    error = "no free name";
-    return std::nullopt;
-}
-
 } // namespace
 
 DesktopReward::DesktopReward() = default;
@@ -242,7 +213,7 @@ std::unique_ptr<DesktopReward> DesktopReward::Open(const std::string& file) {
         service->ledger = OpenFile(file, failed);
         if (!service->ledger && IsDamage(failed.lastCode)) {
             std::string moveError;
-            if (const std::optional<std::string> movedTo = MoveAside(file, moveError)) {
+            if (const std::optional<std::string> movedTo = Engine::MoveDamagedDatabaseAside(file, moveError)) {
                 Engine::Log::Error("Points ledger is damaged: " + file + " (" + failed.lastError + "); moved aside to " +
                                    *movedTo + ", starting a new ledger");
                 service->damagedFile = *movedTo;
