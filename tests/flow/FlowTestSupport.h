@@ -13,6 +13,7 @@
 #include "game/Common/GlobalParams.h"
 #include "game/Common/Velmo/FBConfigUtility.h"
 #include "sdk/remoteconfig/RemoteConfig.h"
+#include "support/ScriptedRemoteConfig.h"
 #include "sdk/review/Review.h"
 #include "sdk/reward/Reward.h"
 
@@ -31,29 +32,7 @@
 
 namespace FlowTests {
 
-// Remote values set by the test; every other key answers with its built-in default.
-class FakeRemoteConfig final : public Sdk::RemoteConfig::RemoteConfigService {
-public:
-    std::map<std::string, std::string, std::less<>> values;
-
-    void SetDefaults(const Sdk::RemoteConfig::Defaults&) override {}
-    void Activate(Sdk::RemoteConfig::FetchedValues fetched) override {
-        values.clear();
-        values.insert(fetched.begin(), fetched.end());
-    }
-    std::optional<std::string> GetString(std::string_view key) const override {
-        const auto found = values.find(key);
-        return found == values.end() ? std::nullopt : std::optional<std::string>(found->second);
-    }
-    std::optional<std::int64_t> GetLong(std::string_view key) const override {
-        const auto text = GetString(key);
-        return text ? Sdk::RemoteConfig::ParseLong(*text) : std::nullopt;
-    }
-    std::optional<bool> GetBool(std::string_view key) const override {
-        const auto text = GetString(key);
-        return text ? Sdk::RemoteConfig::ParseBool(*text) : std::nullopt;
-    }
-};
+using FakeRemoteConfig = TestSupport::ScriptedRemoteConfig;
 
 class RecordingReward final : public Sdk::Reward::RewardService {
 public:
