@@ -14,6 +14,7 @@
 #include "game/Common/Velmo/FBConfigUtility.h"
 #include "sdk/remoteconfig/RemoteConfig.h"
 #include "support/ScriptedRemoteConfig.h"
+#include "support/ScriptedServices.h"
 #include "sdk/review/Review.h"
 #include "sdk/reward/Reward.h"
 
@@ -34,44 +35,8 @@ namespace FlowTests {
 
 using FakeRemoteConfig = TestSupport::ScriptedRemoteConfig;
 
-class RecordingReward final : public Sdk::Reward::RewardService {
-public:
-    std::vector<std::string> reported;
-
-    int GetUnclaimedCount() const override { return 0; }
-    bool ReportAction(std::string_view actionCode) override {
-        reported.emplace_back(actionCode);
-        return true;
-    }
-    void OpenPortal() override {}
-};
-
-// Every request fails at once, as a store that will not ask would answer.
-class RecordingReview final : public Sdk::Review::ReviewService {
-public:
-    int clients = 0;
-
-    std::unique_ptr<Sdk::Review::ReviewClient> CreateClient() override {
-        ++clients;
-        return std::make_unique<FailingClient>();
-    }
-
-private:
-    class FailingClient final : public Sdk::Review::ReviewClient {
-    public:
-        std::shared_ptr<const Sdk::Review::ReviewOperation> RequestReviewFlow() override { return Failed(); }
-        std::shared_ptr<const Sdk::Review::ReviewOperation> LaunchReviewFlow(const Sdk::Review::ReviewInfo&) override {
-            return Failed();
-        }
-
-    private:
-        static std::shared_ptr<const Sdk::Review::ReviewOperation> Failed() {
-            auto operation = std::make_shared<Sdk::Review::ReviewOperation>();
-            operation->Complete(Sdk::Review::ReviewErrorCode::ApiNotAvailable);
-            return operation;
-        }
-    };
-};
+using RecordingReward = TestSupport::RecordingReward;
+using RecordingReview = TestSupport::RefusingReview;
 
 // A folder of assets that comes before the shipped ones, for a test's own answer table.
 class AssetOverride {

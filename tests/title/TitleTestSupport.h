@@ -13,6 +13,7 @@
 #include "game/Common/Velmo/FBConfigUtility.h"
 #include "sdk/remoteconfig/RemoteConfig.h"
 #include "support/ScriptedRemoteConfig.h"
+#include "support/ScriptedServices.h"
 #include "sdk/review/Review.h"
 #include "sdk/reward/Reward.h"
 
@@ -28,42 +29,8 @@ namespace TitleTests {
 
 using ScriptedRemoteConfig = TestSupport::ScriptedRemoteConfig;
 
-class ScriptedReward final : public Sdk::Reward::RewardService {
-public:
-    int unclaimed = 0;
-    int portalOpens = 0;
-
-    int GetUnclaimedCount() const override { return unclaimed; }
-    bool ReportAction(std::string_view) override { return true; }
-    void OpenPortal() override { ++portalOpens; }
-};
-
-// Counts the review requests; the store never agrees to ask.
-class CountingReview final : public Sdk::Review::ReviewService {
-public:
-    int clients = 0;
-
-    std::unique_ptr<Sdk::Review::ReviewClient> CreateClient() override {
-        ++clients;
-        return std::make_unique<RefusingClient>();
-    }
-
-private:
-    class RefusingClient final : public Sdk::Review::ReviewClient {
-    public:
-        std::shared_ptr<const Sdk::Review::ReviewOperation> RequestReviewFlow() override { return Refused(); }
-        std::shared_ptr<const Sdk::Review::ReviewOperation> LaunchReviewFlow(const Sdk::Review::ReviewInfo&) override {
-            return Refused();
-        }
-
-    private:
-        static std::shared_ptr<const Sdk::Review::ReviewOperation> Refused() {
-            auto operation = std::make_shared<Sdk::Review::ReviewOperation>();
-            operation->Complete(Sdk::Review::ReviewErrorCode::ApiNotAvailable);
-            return operation;
-        }
-    };
-};
+using ScriptedReward = TestSupport::RecordingReward;
+using CountingReview = TestSupport::RefusingReview;
 
 inline bool IsShown(const Engine::GameObject* object) { return object != nullptr && object->IsActiveInHierarchy(); }
 inline bool IsShown(const Engine::Component* component) {
