@@ -4,7 +4,6 @@
 #include "engine/core/Runtime.h"
 #include "game/Base/BasePresenter.h"
 #include "game/Common/Velmo/AdManager.h"
-#include "game/Title/TitlePresenter.h"
 
 namespace App {
 
@@ -19,6 +18,7 @@ GameRefs BuildGameScene() {
     // [SECTION] Screens: each builder makes its screen's objects, inactive, and fills its
     // presenter's own fields. Order = drawing order on the canvas (later on top).
     // (screen builders are called here)
+    BuildSplashScreen(refs);
     BuildTitleScreen(refs);
     BuildSelectScreen(refs);
     BuildConfirmScreen(refs);
@@ -31,6 +31,7 @@ GameRefs BuildGameScene() {
 
     // [SECTION] Wiring: references between screens, once all exist.
     // (screen wiring is called here)
+    WireSplashScreen(refs);
     WireTitleScreen(refs);
     WireSelectScreen(refs);
     WireConfirmScreen(refs);
@@ -39,14 +40,10 @@ GameRefs BuildGameScene() {
     WireDialogScreen(refs);
     WireBaseScreen(refs);
 
-    // [SECTION] Start: the root presenter's creation decides what shows first.
-    // (the root presenter is activated here)
+    // [SECTION] Start: the root presenter's creation shows the startup screen and hides the
+    // rest; the fetch starts before any screen's first frame.
     refs.basePresenter->GetGameObject().SetActive(true);
     Base::BasePresenter::InitializeFirebase();
-    // No startup screen yet: the game enters through the title.
-    if (refs.titlePresenter) {
-        refs.titlePresenter->Show();
-    }
     return refs;
 }
 

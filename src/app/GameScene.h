@@ -9,6 +9,9 @@
 namespace Base {
 class BasePresenter;
 }
+namespace Splash {
+class SplashPresenter;
+}
 namespace Title {
 class TitlePresenter;
 }
@@ -41,6 +44,7 @@ struct GameRefs {
     Engine::GameObject* transitionImage = nullptr;
 
     Base::BasePresenter* basePresenter = nullptr;
+    Splash::SplashPresenter* splashPresenter = nullptr;
     Title::TitlePresenter* titlePresenter = nullptr;
     Select::SelectPresenter* selectPresenter = nullptr;
     Confirm::ConfirmPresenter* confirmPresenter = nullptr;

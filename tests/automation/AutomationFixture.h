@@ -16,6 +16,8 @@
 #include "game/Common/Velmo/FBConfigUtility.h"
 #include "sdk/remoteconfig/DesktopRemoteConfig.h"
 
+#include "support/SceneSteps.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -40,7 +42,12 @@ protected:
         runtime.GetDevice().SetAppVersion("1.0.0");
         network.Apply(runtime.GetDevice());
         refs = App::BuildGameScene();
+        TestSupport::StepUntilTitle(runtime, refs, Frame);
+        launched = runtime.GetTime().GetTime();
     }
+
+    // Game seconds of an answer since the title came up, where these tests start.
+    double SinceLaunch(const nlohmann::json& answer) const { return answer["t"].get<double>() - launched; }
 
     void TearDown() override { Common::Velmo::FBConfigUtility::SetService(nullptr); }
 
@@ -109,6 +116,7 @@ protected:
     // The machine's own network has no say in these tests.
     App::Automation::NetworkReachability network{true};
     App::GameRefs refs;
+    double launched = 0.0;
     int failures = 0;
 };
 

@@ -130,13 +130,13 @@ TEST_F(ScriptTest, WaitForAnswersAtOnceWhenThereAndSaysWhatItFoundWhenItTimesOut
     ASSERT_EQ(answers.size(), 3u);
     // Already active: no frame was needed.
     EXPECT_EQ(answers[0]["ok"], true);
-    EXPECT_EQ(answers[0]["t"], 0.0);
+    EXPECT_NEAR(SinceLaunch(answers[0]), 0.0, 1e-5);
     EXPECT_EQ(answers[0]["found"], "Canvas/TitlePresenter/fixScreenRateObject/startButton");
 
     EXPECT_EQ(answers[1]["ok"], false);
     EXPECT_TRUE(Contains(answers[1], "\"ResultPresenter/homeButton\" did not become active within 0.5 s"));
     EXPECT_TRUE(Contains(answers[1], "it exists but is inactive: Canvas/ResultPresenter/"));
-    EXPECT_NEAR(answers[1]["t"].get<double>(), 0.5, Frame);
+    EXPECT_NEAR(SinceLaunch(answers[1]), 0.5, Frame);
 
     EXPECT_EQ(answers[2]["ok"], false);
     EXPECT_TRUE(Contains(answers[2], "(no object has that path)"));
@@ -146,10 +146,10 @@ TEST_F(ScriptTest, WaitForAnswersAtOnceWhenThereAndSaysWhatItFoundWhenItTimesOut
 TEST_F(ScriptTest, WaitTakesAtLeastOneFrameAndThenItsSeconds) {
     const auto answers = Run("{\"wait\": 0}\n{\"wait\": 1}\n{\"wait\": 0.05}\n");
     ASSERT_EQ(answers.size(), 3u);
-    EXPECT_NEAR(answers[0]["t"].get<double>(), Frame, 1e-5);
-    EXPECT_NEAR(answers[1]["t"].get<double>(), Frame + 1.0, 1e-5);
+    EXPECT_NEAR(SinceLaunch(answers[0]), Frame, 1e-5);
+    EXPECT_NEAR(SinceLaunch(answers[1]), Frame + 1.0, 1e-5);
     // Frames are whole: 0.05 s is two of them.
-    EXPECT_NEAR(answers[2]["t"].get<double>(), 3 * Frame + 1.0, 1e-5);
+    EXPECT_NEAR(SinceLaunch(answers[2]), 3 * Frame + 1.0, 1e-5);
 }
 
 TEST_F(ScriptTest, TapGoesThroughThePointerToTheButtonUnderIt) {
@@ -161,7 +161,7 @@ TEST_F(ScriptTest, TapGoesThroughThePointerToTheButtonUnderIt) {
     EXPECT_EQ(answers[0]["ok"], true);
     EXPECT_EQ(answers[0]["hit"], "Canvas/TitlePresenter/fixScreenRateObject/startButton");
     // A press frame and a release frame.
-    EXPECT_NEAR(answers[0]["t"].get<double>(), 2 * Frame, 1e-5);
+    EXPECT_NEAR(SinceLaunch(answers[0]), 2 * Frame, 1e-5);
     EXPECT_EQ(answers[1]["ok"], true) << answers[1].dump();
 }
 

@@ -18,6 +18,8 @@
 #include "sdk/review/Review.h"
 #include "sdk/reward/Reward.h"
 
+#include "support/SceneSteps.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -99,7 +101,7 @@ public:
 
     void Build() {
         refs = App::BuildGameScene();
-        runtime.Step(FrameSeconds);
+        TestSupport::StepUntilTitle(runtime, refs, FrameSeconds);
     }
 
     void Frames(int count) {

@@ -22,6 +22,8 @@
 #include "game/Select/SelectPresenter.h"
 #include "game/Title/TitlePresenter.h"
 
+#include "support/SceneSteps.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,8 +51,7 @@ protected:
         select = refs.selectPresenter;
         confirm = refs.confirmPresenter;
         table = refs.table.polygonObjectManager;
-        // The first frame: screens wire their buttons.
-        runtime.Step(Frame);
+        TestSupport::StepUntilTitle(runtime, refs, Frame);
     }
 
     void TearDown() override {

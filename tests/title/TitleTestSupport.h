@@ -17,6 +17,8 @@
 #include "sdk/review/Review.h"
 #include "sdk/reward/Reward.h"
 
+#include "support/SceneSteps.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -71,10 +73,10 @@ public:
     TitleGame(const TitleGame&) = delete;
     TitleGame& operator=(const TitleGame&) = delete;
 
-    // The game as it starts: the scene built, the title shown, one frame run.
+    // The game as it starts: the scene built, the launch stepped through to the title.
     void Build() {
         refs = App::BuildGameScene();
-        runtime.Step(FrameSeconds);
+        TestSupport::StepUntilTitle(runtime, refs, FrameSeconds);
     }
 
     void Frames(int count) {

@@ -41,6 +41,7 @@ void BuildBaseScreen(GameRefs& refs) {
 void WireBaseScreen(GameRefs& refs) {
     Base::BasePresenter& base = *refs.basePresenter;
     base.dialogPresenter = refs.dialogPresenter;
+    base.splashPresenter = refs.splashPresenter;
     base.titlePresenter = refs.titlePresenter;
     base.selectPresenter = refs.selectPresenter;
     base.confirmPresenter = refs.confirmPresenter;

@@ -9,6 +9,11 @@ namespace App {
 
 // (each screen declares its Build...Screen(GameRefs&) and Wire...Screen(GameRefs&) here)
 
+// The startup screen: a plain backdrop with the logo, shown while the launch waits for the
+// network, the configuration and the ad manager.
+void BuildSplashScreen(GameRefs& refs);
+void WireSplashScreen(GameRefs& refs);
+
 // The title screen: the logo, the start button low in the middle, the sound, information and
 // ranking buttons in the top corners, review and points-reward under the start button.
 void BuildTitleScreen(GameRefs& refs);

@@ -15,6 +15,7 @@
 #include "game/Next/NextPresenter.h"
 #include "game/Result/ResultPresenter.h"
 #include "game/Select/SelectPresenter.h"
+#include "game/Splash/SplashPresenter.h"
 #include "game/Title/TitlePresenter.h"
 #include "sdk/reward/Reward.h"
 
@@ -33,8 +34,8 @@ void SetScreenActive(Engine::Component* presenter, bool active) {
 } // namespace
 
 void BasePresenter::OnCreate() {
-    // The startup screen comes first; until the scene has one, the scene enters through the
-    // title screen once this creation has hidden everything.
+    // The startup screen comes first, alone.
+    SetScreenActive(splashPresenter, true);
     SetScreenActive(dialogPresenter, false);
     SetScreenActive(titlePresenter, false);
     SetScreenActive(selectPresenter, false);

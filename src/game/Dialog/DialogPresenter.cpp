@@ -5,8 +5,8 @@
 #include "engine/log/Log.h"
 #include "engine/ui/UI.h"
 #include "game/Base/BasePresenter.h"
-#include "game/Common/Velmo/AdManager.h"
 #include "game/Common/Velmo/Util.h"
+#include "game/Splash/SplashPresenter.h"
 #include "game/Title/TitlePresenter.h"
 
 #include <functional>
@@ -62,10 +62,11 @@ void DialogPresenter::OnStart() {
         ShowSelect();
     });
     wire(trackingDialog1OkButton, [this] {
-        // What the startup screen's SetInitAdManager does; the first tracking panel is only
-        // ever up during start-up, while the ad manager waits for the answer.
-        if (Common::Velmo::AdManager* ads = Common::Velmo::AdManager::Instance()) {
-            ads->Init();
+        // The first tracking panel is only ever up during start-up, while the ad manager
+        // waits for the answer.
+        Base::BasePresenter* base = Base::BasePresenter::Instance();
+        if (Splash::SplashPresenter* splash = base ? base->GetSplashPresenter() : nullptr) {
+            splash->SetInitAdManager();
         }
         HideDialog();
     });

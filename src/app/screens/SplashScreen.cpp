@@ -1,0 +1,35 @@
+#include "app/screens/Screens.h"
+
+#include "app/screens/BaseScreen.h"
+#include "engine/ui/UI.h"
+#include "game/Splash/SplashPresenter.h"
+
+namespace App {
+namespace {
+
+// Larger than any screen shape the canvas is fitted into, so the backdrop reaches every edge.
+constexpr glm::vec2 BackdropSize{Engine::UI::Canvas::ReferenceSize * 4.0f};
+constexpr glm::vec4 BackdropGreen{0.06f, 0.32f, 0.18f, 1.0f};
+constexpr glm::vec4 LogoInk{1.0f, 0.97f, 0.86f, 1.0f};
+constexpr glm::vec4 NoteInk{1.0f, 0.88f, 0.35f, 1.0f};
+
+} // namespace
+
+void BuildSplashScreen(GameRefs& refs) {
+    // Not made through CreateScreenObject: the startup screen is the one screen that is not
+    // scaled for wide screens, and it has no input of its own to block.
+    Engine::GameObject& root = refs.canvas->CreateChild("SplashPresenter");
+    root.SetActive(false);
+    AddImage(root, "backgroundImage", "", {}, BackdropSize, BackdropGreen).raycastTarget = false;
+    Engine::UI::Label& logo = AddLabel(root, "logoText", "Odd Card", {0.0f, 120.0f, 0.0f}, {1040.0f, 240.0f}, 200.0f);
+    logo.bold = true;
+    logo.color = LogoInk;
+    AddLabel(root, "loadingText", "読み込み中…", {0.0f, -140.0f, 0.0f}, {800.0f, 90.0f}, 56.0f).color = NoteInk;
+
+    refs.splashPresenter = &root.AddComponent<Splash::SplashPresenter>();
+    refs.splashPresenter->adManager = refs.adManager;
+}
+
+void WireSplashScreen(GameRefs& refs) { refs.splashPresenter->titlePresenter = refs.titlePresenter; }
+
+} // namespace App
