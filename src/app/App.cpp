@@ -2,6 +2,8 @@
 
 #include "app/CommandLine.h"
 #include "app/GameScene.h"
+#include "app/ads/AdsOption.h"
+#include "app/ads/HouseAdView.h"
 #include "app/automation/Autoplay.h"
 #include "app/automation/InputDriver.h"
 #include "app/automation/LineSource.h"
@@ -23,6 +25,9 @@
 #include "engine/settings/SettingsStore.h"
 #include "game/Common/Consts.h"
 #include "game/Common/Velmo/FBConfigUtility.h"
+#include "sdk/ads/AdNetworks.h"
+#include "sdk/ads/house/HouseAdNetwork.h"
+#include "sdk/analytics/DesktopAnalytics.h"
 #include "sdk/remoteconfig/DesktopRemoteConfig.h"
 #include "sdk/review/DesktopReview.h"
 #include "sdk/reward/DesktopReward.h"
@@ -84,6 +89,7 @@ public:
 
 private:
     bool OpenScript();
+    bool ReadAdsProfile();
     bool OpenBackends();
     void InstallServices();
     void RemoveServices();
@@ -101,6 +107,9 @@ private:
     std::unique_ptr<Sdk::RemoteConfig::DesktopRemoteConfig> remoteConfig;
     std::unique_ptr<Backends::Platform> platform;
     std::unique_ptr<Backends::Renderer> renderer;
+    std::optional<Sdk::Ads::House::HouseAdProfile> adsProfile;
+    std::unique_ptr<Sdk::Ads::House::HouseAdNetwork> houseAds;
+    std::unique_ptr<Sdk::Analytics::DesktopAnalytics> analytics;
     std::unique_ptr<Sdk::Reward::DesktopReward> reward;
     std::unique_ptr<Sdk::Review::DesktopReview> review;
     std::unique_ptr<Sdk::Vibrator::VibratorService> rumble;
@@ -117,7 +126,7 @@ private:
 
 int Program::Run() {
     // Before anything heavy: a script that cannot be read is a bad option.
-    if (!OpenScript()) {
+    if (!OpenScript() || !ReadAdsProfile()) {
         return 2;
     }
     dataDir = ResolveDataDir(options.dataDir);
@@ -181,6 +190,12 @@ int Program::Run() {
 }
 
 void Program::InstallServices() {
+    // One house network serves as both the mediation and the direct network; seeded from the
+    // run's seed, a seeded headless run fills the same adverts again.
+    houseAds = std::make_unique<Sdk::Ads::House::HouseAdNetwork>(*adsProfile, HouseAdSeed(options.seed));
+    Sdk::Ads::SetNetworks(houseAds.get(), houseAds.get());
+    analytics = Sdk::Analytics::DesktopAnalytics::Open(dataDir.empty() ? "" : (fs::path(dataDir) / "analytics.db").string());
+    Sdk::Analytics::SetLogger(analytics.get());
     reward = Sdk::Reward::DesktopReward::Open(dataDir.empty() ? "" : (fs::path(dataDir) / "reward.db").string());
     Sdk::Reward::SetService(reward.get());
     review = std::make_unique<Sdk::Review::DesktopReview>();
@@ -199,6 +214,8 @@ void Program::RemoveServices() {
     Sdk::Vibrator::SetService(nullptr);
     Sdk::Review::SetService(nullptr);
     Sdk::Reward::SetService(nullptr);
+    Sdk::Analytics::SetLogger(nullptr);
+    Sdk::Ads::SetNetworks(nullptr, nullptr);
     Common::Velmo::FBConfigUtility::SetService(nullptr);
 }
 
@@ -210,6 +227,16 @@ bool Program::OpenScript() {
     scriptSource = Automation::FileLineSource::Open(options.scriptPath, error);
     if (!scriptSource) {
         std::fprintf(stderr, "oddcard: cannot read the script %s: %s\n", options.scriptPath.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool Program::ReadAdsProfile() {
+    std::string error;
+    adsProfile = App::ReadAdsProfile(options.adsProfile, error);
+    if (!adsProfile) {
+        std::fprintf(stderr, "oddcard: %s\n", error.c_str());
         return false;
     }
     return true;
@@ -255,6 +282,8 @@ bool Program::OpenBackends() {
 void Program::BuildScene() {
     // The scene enters the game itself, through the title (the start-up screen's hand-over).
     BuildGameScene();
+    // Over everything the game draws, as a network's adverts lie over an app.
+    BuildHouseAdView(*houseAds);
     // The start-up screen's first act, while there is none.
     runtime->GetTime().SetTargetFrameRate(30);
 }
@@ -265,6 +294,7 @@ void Program::StartDrivers() {
         services.input = &input;
         services.network = network.get();
         services.wallSeconds = WallSeconds;
+        services.analytics = analytics.get();
         if (platform->HasWindow()) {
             services.screenshot = [this](const std::string& path) { return renderer->Screenshot(path).error; };
         }

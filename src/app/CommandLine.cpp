@@ -50,6 +50,11 @@ const std::map<std::string, ValueFlag, std::less<>>& ValueFlags() {
              o.configUrl = v;
              return v.empty() ? "--config-url needs an http, https or file address" : "";
          }},
+        {"--ads",
+         [](Options& o, const std::string& v) -> std::string {
+             o.adsProfile = v;
+             return v.empty() ? "--ads needs a profile: a JSON file, or the JSON itself" : "";
+         }},
         {"--seed",
          [](Options& o, const std::string& v) -> std::string {
              std::uint32_t seed = 0;
@@ -135,8 +140,11 @@ std::string UsageText() {
            "  --help               show this text and exit\n"
            "  --version            print the version and exit\n"
            "  --data-dir DIR       keep saved progress and the log in DIR\n"
-           "  --config-url URL     read the remote config from URL (http, https or file://)\n"
            "                       (default: the user's data folder, ~/.local/share/oddcard)\n"
+           "  --config-url URL     read the remote config from URL (http, https or file://)\n"
+           "                       (default: the document shipped with the game)\n"
+           "  --ads PROFILE        how the house adverts load and fill: a JSON file, or inline\n"
+           "                       JSON such as '{\"rewarded\": {\"fillRate\": 0}}'\n"
            "  --seed N             seed the game's random draws, for a reproducible run\n"
            "  --screen WxH         window (or headless screen) size in pixels, e.g. 540x960\n"
            "  --fullscreen         start in fullscreen (F11 toggles it)\n"

@@ -24,6 +24,9 @@ struct Options {
     std::string dataDir;
     // Where the remote config is fetched from; empty: the document shipped with the assets.
     std::string configUrl;
+    // The house-ad network's profile: a file, or the JSON itself when it starts with "{"; empty:
+    // the default profile. Read and checked by the program, not by the parser.
+    std::string adsProfile;
     std::optional<std::uint32_t> seed;
     // Drawable size in pixels; 0 x 0: the default window.
     int screenWidth = 0;

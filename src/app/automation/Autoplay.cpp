@@ -1,5 +1,6 @@
 #include "app/automation/Autoplay.h"
 
+#include "app/ads/HouseAdView.h"
 #include "app/automation/SceneQuery.h"
 #include "engine/core/Runtime.h"
 #include "engine/log/Log.h"
@@ -47,9 +48,9 @@ void Autoplay::BeforeFrame() {
     if (const Select::SelectPresenter* play = PlayScreen(); play && !play->IsGameStart()) {
         isAnswerTapped = false;
     }
-    // Dialogs lie over every screen, so they come first; the play screen last, since the table
+    // Adverts lie over everything, dialogs over every screen, so they come first; the play screen last, since the table
     // shows under the popups that follow an answer.
-    const bool acted = HandleDialogs() || HandleConfirm() || HandleNext() || HandleResult() || HandleTitle() ||
+    const bool acted = HandleAdverts() || HandleDialogs() || HandleConfirm() || HandleNext() || HandleResult() || HandleTitle() ||
                        HandlePlay();
     if (acted) {
         nextLookAt = Now() + options.thinkSeconds;
@@ -57,6 +58,42 @@ void Autoplay::BeforeFrame() {
 }
 
 // [SECTION] Screens
+
+bool Autoplay::HandleAdverts() {
+    if (!adverts) {
+        adverts = FindAnyComponent<App::HouseAdView>(Engine::GetScene());
+    }
+    const App::HouseAdView* view = adverts.Get();
+    if (!view) {
+        return false;
+    }
+    const std::vector<App::HouseAdView::Shown> shown = view->GetShown();
+    // The topmost full-screen advert is the one in front of the player.
+    for (auto ad = shown.rbegin(); ad != shown.rend(); ++ad) {
+        const Sdk::Ads::House::AdFormat format = ad->ad.format;
+        if (format == Sdk::Ads::House::AdFormat::Banner || format == Sdk::Ads::House::AdFormat::Rectangle) {
+            continue;
+        }
+        // Watching is not being stuck, and a video that shows was not asked for in vain.
+        lastProgressAt = Now();
+        videoButtonPresses = 0;
+        lastVideoPressAt = -1.0;
+        Engine::GameObject* close = ad->object ? ad->object->FindChild("closeButton") : nullptr;
+        if (!ad->ad.isClosable || !close || !close->IsActiveInHierarchy()) {
+            // A rewarded video still counting down: nothing else can be pressed under it.
+            return true;
+        }
+        if (!Press(*close)) {
+            return false;
+        }
+        ++stats.advertsClosed;
+        if (format == Sdk::Ads::House::AdFormat::Rewarded) {
+            ++stats.videosWatched;
+        }
+        return true;
+    }
+    return false;
+}
 
 bool Autoplay::HandleDialogs() {
     // Continue the saved run rather than start over: what a returning player mostly does.
@@ -78,13 +115,18 @@ bool Autoplay::HandleNext() {
     if (!video) {
         return false;
     }
+    if (lastVideoPressAt >= 0.0 && Now() - lastVideoPressAt < VideoRetrySeconds) {
+        // Pressed a moment ago: give the video time to come up.
+        return true;
+    }
     if (videoButtonPresses >= MaxVideoButtonPresses) {
         Fail("the between-stage screen after stage " + std::to_string(Common::GlobalParams::StageNumber) +
-             " offers only the rewarded-video button (nextMovieAdButton) and no video has loaded after " +
+             " offers only the rewarded-video button (nextMovieAdButton) and no video has shown after " +
              std::to_string(videoButtonPresses) + " presses; the bot does not fake an advert, so it stops here");
         return false;
     }
     ++videoButtonPresses;
+    lastVideoPressAt = Now();
     return Press(*video);
 }
 
@@ -201,6 +243,7 @@ bool Autoplay::Answer(const StageInfo& stage) {
     lastProgressAt = lastAnswerAt;
     isAnswerTapped = true;
     videoButtonPresses = 0;
+    lastVideoPressAt = -1.0;
     if (!isFirst) {
         ++stats.retries;
         return true;
@@ -280,6 +323,8 @@ nlohmann::ordered_json Autoplay::Summary(double wallSeconds) const {
     summary["firstAnswerRate"] = first > 0 ? Rounded(100.0 * stats.rightFirstAnswers / first, 1) : 0.0;
     summary["wrongFirstAnswers"] = stats.wrongFirstAnswers;
     summary["retries"] = stats.retries;
+    summary["advertsClosed"] = stats.advertsClosed;
+    summary["videosWatched"] = stats.videosWatched;
     summary["resultRate"] = stats.lastResultRate.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(stats.lastResultRate);
     summary["t"] = Rounded(Now(), 3);
     summary["wall"] = Rounded(wallSeconds, 3);

@@ -7,8 +7,12 @@
 // closes any message dialog with its one button. A share of first answers (the miss rate) is
 // given wrong on purpose, spread evenly over the run, and the stage is then retried and
 // answered right. A run ends when the title shows again after a result.
-// Does not: watch adverts. When the between-stage screen offers only the video button and no
-// video ever loads, the bot says so and stops, rather than pretend a video was watched.
+// Adverts as a player meets them: a full-screen house advert (interstitial, app-open, rewarded
+// video) lies over everything, so the bot waits for its close button (a rewarded video's comes
+// after its countdown) and taps it; the between-stage video button is pressed, and pressed
+// again now and then while no video has loaded.
+// Does not: pretend a video was watched. When the between-stage screen offers only the video
+// button and no video loads for a while, the bot says so and stops.
 // Needs: the current runtime's scene, objects named after the screens' fields
 // ("TitlePresenter/startButton", "ConfirmPresenter/clearButton", ...), and an InputDriver the
 // program's loop feeds into the input.
@@ -26,6 +30,9 @@
 
 namespace Select {
 class SelectPresenter;
+}
+namespace App {
+class HouseAdView;
 }
 
 namespace App::Automation {
@@ -51,14 +58,20 @@ struct AutoplayStats {
     int rightFirstAnswers = 0;
     int wrongFirstAnswers = 0;
     int retries = 0;
+    // Full-screen adverts closed, and of those the rewarded videos watched to their close.
+    int advertsClosed = 0;
+    int videosWatched = 0;
     // The result screen's rate text, as the game showed it last.
     std::string lastResultRate;
 };
 
 class Autoplay {
 public:
-    // Presses the between-stage video button this many times in vain before giving up.
-    static constexpr int MaxVideoButtonPresses = 3;
+    // The between-stage video button is pressed again after this long while no video shows
+    // (a load answered late, a failed load retried), and given up on after this many presses
+    // in vain.
+    static constexpr double VideoRetrySeconds = 2.0;
+    static constexpr int MaxVideoButtonPresses = 8;
 
     Autoplay(AutoplayOptions options, InputDriver& input);
 
@@ -74,6 +87,7 @@ public:
     nlohmann::ordered_json Summary(double wallSeconds) const;
 
 private:
+    bool HandleAdverts();
     bool HandleDialogs();
     bool HandleConfirm();
     bool HandleNext();
@@ -108,11 +122,13 @@ private:
     };
     std::map<std::string, CachedPath> paths;
     Engine::WeakRef<Select::SelectPresenter> presenter;
+    Engine::WeakRef<App::HouseAdView> adverts;
 
     // An answer has been tapped and the attempt it answers has not ended yet.
     bool isAnswerTapped = false;
     bool isResultSeen = false;
     int videoButtonPresses = 0;
+    double lastVideoPressAt = -1.0;
     double lastAnswerAt = 0.0;
 };
 

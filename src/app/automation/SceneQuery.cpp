@@ -1,5 +1,7 @@
 #include "app/automation/SceneQuery.h"
 
+#include "app/ads/HouseAdView.h"
+
 #include "engine/core/Runtime.h"
 #include "engine/device/Device.h"
 #include "engine/physics/Physics.h"
@@ -381,6 +383,27 @@ nlohmann::ordered_json DumpScene(Engine::Scene& scene, const Engine::GameObject*
                          {"at", PointOrNull(card.at)}});
     }
     dump["cards"] = std::move(cards);
+
+    // The house adverts on screen, topmost last, with where the network put them.
+    nlohmann::ordered_json ads = nlohmann::ordered_json::array();
+    if (const auto* view = FindAnyComponent<HouseAdView>(scene)) {
+        for (const HouseAdView::Shown& shown : view->GetShown()) {
+            nlohmann::ordered_json ad = nlohmann::ordered_json::object();
+            ad["id"] = shown.ad.id;
+            ad["format"] = HouseAdView::ObjectName(shown.ad.format);
+            ad["network"] = shown.ad.network == Sdk::Ads::House::NetworkKind::Mediation ? "mediation" : "direct";
+            ad["unit"] = shown.ad.unit;
+            ad["path"] = shown.object ? nlohmann::ordered_json(PathOf(*shown.object)) : nlohmann::ordered_json();
+            ad["rect"] = {Rounded(shown.rect.x, 1), Rounded(shown.rect.y, 1), Rounded(shown.rect.width, 1),
+                          Rounded(shown.rect.height, 1)};
+            ad["closable"] = shown.ad.isClosable;
+            if (shown.ad.format == Sdk::Ads::House::AdFormat::Rewarded) {
+                ad["countdown"] = Rounded(shown.ad.countdownLeft, 2);
+            }
+            ads.push_back(std::move(ad));
+        }
+    }
+    dump["ads"] = std::move(ads);
 
     const std::optional<StageInfo> stage = ReadStage(scene);
     if (!stage) {

@@ -9,6 +9,7 @@
 #include "engine/ui/UI.h"
 #include "game/Common/PrefsKey.h"
 #include "game/Common/Velmo/PrefsUtility.h"
+#include "sdk/analytics/DesktopAnalytics.h"
 
 #include <algorithm>
 #include <array>
@@ -27,8 +28,9 @@ using Json = nlohmann::ordered_json;
 // Game time is summed from float frame steps; a wait that lands this close is complete.
 constexpr double TimeTolerance = 1e-6;
 
-constexpr std::array<std::string_view, 13> Commands = {"wait", "waitFor", "tap", "press", "key", "network", "clock",
-                                                       "dump", "expect", "screenshot", "pref", "setPref", "quit"};
+constexpr std::array<std::string_view, 14> Commands = {"wait",   "waitFor",    "tap",  "press",   "key",
+                                                       "network", "clock",     "dump", "expect",  "events",
+                                                       "screenshot", "pref",   "setPref", "quit"};
 
 std::string CommandList() {
     std::string list;
@@ -352,6 +354,7 @@ void ScriptRunner::Dispatch(const std::string& command, const Json& value, const
         {"press", &ScriptRunner::Press},     {"key", &ScriptRunner::Key},
         {"network", &ScriptRunner::Network}, {"clock", &ScriptRunner::Clock},
         {"dump", &ScriptRunner::Dump},       {"expect", &ScriptRunner::Expect},
+        {"events", &ScriptRunner::Events},
         {"screenshot", &ScriptRunner::Screenshot}, {"pref", &ScriptRunner::Pref},
         {"setPref", &ScriptRunner::SetPref}, {"quit", &ScriptRunner::Quit},
     };
@@ -621,6 +624,20 @@ void ScriptRunner::ExpectPref(const Json& value) {
         return;
     }
     Fail(value["pref"].get<std::string>() + " holds " + Shown(actual) + ", not " + Shown(wanted), std::move(fields));
+}
+
+void ScriptRunner::Events(const Json& value) {
+    if (value != true) {
+        Fail("events takes true, not " + Shown(value));
+        return;
+    }
+    Json events = Json::array();
+    if (services.analytics) {
+        for (const Sdk::Analytics::LoggedEvent& event : services.analytics->GetEvents()) {
+            events.push_back(Json{{"name", event.name}, {"at", event.loggedAt}});
+        }
+    }
+    Succeed(Json{{"events", std::move(events)}});
 }
 
 void ScriptRunner::Screenshot(const Json& value) {

@@ -1,7 +1,8 @@
 // The automation interface: JSON Lines commands, one a line, each answered by one JSON line.
 //
 // Implements: wait, waitFor (with "timeout"), tap, press, key, network, clock, dump, expect (a
-// label's text, or a saved key's value), screenshot, pref, setPref and quit; an optional "id" on
+// label's text, or a saved key's value), events (the analytics events of this process, in
+// order), screenshot, pref, setPref and quit; an optional "id" on
 // any command comes back in its answer.
 // Every answer carries "ok", the script's "line", "t" (game seconds since launch) and "wall"
 // (real seconds since the process started); a failure carries "error" as well. A line that is
@@ -26,6 +27,10 @@
 #include <ostream>
 #include <string>
 
+namespace Sdk::Analytics {
+class DesktopAnalytics;
+}
+
 namespace App::Automation {
 
 class NetworkReachability;
@@ -38,6 +43,8 @@ struct ScriptServices {
     std::function<std::string(const std::string& path)> screenshot;
     // Real seconds since the process started.
     std::function<double()> wallSeconds;
+    // The events logged by this process; none is answered when there is no logger.
+    const Sdk::Analytics::DesktopAnalytics* analytics = nullptr;
 };
 
 class ScriptRunner {
@@ -92,6 +99,7 @@ private:
     void Clock(const Json& value);
     void Dump(const Json& value);
     void Expect(const Json& value);
+    void Events(const Json& value);
     void ExpectPref(const Json& value);
     void Screenshot(const Json& value);
     void Pref(const Json& value);

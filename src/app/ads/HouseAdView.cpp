@@ -1,0 +1,310 @@
+#include "app/ads/HouseAdView.h"
+
+#include "engine/core/Runtime.h"
+#include "engine/device/Device.h"
+#include "engine/ui/UI.h"
+#include "game/Common/Velmo/Util.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace App {
+namespace {
+
+using Sdk::Ads::House::AdFormat;
+using Sdk::Ads::House::NetworkKind;
+using Sdk::Ads::House::ShownAd;
+
+// A direct-network rectangle is 0.5625 of its width tall (the 16:9 creative turned on its side).
+constexpr float RectangleAspect = 0.5625f;
+// Banners take the bottom tenth of the screen.
+constexpr float BannerShare = 0.1f;
+
+// Colours of the house adverts: the game's own blue and its yellow advert badge.
+constexpr glm::vec4 BannerBlue{0.13f, 0.36f, 0.78f, 1.0f};
+constexpr glm::vec4 RectangleWhite{0.97f, 0.97f, 1.0f, 1.0f};
+constexpr glm::vec4 FullScreenNavy{0.06f, 0.08f, 0.2f, 1.0f};
+constexpr glm::vec4 PanelBlue{0.16f, 0.42f, 0.86f, 1.0f};
+constexpr glm::vec4 BadgeYellow{1.0f, 0.82f, 0.1f, 1.0f};
+constexpr glm::vec4 InkDark{0.1f, 0.1f, 0.12f, 1.0f};
+constexpr glm::vec4 CloseGrey{0.22f, 0.22f, 0.26f, 0.92f};
+
+constexpr const char* BadgeText = "広告";
+
+bool IsFullScreen(AdFormat format) {
+    return format == AdFormat::Interstitial || format == AdFormat::Rewarded || format == AdFormat::AppOpen;
+}
+
+// The direct network's rectangle geometry for this screen: the same place whichever network
+// serves the slot, so the confirm screen's layout holds for both.
+PixelRect DirectRectangle(glm::ivec2 screen, bool popup) {
+    const auto W = static_cast<float>(screen.x);
+    const auto H = static_cast<float>(screen.y);
+    const float r = W / H;
+    float w = 0.9f * W;
+    float x = 0.05f * W;
+    float y = 0.0f;
+    if (Common::Velmo::Util::IsAndroid()) {
+        if (r > 0.5625f) {
+            w = 0.7f * W;
+            x = 0.15f * W;
+        }
+        const float h = RectangleAspect * w;
+        y = r <= 0.5625f ? (popup ? H / 2 - h / 1.5f : H - 1.7f * h) : (popup ? H / 2 - h / 1.25f : H - 1.75f * h);
+    } else if (static_cast<double>(r) <= 0.47) {
+        const float h = RectangleAspect * w;
+        y = popup ? H / 2 - h / 2 - 68 : H - 1.75f * h - 68;
+    } else if (static_cast<double>(r) >= 0.7) {
+        w = 0.6f * W;
+        x = 0.2f * W;
+        const float h = RectangleAspect * w;
+        y = popup ? H / 3 - h : H - 1.5f * h;
+    } else {
+        const float h = RectangleAspect * w;
+        y = popup ? H / 2 - h : H - 1.75f * h;
+    }
+    // The network is handed whole pixels.
+    return {std::trunc(x), std::trunc(y), std::trunc(w), RectangleAspect * std::trunc(w)};
+}
+
+Engine::UI::Image& AddPart(Engine::GameObject& parent, std::string name, glm::vec4 colour, bool catchesPresses) {
+    auto& image = parent.CreateChild(std::move(name)).AddComponent<Engine::UI::Image>();
+    image.color = colour;
+    image.raycastTarget = catchesPresses;
+    return image;
+}
+
+Engine::UI::Label& AddText(Engine::GameObject& parent, std::string name, std::string text, glm::vec4 colour) {
+    auto& label = parent.CreateChild(std::move(name)).AddComponent<Engine::UI::Label>();
+    label.text = std::move(text);
+    label.color = colour;
+    label.bold = true;
+    return label;
+}
+
+void Place(Engine::GameObject& object, glm::vec2 position, glm::vec2 size) {
+    object.GetTransform().SetLocalPosition({position, 0.0f});
+    if (auto* image = object.GetComponent<Engine::UI::Image>()) {
+        image->size = size;
+    }
+    if (auto* label = object.GetComponent<Engine::UI::Label>()) {
+        label->size = size;
+    }
+}
+
+// What each house advert says: the game promoting its own two kinds of stage.
+const char* Promotion(AdFormat format) {
+    switch (format) {
+    case AdFormat::Banner: return "ODD CARD  ちがうマークのカードを探せ!";
+    case AdFormat::Rectangle: return "ODD CARD\n<size=40>ふせたカードを当てろ!</size>";
+    case AdFormat::Interstitial: return "ODD CARD\n<size=56>ちがうマークのカードを探せ!\n全200ステージで脳年齢をはかろう</size>";
+    case AdFormat::Rewarded: return "ODD CARD\n<size=56>ふせたカードを当てろ!\n見終わると次のステージへ進めます</size>";
+    case AdFormat::AppOpen: return "ODD CARD\n<size=56>今日の脳年齢は何才?</size>";
+    }
+    return "ODD CARD";
+}
+
+std::string CountdownText(const ShownAd& ad) {
+    if (ad.isClosable) {
+        return "報酬を獲得しました";
+    }
+    return "報酬まであと " + std::to_string(static_cast<int>(std::ceil(ad.countdownLeft))) + " 秒";
+}
+
+} // namespace
+
+std::string_view HouseAdView::ObjectName(AdFormat format) {
+    switch (format) {
+    case AdFormat::Banner: return "AdBanner";
+    case AdFormat::Rectangle: return "AdRectangle";
+    case AdFormat::Interstitial: return "AdInterstitial";
+    case AdFormat::Rewarded: return "AdRewarded";
+    case AdFormat::AppOpen: return "AdAppOpen";
+    }
+    return "Ad";
+}
+
+PixelRect HouseAdView::PlacementOf(const ShownAd& ad, glm::ivec2 screen) {
+    const auto W = static_cast<float>(screen.x);
+    const auto H = static_cast<float>(screen.y);
+    if (IsFullScreen(ad.format)) {
+        return {0.0f, 0.0f, W, H};
+    }
+    if (ad.network == NetworkKind::Direct) {
+        const auto width = static_cast<float>(ad.width);
+        const float height = ad.format == AdFormat::Banner ? BannerShare * H : RectangleAspect * width;
+        return {static_cast<float>(ad.x), static_cast<float>(ad.y), width, height};
+    }
+    if (ad.format == AdFormat::Banner) {
+        return {0.0f, H - BannerShare * H, W, BannerShare * H};
+    }
+    const bool centred = ad.rectanglePosition == Sdk::Ads::Mediation::RectanglePosition::Centered;
+    return DirectRectangle(screen, centred);
+}
+
+void HouseAdView::SetNetwork(Sdk::Ads::House::HouseAdNetwork* given) {
+    network = given;
+    if (!network) {
+        Clear();
+    }
+}
+
+void HouseAdView::OnUpdate() { Refresh(); }
+
+void HouseAdView::OnDestroy() { network = nullptr; }
+
+void HouseAdView::Refresh() {
+    if (!network) {
+        return;
+    }
+    const std::vector<ShownAd> shown = network->GetShown();
+    // Gone from the network (closed, hidden, moved): its object goes at once, so nothing of it
+    // is drawn or pressed in this frame.
+    std::erase_if(entries, [&](Entry& entry) {
+        const bool stays = std::any_of(shown.begin(), shown.end(), [&](const ShownAd& ad) { return ad.id == entry.ad.id; });
+        if (!stays) {
+            if (Engine::GameObject* object = entry.object.Get()) {
+                object->SetActive(false);
+                object->Destroy();
+            }
+        }
+        return !stays;
+    });
+    const glm::ivec2 screen = Engine::GetRuntime().GetDevice().GetScreenSize();
+    for (const ShownAd& ad : shown) {
+        auto found = std::find_if(entries.begin(), entries.end(), [&](const Entry& entry) { return entry.ad.id == ad.id; });
+        if (found == entries.end()) {
+            entries.push_back(Build(ad));
+            found = entries.end() - 1;
+        }
+        found->ad = ad;
+        Layout(*found, screen);
+    }
+}
+
+std::vector<HouseAdView::Shown> HouseAdView::GetShown() const {
+    std::vector<Shown> result;
+    for (const Entry& entry : entries) {
+        result.push_back({entry.ad, entry.rect, entry.object.Get()});
+    }
+    return result;
+}
+
+HouseAdView::Entry HouseAdView::Build(const ShownAd& ad) {
+    Entry entry;
+    entry.ad = ad;
+    Engine::GameObject& root = GetGameObject().CreateChild(std::string(ObjectName(ad.format)));
+    entry.object = &root;
+    const bool fullScreen = IsFullScreen(ad.format);
+    // An advert takes the presses that land on it, as a network's view does; the full-screen
+    // ones cover the game until they are closed.
+    auto& backdrop = root.AddComponent<Engine::UI::Image>();
+    backdrop.color = fullScreen ? FullScreenNavy : (ad.format == AdFormat::Banner ? BannerBlue : RectangleWhite);
+    if (fullScreen) {
+        AddPart(root, "panel", PanelBlue, false);
+    }
+    Engine::UI::Label& promotion =
+        AddText(root, "message", Promotion(ad.format), fullScreen || ad.format == AdFormat::Banner ? glm::vec4(1.0f) : InkDark);
+    promotion.wrap = true;
+    Engine::UI::Image& badge = AddPart(root, "badge", BadgeYellow, false);
+    AddText(badge.GetGameObject(), "Text", BadgeText, InkDark);
+
+    if (ad.format == AdFormat::Rewarded) {
+        entry.countdown = &AddText(root, "countdownText", CountdownText(ad), glm::vec4(1.0f));
+    }
+    if (fullScreen) {
+        Engine::UI::Image& plate = AddPart(root, "closeButton", CloseGrey, true);
+        auto& button = plate.GetGameObject().AddComponent<Engine::UI::Button>();
+        button.targetGraphic = &plate;
+        AddText(plate.GetGameObject(), "Text", "×", glm::vec4(1.0f));
+        const std::uint64_t id = ad.id;
+        button.OnClick.Subscribe([this, id] {
+            if (network) {
+                network->Close(id);
+            }
+        }).AddTo(*this);
+        entry.closeButton = &plate.GetGameObject();
+    }
+    return entry;
+}
+
+void HouseAdView::Layout(Entry& entry, glm::ivec2 screen) {
+    Engine::GameObject* root = entry.object.Get();
+    const auto* canvas = Engine::UI::Canvas::Of(GetGameObject());
+    if (!root || !canvas) {
+        return;
+    }
+    entry.rect = PlacementOf(entry.ad, screen);
+    const PixelRect& r = entry.rect;
+    const float scale = canvas->GetScaleFactor();
+    const glm::vec2 centre = canvas->ScreenToCanvas({r.x + r.width * 0.5f, r.y + r.height * 0.5f});
+    const glm::vec2 size = glm::vec2(r.width, r.height) / scale;
+    Place(*root, centre, size);
+
+    Engine::GameObject* message = root->FindChild("message");
+    Engine::GameObject* badge = root->FindChild("badge");
+    if (!IsFullScreen(entry.ad.format)) {
+        // Badge in the top-left corner, the message filling the rest.
+        const glm::vec2 badgeSize{std::max(size.y * 0.5f, 48.0f) * 1.6f, std::max(size.y * 0.5f, 48.0f) * 0.8f};
+        const float lines = entry.ad.format == AdFormat::Banner ? 1.0f : 3.0f;
+        if (badge) {
+            Place(*badge, {-size.x * 0.5f + badgeSize.x * 0.5f, size.y * 0.5f - badgeSize.y * 0.5f}, badgeSize);
+            Place(*badge->FindChild("Text"), {0.0f, 0.0f}, badgeSize);
+            badge->FindChild("Text")->GetComponent<Engine::UI::Label>()->fontSize = badgeSize.y * 0.6f;
+        }
+        if (message) {
+            Place(*message, {badgeSize.x * 0.5f, 0.0f}, {size.x - badgeSize.x, size.y});
+            message->GetComponent<Engine::UI::Label>()->fontSize = std::min(size.y * 0.6f / lines, size.x / 22.0f);
+        }
+        return;
+    }
+
+    const glm::vec2 panelSize{std::min(900.0f, size.x * 0.9f), std::min(1100.0f, size.y * 0.6f)};
+    if (Engine::GameObject* panel = root->FindChild("panel")) {
+        Place(*panel, {0.0f, 0.0f}, panelSize);
+    }
+    if (message) {
+        Place(*message, {0.0f, 0.0f}, panelSize * 0.9f);
+        message->GetComponent<Engine::UI::Label>()->fontSize = 110.0f;
+    }
+    const glm::vec2 badgeSize{150.0f, 80.0f};
+    if (badge) {
+        Place(*badge, {-size.x * 0.5f + badgeSize.x * 0.5f + 30.0f, size.y * 0.5f - badgeSize.y * 0.5f - 30.0f}, badgeSize);
+        Place(*badge->FindChild("Text"), {0.0f, 0.0f}, badgeSize);
+        badge->FindChild("Text")->GetComponent<Engine::UI::Label>()->fontSize = 50.0f;
+    }
+    if (Engine::UI::Label* countdown = entry.countdown.Get()) {
+        countdown->text = CountdownText(entry.ad);
+        countdown->fontSize = 60.0f;
+        Place(countdown->GetGameObject(), {0.0f, -panelSize.y * 0.5f - 90.0f}, {size.x * 0.9f, 100.0f});
+    }
+    if (Engine::GameObject* close = entry.closeButton.Get()) {
+        // A rewarded video offers its close only once it has played its countdown.
+        close->SetActive(entry.ad.isClosable);
+        const glm::vec2 closeSize{140.0f, 140.0f};
+        Place(*close, {size.x * 0.5f - closeSize.x * 0.5f - 30.0f, size.y * 0.5f - closeSize.y * 0.5f - 30.0f}, closeSize);
+        Place(*close->FindChild("Text"), {0.0f, 0.0f}, closeSize);
+        close->FindChild("Text")->GetComponent<Engine::UI::Label>()->fontSize = 90.0f;
+    }
+}
+
+void HouseAdView::Clear() {
+    for (Entry& entry : entries) {
+        if (Engine::GameObject* object = entry.object.Get()) {
+            object->SetActive(false);
+            object->Destroy();
+        }
+    }
+    entries.clear();
+}
+
+HouseAdView& BuildHouseAdView(Sdk::Ads::House::HouseAdNetwork& network) {
+    Engine::GameObject& root = Engine::GetScene().CreateObject("HouseAds");
+    root.AddComponent<Engine::UI::Canvas>();
+    auto& view = root.AddComponent<HouseAdView>();
+    view.SetNetwork(&network);
+    return view;
+}
+
+} // namespace App
