@@ -1,0 +1,265 @@
+// The banner, rectangle and popup rectangle positions of AdManager: requests, shows and hides
+// on both networks, the direct rectangle's renewal and the direct adverts' placement.
+#include "game/Common/Velmo/AdManager.h"
+
+#include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
+#include "engine/device/Device.h"
+#include "game/Common/FBConfigKey.h"
+#include "game/Common/GlobalParams.h"
+#include "game/Common/Velmo/FBConfigUtility.h"
+#include "game/Common/Velmo/Util.h"
+#include "sdk/ads/AdNetworks.h"
+
+namespace Common::Velmo {
+
+namespace Mediation = Sdk::Ads::Mediation;
+namespace Direct = Sdk::Ads::Direct;
+
+namespace {
+
+std::string Value(const std::string& key) { return FBConfigUtility::GetValueString(key); }
+
+// Both rectangle positions of one screen: the same width, so one advert object fits both.
+struct RectangleLayout {
+    float x;
+    float width;
+    float height;
+    float rectangleY;
+    float popupY;
+};
+
+RectangleLayout GetRectangleLayout() {
+    const glm::ivec2 size = Engine::GetRuntime().GetDevice().GetScreenSize();
+    const auto screenWidth = static_cast<float>(size.x);
+    const auto screenHeight = static_cast<float>(size.y);
+    const float ratio = screenWidth / screenHeight;
+    const auto layout = [&](float widthShare, float xShare, auto rectangleY, auto popupY) {
+        const float width = widthShare * screenWidth;
+        const float height = 0.5625f * width;
+        return RectangleLayout{xShare * screenWidth, width, height, rectangleY(height), popupY(height)};
+    };
+    if (Util::IsAndroid()) {
+        if (ratio <= 0.5625f) {
+            return layout(
+                0.9f, 0.05f, [&](float h) { return screenHeight - 1.7f * h; },
+                [&](float h) { return screenHeight / 2.0f - h / 1.5f; });
+        }
+        return layout(
+            0.7f, 0.15f, [&](float h) { return screenHeight - 1.75f * h; },
+            [&](float h) { return screenHeight / 2.0f - h / 1.25f; });
+    }
+    // Notched phones: clear of the home indicator.
+    if (Util::IsIphoneX()) {
+        return layout(
+            0.9f, 0.05f, [&](float h) { return screenHeight - 1.75f * h - 68.0f; },
+            [&](float h) { return screenHeight / 2.0f - h / 2.0f - 68.0f; });
+    }
+    if (Util::IsIPad()) {
+        return layout(
+            0.6f, 0.2f, [&](float h) { return screenHeight - 1.5f * h; },
+            [&](float h) { return screenHeight / 3.0f - h; });
+    }
+    return layout(
+        0.9f, 0.05f, [&](float h) { return screenHeight - 1.75f * h; },
+        [&](float h) { return screenHeight / 2.0f - h; });
+}
+
+void PlaceAt(Direct::LayoutAd& ad, const AdPlacement& placement) {
+    ad.AddAt(static_cast<int>(placement.x), static_cast<int>(placement.y));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Geometry
+
+AdPlacement AdManager::GetFiveBannerRect() {
+    const glm::ivec2 size = Engine::GetRuntime().GetDevice().GetScreenSize();
+    const auto width = static_cast<float>(size.x);
+    const auto height = static_cast<float>(size.y);
+    return {0.0f, height - 0.1f * height, width, 0.1f * height};
+}
+
+AdPlacement AdManager::GetFiveRectangleRect() {
+    const RectangleLayout layout = GetRectangleLayout();
+    return {layout.x, layout.rectangleY, layout.width, layout.height};
+}
+
+AdPlacement AdManager::GetFivePopupRectangleRect() {
+    const RectangleLayout layout = GetRectangleLayout();
+    return {layout.x, layout.popupY, layout.width, layout.height};
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Banner
+
+void AdManager::RequestBanner() {
+    // Both networks, whichever serves the slot, so that a move finds a banner waiting.
+    Sdk::Ads::GetMediation().CreateBanner(Value(FBConfigKey::MaxBannerId), Mediation::BannerPosition::BottomCenter);
+
+    // The banner that is replaced may be on screen; left there it could never be hidden again,
+    // and its late answers would start retries of their own.
+    RetireLayoutAd(fiveBannerAd);
+    fiveBannerAd = Sdk::Ads::GetDirect().CreateLayoutAd(Value(FBConfigKey::FiveBannerAd),
+                                                        static_cast<int>(GetFiveBannerRect().width));
+    if (fiveBannerAd) {
+        fiveBannerAd->SetLoadListener(this);
+        fiveBannerAd->SetViewEventListener(this);
+        fiveBannerAd->LoadAdAsync();
+    }
+}
+
+void AdManager::ShowBanner() {
+    HideRectangle();
+    HidePopupRectangle();
+    if (GlobalParams::IsShowBannerMax) {
+        Sdk::Ads::GetMediation().ShowBanner(Value(FBConfigKey::MaxBannerId));
+    } else if (IsLoaded(fiveBannerAd.get())) {
+        PlaceAt(*fiveBannerAd, GetFiveBannerRect());
+    }
+}
+
+void AdManager::HideBanner() {
+    if (GlobalParams::IsShowBannerMax) {
+        Sdk::Ads::GetMediation().HideBanner(Value(FBConfigKey::MaxBannerId));
+    } else if (fiveBannerAd) {
+        fiveBannerAd->Remove();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Rectangle requests
+
+void AdManager::RequestRectangle() {
+    if (GlobalParams::IsShowRectangleMax) {
+        RequestMaxRectangle();
+    } else {
+        RequestFiveRectangle();
+    }
+}
+
+void AdManager::RequestMaxRectangle() {
+    Sdk::Ads::GetMediation().CreateRectangle(Value(FBConfigKey::MaxRectangleId),
+                                             Mediation::RectanglePosition::BottomCenter);
+}
+
+void AdManager::RequestMaxPopupRectangle() {
+    if (GlobalParams::IsShowRectangleMax) {
+        Sdk::Ads::GetMediation().CreateRectangle(Value(FBConfigKey::MaxPopupRectangleId),
+                                                 Mediation::RectanglePosition::Centered);
+    }
+}
+
+void AdManager::RequestFiveRectangle() { StartOwnCoroutine(RequestFiveRectangleSequence()); }
+
+Engine::Task AdManager::RequestFiveRectangleSequence() {
+    co_await Engine::Seconds{0.1f};
+    fiveRectangleStatus = FiveRectangleStatus::NoLoad;
+    RetireLayoutAd(fiveRectangleAd);
+    const std::string slotId = TakeNextId(Value(FBConfigKey::FiveRectangleAd), currentFiveRectangleIdIndex);
+    fiveRectangleAd =
+        Sdk::Ads::GetDirect().CreateLayoutAd(slotId, static_cast<int>(GetFiveRectangleRect().width));
+    if (fiveRectangleAd) {
+        fiveRectangleAd->SetLoadListener(this);
+        fiveRectangleAd->SetViewEventListener(this);
+        fiveRectangleAd->LoadAdAsync();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Rectangle display
+
+void AdManager::ShowRectangle() {
+    HideBanner();
+    if (GlobalParams::IsShowRectangleMax) {
+        ShowMaxRectangle();
+    } else {
+        ShowFiveRectangle();
+    }
+}
+
+void AdManager::ShowMaxRectangle() {
+    Sdk::Ads::GetMediation().ShowRectangle(Value(FBConfigKey::MaxRectangleId));
+    HidePopupRectangle();
+}
+
+void AdManager::ShowFiveRectangle() {
+    if (!fiveRectangleAd) {
+        return;
+    }
+    HidePopupRectangle();
+    if (IsLoaded(fiveRectangleAd.get())) {
+        fiveRectangleStatus = FiveRectangleStatus::Show;
+        PlaceAt(*fiveRectangleAd, GetFiveRectangleRect());
+    }
+}
+
+void AdManager::HideRectangle() {
+    if (GlobalParams::IsShowRectangleMax) {
+        Sdk::Ads::GetMediation().HideRectangle(Value(FBConfigKey::MaxRectangleId));
+    } else {
+        HideFiveRectangle();
+    }
+}
+
+void AdManager::HideFiveRectangle() {
+    if (fiveRectangleAd) {
+        fiveRectangleAd->Remove();
+        fiveRectangleStatus = FiveRectangleStatus::Hide;
+    }
+}
+
+void AdManager::ShowPopupRectangle() {
+    HideBanner();
+    if (GlobalParams::IsShowRectangleMax) {
+        ShowMaxPopupRectangle();
+    } else {
+        ShowPopupFiveRectangle();
+    }
+}
+
+void AdManager::ShowMaxPopupRectangle() {
+    Sdk::Ads::GetMediation().ShowRectangle(Value(FBConfigKey::MaxPopupRectangleId));
+    HideRectangle();
+}
+
+void AdManager::ShowPopupFiveRectangle() {
+    if (!fiveRectangleAd) {
+        return;
+    }
+    HideRectangle();
+    if (IsLoaded(fiveRectangleAd.get())) {
+        fiveRectangleStatus = FiveRectangleStatus::Show;
+        PlaceAt(*fiveRectangleAd, GetFivePopupRectangleRect());
+    }
+}
+
+void AdManager::HidePopupRectangle() {
+    if (GlobalParams::IsShowRectangleMax) {
+        Sdk::Ads::GetMediation().HideRectangle(Value(FBConfigKey::MaxPopupRectangleId));
+    } else {
+        HideFiveRectangle();
+    }
+}
+
+// A direct rectangle is never replaced while on screen: once it has been shown for the
+// configured time in all, it is renewed on the first frame after it was taken off.
+void AdManager::RefreshFiveRectangle() {
+    if (!isInitializeEnd || GlobalParams::IsShowRectangleMax) {
+        return;
+    }
+    switch (fiveRectangleStatus) {
+    case FiveRectangleStatus::Show: fiveRectangleRefreshTimer += Engine::GetTime().GetDeltaTime(); break;
+    case FiveRectangleStatus::Hide:
+        if (static_cast<double>(fiveRectangleRefreshTimer) >=
+            static_cast<double>(FBConfigUtility::GetValueLong(FBConfigKey::FiveRectangleRefreshTime))) {
+            fiveRectangleRefreshTimer = 0.0f;
+            RequestFiveRectangle();
+        }
+        break;
+    case FiveRectangleStatus::NoLoad: break;
+    }
+}
+
+} // namespace Common::Velmo
