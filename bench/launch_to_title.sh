@@ -4,22 +4,24 @@
 # HTTP server. The launch's own waits (0.25 s settle, the fetch, at least 0.45 s of ad start-up,
 # the 0.5 s cover) put a floor of about 1.2 s under it.
 #
-# The launch advert is switched off by the ads profile: it waits on the player closing it,
-# which is not the game's time.
+# The launch advert is switched off (its unit id emptied in a copy of the bundled document): it
+# waits on the network and on the player closing it, which is not the game's own time.
 #
 #   bench/launch_to_title.sh [build-dir] [repetitions]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build}"
 repetitions="${2:-5}"
-document="$here/../assets/Config/remote.json"
-profile='{"appOpen": {"fillRate": 0}}'
+served="$(mktemp -d)"
+document="$served/remote.json"
+sed 's/"AndroidMaxAppOpen": *"[^"]*"/"AndroidMaxAppOpen": ""/' "$here/../assets/Config/remote.json" > "$document"
 script="$(mktemp)"
 printf '%s\n' '{"waitFor": "TitlePresenter/startButton", "timeout": 15}' '{"quit": true}' > "$script"
 
 server_pid=""
 cleanup() {
   rm -f "$script"
+  rm -rf "$served"
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
@@ -28,8 +30,8 @@ trap cleanup EXIT
 launch() {
   local url="$1" data
   data="$(mktemp -d)"
-  "$build/oddcard" --headless --realtime --seed 1 --data-dir "$data" --ads "$profile" \
-    ${url:+--config-url "$url"} --script "$script" 2>/dev/null |
+  "$build/oddcard" --headless --realtime --seed 1 --data-dir "$data" \
+    --config-url "$url" --script "$script" 2>/dev/null |
     sed -n '1s/.*"wall":\([0-9.]*\).*/\1/p'
   rm -rf "$data"
 }
@@ -41,7 +43,7 @@ measure() {
     { v[NR] = $1 } END { printf "%-24s min %.3f s  median %.3f s  max %.3f s\n", label, v[1], v[int((NR + 1) / 2)], v[NR] }'
 }
 
-measure "bundled document" ""
+measure "bundled document" "file://$document"
 if command -v python3 >/dev/null; then
   port=$((20000 + RANDOM % 20000))
   python3 -m http.server "$port" --bind 127.0.0.1 --directory "$(dirname "$document")" >/dev/null 2>&1 &
