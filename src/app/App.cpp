@@ -1,7 +1,9 @@
 #include "app/App.h"
 
 #include "app/CommandLine.h"
+#include "app/FramePacer.h"
 #include "app/GameScene.h"
+#include "app/KeyboardControls.h"
 #include "app/ads/AdsOption.h"
 #include "app/ads/HouseAdView.h"
 #include "app/automation/Autoplay.h"
@@ -11,12 +13,19 @@
 #include "app/automation/ScriptRunner.h"
 #if __has_include("backends/gl/GlRenderer.h") && __has_include("backends/sdl/SdlPlatform.h")
 #include "backends/gl/GlRenderer.h"
+#include "backends/mixer/MixerAudio.h"
 #include "backends/rumble/ControllerRumble.h"
 #include "backends/sdl/SdlPlatform.h"
+#include "backends/sdl/WindowPlacement.h"
 #define ODDCARD_HAS_WINDOW 1
 #endif
 #include "backends/video/Video.h"
+#ifdef ODDCARD_HAS_DEBUG_OVERLAY
+#include "backends/imgui/ImGuiOverlay.h"
+#include "game/DebugOptions/DebugOptions.h"
+#endif
 #include "config/BuildConfig.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Runtime.h"
 #include "engine/device/Device.h"
 #include "engine/input/Input.h"
@@ -52,11 +61,6 @@ namespace fs = std::filesystem;
 
 std::string BundledConfigUrl(const std::vector<std::string>& assetRoots);
 
-// While the window is left the game sleeps most of the time, as a phone does with an app in
-// the background.
-constexpr int BackgroundFrameRate = 4;
-// A stall (a debugger, a dragged window) is not played back as one huge step.
-constexpr double MaxFrameSeconds = 0.25;
 constexpr float HeadlessFrameSeconds = 1.0f / 30.0f;
 // Game seconds the bot looks before each press: quick headless, watchable in a window.
 constexpr float HeadlessBotThinkSeconds = 0.15f;
@@ -100,6 +104,7 @@ private:
     bool AreDriversDone() const;
     void Finish();
     void TakeScreenshot();
+    void RememberWindow();
 
     const Options& options;
     std::string dataDir;
@@ -116,6 +121,12 @@ private:
     std::unique_ptr<Sdk::Vibrator::DesktopVibrator> vibrator;
     std::unique_ptr<Automation::NetworkReachability> network;
     Automation::InputDriver input;
+    KeyboardControls keyboard{input};
+#ifdef ODDCARD_HAS_WINDOW
+    // The same object as `platform` when there is a window; for what only a window does.
+    Backends::SdlPlatform* window = nullptr;
+    std::unique_ptr<Backends::WindowPlacementStore> placement;
+#endif
     std::unique_ptr<Automation::FileLineSource> scriptSource;
     std::unique_ptr<Automation::ScriptRunner> script;
     std::unique_ptr<Automation::Autoplay> bot;
@@ -252,14 +263,23 @@ bool Program::OpenBackends() {
         std::fprintf(stderr, "oddcard: this build has no window backend; use --headless\n");
         return false;
 #else
-        Backends::WindowOptions window;
+        Backends::WindowOptions windowOptions;
         if (requested.x > 0) {
-            window.size = requested;
+            windowOptions.size = requested;
         }
-        window.fullscreen = options.fullscreen;
+        windowOptions.fullscreen = options.fullscreen;
+        // A size or fullscreen asked for on the command line (tests, kiosks) is this run's
+        // alone: nothing remembered is used, nothing is remembered.
+        if (requested.x <= 0 && !options.fullscreen && !dataDir.empty()) {
+            placement = std::make_unique<Backends::WindowPlacementStore>((fs::path(dataDir) / "window.db").string());
+            if (const std::optional<Backends::ScreenRect> last = placement->Load()) {
+                windowOptions.position = last->position;
+                windowOptions.size = last->size;
+            }
+        }
         // A script is usually typed or run from another window; the game must not stop for it.
-        window.pauseWhenInactive = options.scriptPath.empty();
-        auto opened = Backends::SdlPlatform::Open(window);
+        windowOptions.pauseWhenInactive = options.scriptPath.empty() || options.pauseWhenLeft;
+        auto opened = Backends::SdlPlatform::Open(windowOptions);
         if (!opened) {
             std::fprintf(stderr, "oddcard: cannot open a window: %s\n(use --headless to run without a display)\n",
                          opened.error.c_str());
@@ -270,8 +290,16 @@ bool Program::OpenBackends() {
             std::fprintf(stderr, "oddcard: cannot draw in the window: %s\n", created.error.c_str());
             return false;
         }
+        window = opened.value.get();
         platform = std::move(opened.value);
         renderer = std::move(created.value);
+#ifdef ODDCARD_HAS_DEBUG_OVERLAY
+        // F1 opens the debug options panel over the game; release builds leave it out.
+        Common::DebugOptions::Register();
+        renderer = Backends::WithDebugOverlay(*platform, std::move(renderer));
+#endif
+        // Before the scene is built, so the sound manager's clips are decoded by the device.
+        runtime->GetAudio().SetBackend(Backends::MixerAudioBackend::OpenOrNull());
 #endif
     }
     // Once before the scene is built, so that it sees the real screen size.
@@ -317,19 +345,17 @@ bool Program::AreDriversDone() const {
 }
 
 void Program::Loop() {
-    using Clock = std::chrono::steady_clock;
     const bool virtualClock = options.headless && !options.realtime;
     // Headless with a script alone, game time moves only when the script says so: the same
     // script gives the same run however fast its lines arrive.
     const bool scriptHoldsTheClock = virtualClock && !bot;
-    Clock::time_point last = Clock::now();
+    FramePacer pacer(FramePacer::Clock::now());
     while (platform->PollEvents(*runtime)) {
-        const Clock::time_point frameStart = Clock::now();
-        float dt = HeadlessFrameSeconds;
-        if (!virtualClock) {
-            dt = static_cast<float>(std::min(std::chrono::duration<double>(frameStart - last).count(), MaxFrameSeconds));
+        const bool paused = runtime->GetTime().IsPaused();
+        float dt = pacer.BeginFrame(FramePacer::Clock::now(), paused);
+        if (virtualClock) {
+            dt = HeadlessFrameSeconds;
         }
-        last = frameStart;
 
         network->Apply(runtime->GetDevice());
         if (script) {
@@ -345,11 +371,21 @@ void Program::Loop() {
             break;
         }
         input.BeforeFrame(runtime->GetInput());
-        const Clock::time_point workStart = Clock::now();
+        // Keys are read before the step: it ends by clearing the frame's presses.
+        const Engine::Input& keys = runtime->GetInput();
+        keyboard.BeforeStep(runtime->GetScene(), keys);
+        const bool screenshotAsked = keys.GetKeyDown(Engine::Key::F12);
+#ifdef ODDCARD_HAS_WINDOW
+        if (window && keys.GetKeyDown(Engine::Key::F11)) {
+            window->SetFullscreen(!window->IsFullscreen());
+        }
+#endif
+        const FramePacer::Clock::time_point workStart = FramePacer::Clock::now();
         runtime->Step(dt);
         renderer->Render(runtime->GetScene());
-        busiestFrameSeconds = std::max(busiestFrameSeconds, std::chrono::duration<double>(Clock::now() - workStart).count());
-        if (runtime->GetInput().GetKeyDown(Engine::Key::F12)) {
+        busiestFrameSeconds =
+            std::max(busiestFrameSeconds, std::chrono::duration<double>(FramePacer::Clock::now() - workStart).count());
+        if (screenshotAsked) {
             TakeScreenshot();
         }
         platform->Present();
@@ -364,11 +400,22 @@ void Program::Loop() {
         if (virtualClock) {
             continue;
         }
-        const int fps = runtime->GetTime().IsPaused() ? BackgroundFrameRate : runtime->GetTime().GetTargetFrameRate();
-        if (fps > 0) {
-            std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps)));
+        // Asleep until the next frame is due: no spinning, at 30 frames a second or 4 in the
+        // background.
+        const auto next = pacer.NextFrameAt(runtime->GetTime().GetTargetFrameRate(), runtime->GetTime().IsPaused());
+        if (next) {
+            std::this_thread::sleep_until(*next);
         }
     }
+    RememberWindow();
+}
+
+void Program::RememberWindow() {
+#ifdef ODDCARD_HAS_WINDOW
+    if (window && placement) {
+        placement->Save(window->GetWindowedPlacement());
+    }
+#endif
 }
 
 void Program::Finish() {

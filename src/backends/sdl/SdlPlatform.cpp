@@ -7,6 +7,9 @@
 
 #include <SDL.h>
 
+#include <string>
+#include <vector>
+
 namespace Backends {
 
 struct SdlPlatform::Impl {
@@ -16,7 +19,18 @@ struct SdlPlatform::Impl {
     bool pauseWhenInactive = true;
     detail::WindowState state;
     glm::ivec2 fedSize{-1, -1};
+    ScreenRect windowed;
     EventHook eventHook;
+
+    void RememberWindowedPlacement() {
+        constexpr Uint32 NotOrdinary = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MINIMIZED |
+                                       SDL_WINDOW_MAXIMIZED | SDL_WINDOW_HIDDEN;
+        if ((SDL_GetWindowFlags(window) & NotOrdinary) != 0) {
+            return;
+        }
+        SDL_GetWindowPosition(window, &windowed.position.x, &windowed.position.y);
+        SDL_GetWindowSize(window, &windowed.size.x, &windowed.size.y);
+    }
 
     ~Impl() {
         if (context) {
@@ -49,6 +63,32 @@ void RequestContext(GlApi api) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 }
 
+std::vector<ScreenRect> ConnectedDisplays() {
+    std::vector<ScreenRect> displays;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(i, &bounds) == 0) {
+            displays.push_back({.position = {bounds.x, bounds.y}, .size = {bounds.w, bounds.h}});
+        }
+    }
+    return displays;
+}
+
+// Where to open the window: the asked place while a display still shows it, else centred.
+glm::ivec2 OpeningPosition(const WindowOptions& options) {
+    const glm::ivec2 centred{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED)};
+    if (!options.position) {
+        return centred;
+    }
+    const std::vector<ScreenRect> displays = ConnectedDisplays();
+    if (!IsReachable({.position = *options.position, .size = options.size}, displays)) {
+        Engine::Log::Info("the remembered window place " + std::to_string(options.position->x) + ", " +
+                          std::to_string(options.position->y) + " is on no connected display; centred instead");
+        return centred;
+    }
+    return *options.position;
+}
+
 // One try at a window with a context of this kind; the window is closed again on failure,
 // because the pixel format of an X11 window is fixed by the attributes it was made with.
 std::string TryOpen(const WindowOptions& options, GlApi api, SDL_Window*& window, SDL_GLContext& context) {
@@ -61,8 +101,8 @@ std::string TryOpen(const WindowOptions& options, GlApi api, SDL_Window*& window
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
     flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-    window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.size.x,
-                              options.size.y, flags);
+    const glm::ivec2 position = OpeningPosition(options);
+    window = SDL_CreateWindow(options.title.c_str(), position.x, position.y, options.size.x, options.size.y, flags);
     if (!window) {
         return std::string("window: ") + SDL_GetError();
     }
@@ -108,6 +148,8 @@ Opened<SdlPlatform> SdlPlatform::Open(const WindowOptions& options) {
         return {nullptr, "no window with OpenGL could be opened: " + failure};
     }
     SDL_GL_MakeCurrent(impl->window, impl->context);
+    impl->windowed = {.position = options.position.value_or(glm::ivec2(0)), .size = options.size};
+    impl->RememberWindowedPlacement();
     if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync) {
         Engine::Log::Info(std::string("vertical sync is not available: ") + SDL_GetError());
     }
@@ -139,6 +181,7 @@ bool SdlPlatform::PollEvents(Engine::Runtime& runtime) {
         detail::ApplyEvent(event, context, impl->state, runtime);
     }
 
+    impl->RememberWindowedPlacement();
     // A resize seen in this poll reaches the device before the frame that follows it.
     const glm::ivec2 after = GetDrawableSize();
     if (after != impl->fedSize && after.x > 0 && after.y > 0) {
@@ -171,6 +214,10 @@ void SdlPlatform::SetFullscreen(bool value) {
 
 bool SdlPlatform::IsFullscreen() const {
     return (SDL_GetWindowFlags(impl->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+ScreenRect SdlPlatform::GetWindowedPlacement() const {
+    return impl->windowed;
 }
 
 bool SdlPlatform::IsGlEs() const {

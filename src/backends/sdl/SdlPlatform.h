@@ -6,16 +6,19 @@
 // every change; the left mouse button and the first finger of a touch screen as the pointer;
 // the keys the game binds (Enter, Space, Escape, 1-4, F1, F11, F12, arrows); window close as
 // quit; focus lost or minimised (an app sent to the background on a phone) as a paused game
-// clock; fullscreen on and off; SDL's offscreen driver for rendering without any display.
+// clock; fullscreen on and off; the last windowed place and size; SDL's offscreen driver for
+// rendering without any display.
 // Does not: draw (backends/gl), handle audio or game controllers, react to F11 or F12 itself
 // (the app decides what keys do).
 // Needs: SDL2 with video; a display unless `offscreen` is set.
 #pragma once
 
+#include "backends/sdl/WindowPlacement.h"
 #include "backends/video/Video.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Backends {
@@ -31,6 +34,9 @@ struct WindowOptions {
     std::string title = "Odd Card";
     // Window size in screen points; the drawable may be larger on high-DPI screens.
     glm::ivec2 size{540, 960};
+    // Top-left corner in screen points; centred when empty, or when the place is on no
+    // display connected now (a remembered place on a monitor since unplugged).
+    std::optional<glm::ivec2> position;
     bool resizable = true;
     bool fullscreen = false;
     bool vsync = true;
@@ -60,6 +66,9 @@ public:
 
     void SetFullscreen(bool value);
     bool IsFullscreen() const;
+    // The window's place and size the last time it was an ordinary window (not fullscreen,
+    // minimised or maximised), to open it there next time.
+    ScreenRect GetWindowedPlacement() const;
     bool IsGlEs() const;
 
     // For an overlay that drives the same window (the debug panel): SDL_Window* and
