@@ -16,3 +16,24 @@ pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 # The local config server of the fetch tests; its flags carry the OpenSSL define its ABI needs.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+
+# The debug options panel (F1) is for development: AUTO builds it in except in Release and
+# MinSizeRel builds; ON keeps it in any build, OFF leaves it out of every build.
+set(ODDCARD_DEBUG_OVERLAY AUTO CACHE STRING "Debug options panel: AUTO, ON or OFF")
+set_property(CACHE ODDCARD_DEBUG_OVERLAY PROPERTY STRINGS AUTO ON OFF)
+if(ODDCARD_DEBUG_OVERLAY STREQUAL "AUTO")
+  if(CMAKE_BUILD_TYPE MATCHES "^(Release|MinSizeRel)$")
+    set(ODDCARD_WITH_DEBUG_OVERLAY OFF)
+  else()
+    set(ODDCARD_WITH_DEBUG_OVERLAY ON)
+  endif()
+elseif(ODDCARD_DEBUG_OVERLAY)
+  set(ODDCARD_WITH_DEBUG_OVERLAY ON)
+else()
+  set(ODDCARD_WITH_DEBUG_OVERLAY OFF)
+endif()
+if(ODDCARD_WITH_DEBUG_OVERLAY)
+  # Debian's library already holds the SDL2 and OpenGL3 backends.
+  pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+endif()
+message(STATUS "Debug options panel: ${ODDCARD_WITH_DEBUG_OVERLAY}")
