@@ -40,3 +40,12 @@ oddcard_program_test(autoplay_whole_run 0
   MATCHES "\"autoplay\":\"finished\".*\"stages\":200.*\"resultRate\":\"75%\""
   ARGS --headless --seed 7 --autoplay --miss-rate 0.25
        --config-url file://${CMAKE_SOURCE_DIR}/bench/no-advert-pacing.json)
+
+# The remote-config checker: its cases in the automation tests, the bundled document here.
+target_link_libraries(oddcard_tests_automation PRIVATE oddcard_configcheck)
+add_test(NAME configcheck.bundled_document
+  COMMAND $<TARGET_FILE:oddcard-configcheck> ${CMAKE_SOURCE_DIR}/assets/Config/remote.json)
+add_test(NAME configcheck.bad_document
+  COMMAND $<TARGET_FILE:oddcard-configcheck> ${ODDCARD_SCRIPTS}/bad-remote.json)
+set_tests_properties(configcheck.bad_document PROPERTIES WILL_FAIL TRUE)
+set_tests_properties(configcheck.bundled_document configcheck.bad_document PROPERTIES LABELS program)

@@ -394,8 +394,9 @@ nlohmann::ordered_json DumpScene(Engine::Scene& scene, const Engine::GameObject*
             ad["network"] = shown.ad.network == Sdk::Ads::House::NetworkKind::Mediation ? "mediation" : "direct";
             ad["unit"] = shown.ad.unit;
             ad["path"] = shown.object ? nlohmann::ordered_json(PathOf(*shown.object)) : nlohmann::ordered_json();
-            ad["rect"] = {Rounded(shown.rect.x, 1), Rounded(shown.rect.y, 1), Rounded(shown.rect.width, 1),
-                          Rounded(shown.rect.height, 1)};
+            // Hundredths: a rectangle's height is 0.5625 of a whole width.
+            ad["rect"] = {Rounded(shown.rect.x, 2), Rounded(shown.rect.y, 2), Rounded(shown.rect.width, 2),
+                          Rounded(shown.rect.height, 2)};
             ad["closable"] = shown.ad.isClosable;
             if (shown.ad.format == Sdk::Ads::House::AdFormat::Rewarded) {
                 ad["countdown"] = Rounded(shown.ad.countdownLeft, 2);

@@ -1,0 +1,117 @@
+#include "ConfigCheck.h"
+
+#include "engine/json/Json.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+namespace AutomationTests {
+namespace {
+
+nlohmann::json BundledDocument() {
+    std::ifstream file(std::string(ODDCARD_SOURCE_ASSETS) + "/Config/remote.json");
+    std::ostringstream text;
+    text << file.rdbuf();
+    return nlohmann::json::parse(text.str());
+}
+
+std::string Listed(const std::vector<ConfigCheck::Problem>& problems) {
+    std::string listed;
+    for (const auto& problem : problems) {
+        listed += (problem.isWarning ? "warning " : "error ") + problem.key + ": " + problem.message + "\n";
+    }
+    return listed;
+}
+
+TEST(ConfigCheck, TheBundledDocumentIsUsableAsItStands) {
+    const auto problems = ConfigCheck::CheckDocument(BundledDocument().dump());
+    EXPECT_TRUE(problems.empty()) << Listed(problems);
+}
+
+TEST(ConfigCheck, EachBadValueIsNamedWithItsKey) {
+    struct Case {
+        const char* key;
+        nlohmann::json value;
+        // Part of the message, or empty when the value is fine.
+        const char* complaint;
+        bool isWarning = false;
+    };
+    const std::vector<Case> cases = {
+        // Text the game converts is read, but the document says it wrong.
+        {"AndroidCamouflage", "false", "the key is true or false", true},
+        {"AndroidCamouflage", "no", "must be true or false"},
+        {"AndroidCamouflage", 0, "must be true or false"},
+        {"AndroidTotalStage", "200", "the key is a whole number", true},
+        {"AndroidTotalStage", "two hundred", "must be a whole number"},
+        {"AndroidTotalStage", 200.5, "must be a whole number"},
+        {"AndroidTotalStage", 4294967296LL, "fits 32 bits"},
+        {"AndroidTotalStage", -2147483648LL, ""},
+        {"AndroidMaxBanner", "0000000000000B01", "16 lowercase hexadecimal digits"},
+        {"AndroidMaxBanner", "000000000000b01", "16 lowercase hexadecimal digits"},
+        {"AndroidMaxAppOpen", 12, "must be a string"},
+        {"AndroidMaxMovie", "abcdef0123456789", ""},
+        {"AndroidLAPAppId", "1000000", "8 decimal digits"},
+        {"AndroidLAPAppId", "1000000a", "8 decimal digits"},
+        {"AndroidLAPBanner", "20000", "6 decimal digits"},
+        {"AndroidLAPMovie", "200004,200005", "6 decimal digits"},
+        {"AndroidLAPRectangles", "200002,200005,200006", ""},
+        {"AndroidLAPRectangles", "200002, 200005", "\" 200005\" is not one"},
+        {"AndroidLAPInterstitials", "200003,", "\"\" is not one"},
+        {"AndroidLAPInterstitials", "", "\"\" is not one"},
+        {"AndroidMaxBannerRate", 101, "percentage from 0 to 100"},
+        {"AndroidMaxInterstitialRate", -1, "percentage from 0 to 100"},
+        {"AndroidMaxMovieAdRate", 0, ""},
+        {"AndroidMaxRectangleRate", 100, ""},
+        {"AndroidUpdateVersion", "1.2.10", ""},
+        {"AndroidUpdateVersion", "1.100", "whole numbers from 0 to 99"},
+        {"AndroidUpdateVersion", "1..2", "whole numbers from 0 to 99"},
+        {"AndroidCamouflageVersion", "v0.9", "whole numbers from 0 to 99"},
+        {"InfoUrl", "ftp://example.jp/policy", "https:// or http://"},
+        {"InfoUrl", "https://", "with a host"},
+        {"InfoUrl", "http://example.jp/a b", "no spaces"},
+        {"InfoUrl", "http://example.jp", ""},
+        {"AndroidRakutenActionCode", "placeholder-odd~", "16 letters, digits"},
+        {"AndroidRakutenActionCode", "short", "16 letters, digits"},
+    };
+    for (const Case& c : cases) {
+        nlohmann::json document = BundledDocument();
+        document[c.key] = c.value;
+        const auto problems = ConfigCheck::CheckDocument(document.dump());
+        const std::string what = std::string(c.key) + " = " + c.value.dump();
+        if (*c.complaint == '\0') {
+            EXPECT_TRUE(problems.empty()) << what << "\n" << Listed(problems);
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u) << what << "\n" << Listed(problems);
+        EXPECT_EQ(problems[0].key, c.key);
+        EXPECT_EQ(problems[0].isWarning, c.isWarning) << what;
+        EXPECT_NE(problems[0].message.find(c.complaint), std::string::npos) << what << ": " << problems[0].message;
+        EXPECT_EQ(ConfigCheck::HasErrors(problems), !c.isWarning) << what;
+    }
+}
+
+TEST(ConfigCheck, UnknownAndMissingKeysAreWarningsAndABrokenDocumentAnError) {
+    nlohmann::json document = BundledDocument();
+    document.erase("AndroidTotalStage");
+    document["AndroidTotalStages"] = 200;
+    const auto problems = ConfigCheck::CheckDocument(document.dump());
+    ASSERT_EQ(problems.size(), 2u) << Listed(problems);
+    EXPECT_EQ(problems[0].key, "AndroidTotalStage");
+    EXPECT_TRUE(problems[0].isWarning);
+    EXPECT_EQ(problems[1].key, "AndroidTotalStages");
+    EXPECT_TRUE(problems[1].isWarning);
+    EXPECT_FALSE(ConfigCheck::HasErrors(problems));
+
+    for (const char* broken : {"{\"AndroidTotalStage\": 200", "[1, 2]", ""}) {
+        const auto whole = ConfigCheck::CheckDocument(broken);
+        ASSERT_EQ(whole.size(), 1u) << broken;
+        EXPECT_EQ(whole[0].key, "");
+        EXPECT_TRUE(ConfigCheck::HasErrors(whole)) << broken;
+    }
+}
+
+} // namespace
+} // namespace AutomationTests

@@ -1,0 +1,272 @@
+#include "ConfigCheck.h"
+
+#include "game/Common/Consts.h"
+#include "game/Common/FBConfigKey.h"
+#include "sdk/remoteconfig/RemoteConfig.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <optional>
+#include <variant>
+
+namespace ConfigCheck {
+namespace {
+
+using Common::FBConfigKey;
+using Json = nlohmann::json;
+
+bool IsDigits(std::string_view text, std::size_t count) {
+    return text.size() == count && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// Each check answers what is wrong with a value of the right type, or nothing.
+using FormCheck = std::function<std::optional<std::string>(const Json& value)>;
+
+FormCheck MediationUnit() {
+    return [](const Json& value) -> std::optional<std::string> {
+        const auto text = value.get<std::string>();
+        const bool ok = text.size() == 16 && std::all_of(text.begin(), text.end(), [](char c) {
+                            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+                        });
+        if (ok) {
+            return std::nullopt;
+        }
+        return "must be a mediation ad unit id: 16 lowercase hexadecimal digits";
+    };
+}
+
+FormCheck DirectAppId() {
+    return [](const Json& value) -> std::optional<std::string> {
+        if (IsDigits(value.get<std::string>(), 8)) {
+            return std::nullopt;
+        }
+        return "must be the direct network's app id: 8 decimal digits";
+    };
+}
+
+FormCheck DirectSlot() {
+    return [](const Json& value) -> std::optional<std::string> {
+        if (IsDigits(value.get<std::string>(), 6)) {
+            return std::nullopt;
+        }
+        return "must be a direct-network slot id: 6 decimal digits";
+    };
+}
+
+// The game splits a list at every comma and keeps what lies between, spaces and empty entries
+// included, so any of those would be asked for as a slot id.
+FormCheck DirectSlotList() {
+    return [](const Json& value) -> std::optional<std::string> {
+        const auto text = value.get<std::string>();
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t comma = text.find(',', start);
+            const std::string_view id = std::string_view(text).substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            if (!IsDigits(id, 6)) {
+                return "must be direct-network slot ids of 6 decimal digits separated by \",\" (no spaces); \"" +
+                       std::string(id) + "\" is not one";
+            }
+            if (comma == std::string::npos) {
+                return std::nullopt;
+            }
+            start = comma + 1;
+        }
+    };
+}
+
+FormCheck Percentage() {
+    return [](const Json& value) -> std::optional<std::string> {
+        const auto percent = value.get<std::int64_t>();
+        if (percent >= 0 && percent <= 100) {
+            return std::nullopt;
+        }
+        return "must be a percentage from 0 to 100, not " + std::to_string(percent);
+    };
+}
+
+// The game compares versions as whole numbers weighing each part by 100, so a part above 99
+// would read as a later version than it is.
+FormCheck Version() {
+    return [](const Json& value) -> std::optional<std::string> {
+        const auto text = value.get<std::string>();
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t dot = text.find('.', start);
+            const std::string_view part = std::string_view(text).substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+            if (part.empty() || part.size() > 2 || !std::all_of(part.begin(), part.end(), [](unsigned char c) { return std::isdigit(c); })) {
+                return "must be a version: whole numbers from 0 to 99 separated by \".\", such as \"0.9.0\"";
+            }
+            if (dot == std::string::npos) {
+                return std::nullopt;
+            }
+            start = dot + 1;
+        }
+    };
+}
+
+FormCheck WebAddress() {
+    return [](const Json& value) -> std::optional<std::string> {
+        const auto text = value.get<std::string>();
+        std::string_view rest = text;
+        if (rest.starts_with("https://")) {
+            rest.remove_prefix(8);
+        } else if (rest.starts_with("http://")) {
+            rest.remove_prefix(7);
+        } else {
+            return "must be a web page address starting with https:// or http://";
+        }
+        const std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
+        const bool hasSpace = std::any_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) || std::iscntrl(c); });
+        if (host.empty() || hasSpace) {
+            return "must be a web page address with a host and no spaces";
+        }
+        return std::nullopt;
+    };
+}
+
+FormCheck ActionCode() {
+    return [](const Json& value) -> std::optional<std::string> {
+        const auto text = value.get<std::string>();
+        const bool ok = text.size() == 16 && std::all_of(text.begin(), text.end(), [](unsigned char c) {
+                            return std::isalnum(c) || c == '_' || c == '~';
+                        });
+        if (ok) {
+            return std::nullopt;
+        }
+        return "must be a points-reward action code: 16 letters, digits, \"_\" or \"~\"";
+    };
+}
+
+// Keys whose value has a form beyond its type; the others need only the type of their default.
+const std::map<std::string, FormCheck, std::less<>>& Forms() {
+    static const std::map<std::string, FormCheck, std::less<>> forms = {
+        {FBConfigKey::MaxBannerId, MediationUnit()},
+        {FBConfigKey::MaxRectangleId, MediationUnit()},
+        {FBConfigKey::MaxPopupRectangleId, MediationUnit()},
+        {FBConfigKey::MaxInterstitialId, MediationUnit()},
+        {FBConfigKey::MaxMovieId, MediationUnit()},
+        {FBConfigKey::MaxAppOpen, MediationUnit()},
+        {FBConfigKey::MaxBannerRate, Percentage()},
+        {FBConfigKey::MaxRectangleRate, Percentage()},
+        {FBConfigKey::MaxMovieAdRate, Percentage()},
+        {FBConfigKey::MaxInterstitialRate, Percentage()},
+        {FBConfigKey::FiveAppId, DirectAppId()},
+        {FBConfigKey::FiveBannerAd, DirectSlot()},
+        {FBConfigKey::FiveMovieAd, DirectSlot()},
+        {FBConfigKey::FiveRectangleAd, DirectSlotList()},
+        {FBConfigKey::FiveInterstitialAd, DirectSlotList()},
+        {FBConfigKey::CamouflageVersion, Version()},
+        {FBConfigKey::UpdateVersion, Version()},
+        {FBConfigKey::InfoUrl, WebAddress()},
+        {FBConfigKey::RakutenActionCode, ActionCode()},
+    };
+    return forms;
+}
+
+// The value as the game will read it, against the type of the key's built-in default: a
+// number or a boolean may come as text the game converts (a warning: the type says otherwise),
+// but text it cannot convert, or a value of another type, makes the game fall back to the
+// default (an error).
+struct TypeCheck {
+    std::optional<std::string> error;
+    std::optional<std::string> warning;
+    // The value converted as the game converts it, for the form checks.
+    Json read;
+};
+
+TypeCheck CheckType(const Sdk::RemoteConfig::DefaultValue& fallback, const Json& value) {
+    TypeCheck check;
+    check.read = value;
+    if (std::holds_alternative<bool>(fallback)) {
+        if (value.is_string()) {
+            if (const auto parsed = Sdk::RemoteConfig::ParseBool(value.get<std::string>())) {
+                check.warning = "given as text " + value.dump() + "; the game reads it, but the key is true or false";
+                check.read = *parsed;
+                return check;
+            }
+        }
+        if (!value.is_boolean()) {
+            check.error = "must be true or false, not " + value.dump();
+        }
+        return check;
+    }
+    if (std::holds_alternative<std::int32_t>(fallback)) {
+        std::optional<std::int64_t> number;
+        if (value.is_number_integer()) {
+            number = value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t{INT64_MAX}
+                         ? std::nullopt
+                         : std::optional<std::int64_t>(value.get<std::int64_t>());
+        } else if (value.is_string()) {
+            number = Sdk::RemoteConfig::ParseLong(value.get<std::string>());
+            if (number) {
+                check.warning = "given as text " + value.dump() + "; the game reads it, but the key is a whole number";
+            }
+        }
+        if (!number || *number < std::numeric_limits<std::int32_t>::min() || *number > std::numeric_limits<std::int32_t>::max()) {
+            check.warning.reset();
+            check.error = "must be a whole number that fits 32 bits, not " + value.dump();
+            return check;
+        }
+        check.read = *number;
+        return check;
+    }
+    if (!value.is_string()) {
+        check.error = "must be a string, not " + value.dump();
+    }
+    return check;
+}
+
+} // namespace
+
+std::vector<Problem> CheckDocument(std::string_view text) {
+    std::vector<Problem> problems;
+    Json document = Json::parse(text, nullptr, false);
+    if (document.is_discarded()) {
+        problems.push_back({"", "the document is not JSON", false});
+        return problems;
+    }
+    if (!document.is_object()) {
+        problems.push_back({"", "the document must be a JSON object of keys and values", false});
+        return problems;
+    }
+    const Sdk::RemoteConfig::Defaults& defaults = Common::Consts::FBConfigParameter;
+    for (const Sdk::RemoteConfig::DefaultEntry& entry : defaults) {
+        const auto found = document.find(entry.key);
+        if (found == document.end()) {
+            problems.push_back({entry.key, "missing; the game answers its built-in default", true});
+            continue;
+        }
+        const TypeCheck type = CheckType(entry.value, *found);
+        if (type.error) {
+            problems.push_back({entry.key, *type.error, false});
+            continue;
+        }
+        if (type.warning) {
+            problems.push_back({entry.key, *type.warning, true});
+        }
+        if (const auto form = Forms().find(entry.key); form != Forms().end()) {
+            if (auto wrong = form->second(type.read)) {
+                problems.push_back({entry.key, *wrong, false});
+            }
+        }
+    }
+    for (const auto& [key, value] : document.items()) {
+        const bool known = std::any_of(defaults.begin(), defaults.end(), [&](const auto& entry) { return entry.key == key; });
+        if (!known) {
+            problems.push_back({key, "not a key the game reads; it is ignored", true});
+        }
+    }
+    return problems;
+}
+
+bool HasErrors(const std::vector<Problem>& problems) {
+    return std::any_of(problems.begin(), problems.end(), [](const Problem& problem) { return !problem.isWarning; });
+}
+
+} // namespace ConfigCheck

@@ -1,0 +1,35 @@
+// oddcard-configcheck FILE: lists every problem of a remote-config document, one a line, and
+// exits 1 when any is an error (warnings alone: 0), 2 when the file cannot be read.
+#include "ConfigCheck.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc != 2 || std::string(argv[1]) == "--help") {
+        std::fputs("Usage: oddcard-configcheck FILE\n"
+                   "Checks a remote-config document (JSON) against the keys the game reads: their types\n"
+                   "and the forms of the advert ids, rates, versions and addresses.\n"
+                   "Exit status: 0 usable (warnings may be listed), 1 problems found, 2 unreadable.\n",
+                   argc == 2 ? stdout : stderr);
+        return argc == 2 ? 0 : 2;
+    }
+    const std::string path = argv[1];
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "oddcard-configcheck: cannot read %s\n", path.c_str());
+        return 2;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    const std::vector<ConfigCheck::Problem> problems = ConfigCheck::CheckDocument(text.str());
+    for (const ConfigCheck::Problem& problem : problems) {
+        std::printf("%s: %s%s%s\n", path.c_str(), problem.isWarning ? "warning: " : "error: ",
+                    problem.key.empty() ? "" : (problem.key + ": ").c_str(), problem.message.c_str());
+    }
+    const bool failed = ConfigCheck::HasErrors(problems);
+    std::printf("%s: %s\n", path.c_str(), failed ? "not usable" : "ok");
+    return failed ? 1 : 0;
+}
