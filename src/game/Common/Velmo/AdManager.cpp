@@ -401,6 +401,12 @@ void AdManager::SweepRetiredAds() {
 
 bool AdManager::IsLoaded(const Direct::Ad* ad) { return ad != nullptr && ad->GetState() == Direct::AdState::Loaded; }
 
+// A layout advert that has been placed once may report Showing from then on, taken off or
+// not; it still holds its loaded content and is placed again by the next show.
+bool AdManager::IsLayoutLoaded(const Direct::LayoutAd* ad) {
+    return ad != nullptr && (ad->GetState() == Direct::AdState::Loaded || ad->GetState() == Direct::AdState::Showing);
+}
+
 std::string AdManager::TakeNextId(std::string_view listValue, std::int32_t& index) {
     const std::vector<std::string> ids = GetAdIds(listValue);
     const auto count = static_cast<std::int32_t>(ids.size());

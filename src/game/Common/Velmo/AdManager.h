@@ -181,6 +181,7 @@ private:
     void RetireFullScreenAd(std::unique_ptr<Sdk::Ads::Direct::Ad> ad);
     void SweepRetiredAds();
     static bool IsLoaded(const Sdk::Ads::Direct::Ad* ad);
+    static bool IsLayoutLoaded(const Sdk::Ads::Direct::LayoutAd* ad);
     // The next entry of a rotated id list, index kept in range.
     static std::string TakeNextId(std::string_view listValue, std::int32_t& index);
 

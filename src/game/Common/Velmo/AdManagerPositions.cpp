@@ -115,7 +115,7 @@ void AdManager::ShowBanner() {
     HidePopupRectangle();
     if (GlobalParams::IsShowBannerMax) {
         Sdk::Ads::GetMediation().ShowBanner(Value(FBConfigKey::MaxBannerId));
-    } else if (IsLoaded(fiveBannerAd.get())) {
+    } else if (IsLayoutLoaded(fiveBannerAd.get())) {
         PlaceAt(*fiveBannerAd, GetFiveBannerRect());
     }
 }
@@ -189,7 +189,7 @@ void AdManager::ShowFiveRectangle() {
         return;
     }
     HidePopupRectangle();
-    if (IsLoaded(fiveRectangleAd.get())) {
+    if (IsLayoutLoaded(fiveRectangleAd.get())) {
         fiveRectangleStatus = FiveRectangleStatus::Show;
         PlaceAt(*fiveRectangleAd, GetFiveRectangleRect());
     }
@@ -229,7 +229,7 @@ void AdManager::ShowPopupFiveRectangle() {
         return;
     }
     HideRectangle();
-    if (IsLoaded(fiveRectangleAd.get())) {
+    if (IsLayoutLoaded(fiveRectangleAd.get())) {
         fiveRectangleStatus = FiveRectangleStatus::Show;
         PlaceAt(*fiveRectangleAd, GetFivePopupRectangleRect());
     }
