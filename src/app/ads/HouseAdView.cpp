@@ -3,7 +3,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/device/Device.h"
 #include "engine/ui/UI.h"
-#include "game/Common/Velmo/Util.h"
+#include "game/Common/Velmo/AdManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,36 +36,14 @@ bool IsFullScreen(AdFormat format) {
     return format == AdFormat::Interstitial || format == AdFormat::Rewarded || format == AdFormat::AppOpen;
 }
 
-// The direct network's rectangle geometry for this screen: the same place whichever network
-// serves the slot, so the confirm screen's layout holds for both.
-PixelRect DirectRectangle(glm::ivec2 screen, bool popup) {
-    const auto W = static_cast<float>(screen.x);
-    const auto H = static_cast<float>(screen.y);
-    const float r = W / H;
-    float w = 0.9f * W;
-    float x = 0.05f * W;
-    float y = 0.0f;
-    if (Common::Velmo::Util::IsAndroid()) {
-        if (r > 0.5625f) {
-            w = 0.7f * W;
-            x = 0.15f * W;
-        }
-        const float h = RectangleAspect * w;
-        y = r <= 0.5625f ? (popup ? H / 2 - h / 1.5f : H - 1.7f * h) : (popup ? H / 2 - h / 1.25f : H - 1.75f * h);
-    } else if (static_cast<double>(r) <= 0.47) {
-        const float h = RectangleAspect * w;
-        y = popup ? H / 2 - h / 2 - 68 : H - 1.75f * h - 68;
-    } else if (static_cast<double>(r) >= 0.7) {
-        w = 0.6f * W;
-        x = 0.2f * W;
-        const float h = RectangleAspect * w;
-        y = popup ? H / 3 - h : H - 1.5f * h;
-    } else {
-        const float h = RectangleAspect * w;
-        y = popup ? H / 2 - h : H - 1.75f * h;
-    }
-    // The network is handed whole pixels.
-    return {std::trunc(x), std::trunc(y), std::trunc(w), RectangleAspect * std::trunc(w)};
+// The place the advertising controller gives the direct network's rectangle on this screen:
+// the same place whichever network serves the slot, so the confirm screen's layout holds for
+// both. The network is handed whole pixels.
+PixelRect DirectRectangle(bool popup) {
+    const Common::Velmo::AdPlacement placed =
+        popup ? Common::Velmo::AdManager::GetFivePopupRectangleRect() : Common::Velmo::AdManager::GetFiveRectangleRect();
+    const float width = std::trunc(placed.width);
+    return {std::trunc(placed.x), std::trunc(placed.y), width, RectangleAspect * width};
 }
 
 Engine::UI::Image& AddPart(Engine::GameObject& parent, std::string name, glm::vec4 colour, bool catchesPresses) {
@@ -125,7 +103,8 @@ std::string_view HouseAdView::ObjectName(AdFormat format) {
     return "Ad";
 }
 
-PixelRect HouseAdView::PlacementOf(const ShownAd& ad, glm::ivec2 screen) {
+PixelRect HouseAdView::PlacementOf(const ShownAd& ad) {
+    const glm::ivec2 screen = Engine::GetRuntime().GetDevice().GetScreenSize();
     const auto W = static_cast<float>(screen.x);
     const auto H = static_cast<float>(screen.y);
     if (IsFullScreen(ad.format)) {
@@ -140,7 +119,7 @@ PixelRect HouseAdView::PlacementOf(const ShownAd& ad, glm::ivec2 screen) {
         return {0.0f, H - BannerShare * H, W, BannerShare * H};
     }
     const bool centred = ad.rectanglePosition == Sdk::Ads::Mediation::RectanglePosition::Centered;
-    return DirectRectangle(screen, centred);
+    return DirectRectangle(centred);
 }
 
 void HouseAdView::SetNetwork(Sdk::Ads::House::HouseAdNetwork* given) {
@@ -171,7 +150,6 @@ void HouseAdView::Refresh() {
         }
         return !stays;
     });
-    const glm::ivec2 screen = Engine::GetRuntime().GetDevice().GetScreenSize();
     for (const ShownAd& ad : shown) {
         auto found = std::find_if(entries.begin(), entries.end(), [&](const Entry& entry) { return entry.ad.id == ad.id; });
         if (found == entries.end()) {
@@ -179,7 +157,7 @@ void HouseAdView::Refresh() {
             found = entries.end() - 1;
         }
         found->ad = ad;
-        Layout(*found, screen);
+        Layout(*found);
     }
 }
 
@@ -229,13 +207,13 @@ HouseAdView::Entry HouseAdView::Build(const ShownAd& ad) {
     return entry;
 }
 
-void HouseAdView::Layout(Entry& entry, glm::ivec2 screen) {
+void HouseAdView::Layout(Entry& entry) {
     Engine::GameObject* root = entry.object.Get();
     const auto* canvas = Engine::UI::Canvas::Of(GetGameObject());
     if (!root || !canvas) {
         return;
     }
-    entry.rect = PlacementOf(entry.ad, screen);
+    entry.rect = PlacementOf(entry.ad);
     const PixelRect& r = entry.rect;
     const float scale = canvas->GetScaleFactor();
     const glm::vec2 centre = canvas->ScreenToCanvas({r.x + r.width * 0.5f, r.y + r.height * 0.5f});

@@ -44,12 +44,12 @@ class HouseAdView final : public Engine::Component {
 public:
     // The object name of each format's advert.
     static std::string_view ObjectName(Sdk::Ads::House::AdFormat format);
-    // Where an advert lies on a screen of `screen` pixels. A direct-network advert was placed
-    // at its left and top with its width (a banner is a tenth of the screen tall, a rectangle
-    // 0.5625 of its width); a mediation banner takes the bottom tenth, a mediation rectangle
-    // the place the direct network's rectangle would get at that position; full-screen
-    // adverts cover the screen.
-    static PixelRect PlacementOf(const Sdk::Ads::House::ShownAd& ad, glm::ivec2 screen);
+    // Where an advert lies on the current runtime's screen. A direct-network advert was
+    // placed at its left and top with its width (a banner is a tenth of the screen tall, a
+    // rectangle 0.5625 of its width); a mediation banner takes the bottom tenth, a mediation
+    // rectangle the place the advertising controller gives the direct network's rectangle at
+    // that position; full-screen adverts cover the screen.
+    static PixelRect PlacementOf(const Sdk::Ads::House::ShownAd& ad);
 
     // Not owned; null shows nothing (every advert object goes).
     void SetNetwork(Sdk::Ads::House::HouseAdNetwork* network);
@@ -78,7 +78,7 @@ private:
     };
 
     Entry Build(const Sdk::Ads::House::ShownAd& ad);
-    void Layout(Entry& entry, glm::ivec2 screen);
+    void Layout(Entry& entry);
     void Clear();
 
     Sdk::Ads::House::HouseAdNetwork* network = nullptr;
