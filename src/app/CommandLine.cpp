@@ -129,6 +129,9 @@ std::string CheckCombinations(const std::vector<std::string>& given, const Optio
     if (o.fullscreen && o.headless) {
         return "--fullscreen needs a window; it does not go with --headless or --realtime";
     }
+    if (o.pauseWhenLeft && (o.headless || o.scriptPath.empty())) {
+        return "--pause-when-left goes with --script in a window";
+    }
     return "";
 }
 
@@ -152,6 +155,8 @@ std::string UsageText() {
            "  --realtime           headless, but paced by the real clock\n"
            "  --script FILE|-      run the JSON Lines commands in FILE (- : standard input);\n"
            "                       each is answered by one JSON line on standard output\n"
+           "  --pause-when-left    with --script: leaving the window pauses the game, as it does\n"
+           "                       when no script runs\n"
            "  --autoplay           a bot plays the game through the pointer\n"
            "  --miss-rate P        with --autoplay: this share (0 to 1) of first answers is wrong\n"
            "  --runs N             with --autoplay: play N runs, then end (default headless: 1)\n"
@@ -207,6 +212,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             o.realtime = true;
         } else if (flag == "--fullscreen") {
             o.fullscreen = true;
+        } else if (flag == "--pause-when-left") {
+            o.pauseWhenLeft = true;
         } else if (flag == "--autoplay") {
             o.autoplay = true;
         } else if (flag == "--online") {

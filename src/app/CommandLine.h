@@ -38,6 +38,9 @@ struct Options {
     double quitAfterSeconds = -1.0;
     // The automation script: a file, "-" for standard input, empty for none.
     std::string scriptPath;
+    // With a script in a window: leaving the window pauses the game all the same, as in a
+    // player's run (a script normally keeps the game running while another window has focus).
+    bool pauseWhenLeft = false;
     bool autoplay = false;
     // Share of first answers the bot gives wrong, 0 to 1.
     double missRate = 0.0;
