@@ -72,7 +72,9 @@ Engine::UI::Button* KeyboardControls::FindAnswerButton(Engine::Scene& scene, int
     std::vector<Placed> shown;
     for (const Automation::AnswerButtonInfo& info : stage->buttons) {
         auto* button = info.object ? info.object->GetComponent<Engine::UI::Button>() : nullptr;
-        if (button && info.at && ReachablePoint(scene, *button)) {
+        // Every button on the screen keeps its key, reachable or not: a covered first button
+        // must not hand key 1 to the second.
+        if (button && info.at) {
             shown.push_back({button, *info.at});
         }
     }
@@ -84,7 +86,11 @@ Engine::UI::Button* KeyboardControls::FindAnswerButton(Engine::Scene& scene, int
         }
         return a.at.x < b.at.x;
     });
-    return index < static_cast<int>(shown.size()) ? shown[static_cast<std::size_t>(index)].button : nullptr;
+    if (index >= static_cast<int>(shown.size())) {
+        return nullptr;
+    }
+    Engine::UI::Button* button = shown[static_cast<std::size_t>(index)].button;
+    return ReachablePoint(scene, *button) ? button : nullptr;
 }
 
 Engine::UI::Button* KeyboardControls::FindForwardButton(Engine::Scene& scene) {
