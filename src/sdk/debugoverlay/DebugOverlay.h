@@ -45,14 +45,15 @@ struct NumberRange {
     int step = 1;
 
     // One step up (direction > 0) or down from value, kept inside the range. A value already
-    // outside the range is brought to the nearer end by a step towards it, never moved away.
+    // outside the range (set by the game itself) goes to the end it is beyond when stepped
+    // towards the range, and stays where it is when stepped away from it.
     constexpr int StepFrom(int value, int direction) const {
         const int by = step > 0 ? step : 1;
         if (direction > 0) {
-            return value >= max ? value : std::min(value + by, max);
+            return value >= max ? value : value < min ? min : std::min(value + by, max);
         }
         if (direction < 0) {
-            return value <= min ? value : std::max(value - by, min);
+            return value <= min ? value : value > max ? max : std::max(value - by, min);
         }
         return value;
     }
