@@ -16,6 +16,12 @@ if(XVFB_RUN)
             ${CMAKE_CURRENT_BINARY_DIR}/program-window-play)
   set_tests_properties(program.window_play PROPERTIES LABELS window RESOURCE_LOCK xvfb
     ENVIRONMENT SDL_AUDIODRIVER=dummy)
+  # Another window takes the focus in the middle of a stage: the countdown stands still.
+  add_test(NAME program.window_focus_pause
+    COMMAND ${ODDCARD_XVFB} ${ODDCARD_WINDOW_PROGRAM_DIR}/window_focus.sh $<TARGET_FILE:oddcard>
+            ${CMAKE_CURRENT_BINARY_DIR}/program-window-focus)
+  set_tests_properties(program.window_focus_pause PROPERTIES LABELS window RESOURCE_LOCK xvfb
+    ENVIRONMENT SDL_AUDIODRIVER=dummy)
   if(TEST program.window_run)
     set_tests_properties(program.window_run PROPERTIES RESOURCE_LOCK xvfb)
   endif()

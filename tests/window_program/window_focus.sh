@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Leaving the window stops the game's clock: with another window focused the stage's countdown
+# stands still well past its whole limit, and once the game window has the focus again it runs
+# on to the end of the stage.
+# Usage (on an X display): window_focus.sh PROGRAM WORK_DIR
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/drive.sh"
+program=$1
+work=$2
+rm -rf "$work"
+
+# The script drives the game, but leaving the window pauses it as in a player's run.
+game_start "$work" "$program" --online --seed 1 --pause-when-left --data-dir "$work/data" \
+  --config-url "file://$here/short-run.json"
+send_ok '{"waitFor": "TitlePresenter", "timeout": 60}'
+game_window
+close_adverts
+send_ok '{"waitFor": "TitlePresenter/startButton"}'
+send_ok '{"dump": "TitlePresenter"}'
+click $(object_at TitlePresenter/startButton)
+send_ok '{"waitFor": "SelectPresenter/howToOkButton"}'
+send_ok '{"wait": 0.3}'
+send_ok '{"dump": "SelectPresenter"}'
+click $(object_at SelectPresenter/howToOkButton)
+send_ok '{"waitFor": "SelectPresenter/gameTimeBase"}'
+send_ok '{"dump": "SelectPresenter"}'
+limit=$(jq -r .stage.timeLimit <<<"$DUMP")
+
+# Another window takes the focus, as a player switching to another program.
+xmessage -name oddcard-other "another program" 2>/dev/null &
+other_pid=$!
+trap 'kill $other_pid 2>/dev/null || true; game_cleanup' EXIT
+other=""
+for _ in $(seq 100); do
+  other=$(xdotool search --classname "^oddcard-other$" 2>/dev/null | tail -1) && [ -n "$other" ] && break
+  sleep 0.1
+done
+[ -n "$other" ] || fail "the other window did not appear"
+xdotool windowfocus --sync "$other"
+
+send_ok '{"dump": "SelectPresenter"}'
+before=$(jq -r .t <<<"$ANSWER")
+# Real time well past the stage's whole limit, in which a running countdown would have ended it.
+sleep "$(awk -v l="$limit" 'BEGIN { print l + 2 }')"
+send_ok '{"dump": "ConfirmPresenter"}'
+after=$(jq -r .t <<<"$ANSWER")
+jq -e '[.objects[] | select(.active and (.path | endswith("missPopup")))] | length == 0' <<<"$DUMP" >/dev/null \
+  || fail "the stage ended while the window was left"
+# A frame or two may pass between the focus moving and the game seeing it.
+awk -v b="$before" -v a="$after" 'BEGIN { exit !(a - b < 0.5) }' \
+  || fail "game time ran on from $before to $after s while the window was left"
+echo "ok: game time $before -> $after s over $(awk -v l="$limit" 'BEGIN { print l + 2 }') s away"
+
+# Back to the game: the countdown runs on and the stage ends in a miss.
+xdotool windowfocus --sync "$GAME_WINDOW"
+send_ok '{"waitFor": "ConfirmPresenter/missPopup", "timeout": 20}'
+resumed=$(jq -r .t <<<"$ANSWER")
+awk -v a="$after" -v r="$resumed" 'BEGIN { exit !(r > a) }' || fail "game time did not run on after the focus came back"
+echo "ok: the countdown ran on to the miss at $resumed s"
+send_ok '{"quit": true}'
+game_finish || fail "the game ended with status $?"
