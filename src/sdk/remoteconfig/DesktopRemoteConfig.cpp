@@ -81,7 +81,10 @@ std::optional<FetchedValues> ParseDocument(const std::string& body, std::string&
         } else if (value.is_number_integer()) {
             values.emplace(key, value.dump());
         } else {
-            Engine::Log::Warning("Remote config \"" + key + "\": the value " + value.dump() +
+            // A list or an object is named, not written out: printing one nested thousands deep
+            // would recurse as deep as the document and overflow the fetch thread's stack.
+            const std::string shown = value.is_structured() ? std::string("(") + value.type_name() + ")" : value.dump();
+            Engine::Log::Warning("Remote config \"" + key + "\": the value " + shown +
                                  " is not text, an integer or a boolean; its default is used");
         }
     }
