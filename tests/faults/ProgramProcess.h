@@ -1,0 +1,224 @@
+// The real program as a child process: its script fed through a pipe, its answers read line by
+// line, its standard error kept in a file, and a kill at any moment. The fault tests damage what
+// the program depends on and then watch what it does, so they need the program itself, not the
+// scene in this process.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace FaultTests {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the build tree for one case; left behind for a look after a failure.
+inline fs::path CaseFolder(const std::string& name) {
+    const fs::path folder = fs::path(ODDCARD_TEST_BINARY_DIR) / "faults" / name;
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, ignored)) {
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(folder, ignored);
+    fs::create_directories(folder);
+    return folder;
+}
+
+inline std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What a child does before it runs the program, for faults a folder's permissions cannot make.
+struct ChildLimits {
+    // RLIMIT_FSIZE in bytes; writes past it fail with EFBIG (SIGXFSZ is ignored, as a program
+    // that handles its errors would see a full disk).
+    std::optional<rlim_t> maxFileBytes;
+    // Drop root first, so that file permissions bind the program (tests often run as root).
+    bool asUnprivileged = false;
+};
+
+class ProgramProcess {
+public:
+    // Runs the program with `arguments`; its standard error goes to `errorFile`.
+    ProgramProcess(const std::vector<std::string>& arguments, const fs::path& errorFile, ChildLimits limits = {}) {
+        int input[2];
+        int output[2];
+        if (pipe(input) != 0 || pipe(output) != 0) {
+            ADD_FAILURE() << "pipe";
+            return;
+        }
+        pid = fork();
+        if (pid < 0) {
+            ADD_FAILURE() << "fork";
+            return;
+        }
+        if (pid == 0) {
+            dup2(input[0], STDIN_FILENO);
+            dup2(output[1], STDOUT_FILENO);
+            const int error = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(error, STDERR_FILENO);
+            for (int fd : {input[0], input[1], output[0], output[1], error}) {
+                close(fd);
+            }
+            if (limits.maxFileBytes) {
+                signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{*limits.maxFileBytes, *limits.maxFileBytes};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            if (limits.asUnprivileged && geteuid() == 0) {
+                constexpr uid_t Nobody = 65534;
+                if (setgid(Nobody) != 0 || setuid(Nobody) != 0) {
+                    _exit(126);
+                }
+            }
+            std::vector<char*> argv;
+            std::string program = ODDCARD_PROGRAM;
+            argv.push_back(program.data());
+            std::vector<std::string> copies = arguments;
+            for (std::string& argument : copies) {
+                argv.push_back(argument.data());
+            }
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        close(input[0]);
+        close(output[1]);
+        toChild = input[1];
+        fromChild = output[0];
+        // A child that dies while a line is being written must not kill the test with SIGPIPE.
+        signal(SIGPIPE, SIG_IGN);
+    }
+
+    ~ProgramProcess() {
+        CloseInput();
+        if (pid > 0 && !status) {
+            kill(pid, SIGKILL);
+            Wait(std::chrono::seconds(30));
+        }
+        if (fromChild >= 0) {
+            close(fromChild);
+        }
+    }
+    ProgramProcess(const ProgramProcess&) = delete;
+    ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+    bool Send(const std::string& line) {
+        const std::string text = line + "\n";
+        return toChild >= 0 && ::write(toChild, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
+    void CloseInput() {
+        if (toChild >= 0) {
+            close(toChild);
+            toChild = -1;
+        }
+    }
+
+    // The next line of standard output; nothing once the output has ended or `limit` has passed.
+    std::optional<std::string> ReadLine(std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            if (const auto end = buffered.find('\n'); end != std::string::npos) {
+                std::string line = buffered.substr(0, end);
+                buffered.erase(0, end + 1);
+                return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (fromChild < 0 || left.count() <= 0) {
+                return std::nullopt;
+            }
+            pollfd ready{fromChild, POLLIN, 0};
+            if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+                continue;
+            }
+            char chunk[4096];
+            const ssize_t count = ::read(fromChild, chunk, sizeof chunk);
+            if (count <= 0) {
+                close(fromChild);
+                fromChild = -1;
+                continue;
+            }
+            buffered.append(chunk, static_cast<std::size_t>(count));
+        }
+    }
+
+    // The next line that is a JSON object (the script's answers, the bot's summary).
+    std::optional<nlohmann::json> ReadAnswer(std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (auto line = ReadLine(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()))) {
+            nlohmann::json answer = nlohmann::json::parse(*line, nullptr, false);
+            if (answer.is_object()) {
+                return answer;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void Kill() {
+        if (pid > 0 && !status) {
+            kill(pid, SIGKILL);
+        }
+    }
+
+    // The exit status (or 128 + signal); nothing when the program is still running at `limit`.
+    std::optional<int> Wait(std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!status && pid > 0) {
+            int raw = 0;
+            const pid_t done = waitpid(pid, &raw, WNOHANG);
+            if (done == pid) {
+                status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+                break;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                break;
+            }
+            usleep(2000);
+        }
+        return status;
+    }
+
+    // Standard output to its end (the program ends once its script has and nothing drives it).
+    std::vector<std::string> ReadAllLines(std::chrono::milliseconds limit) {
+        std::vector<std::string> lines;
+        while (auto line = ReadLine(limit)) {
+            lines.push_back(*line);
+        }
+        return lines;
+    }
+
+private:
+    pid_t pid = -1;
+    int toChild = -1;
+    int fromChild = -1;
+    std::string buffered;
+    std::optional<int> status;
+};
+
+// How many times `text` holds `part`.
+inline int CountOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace FaultTests
