@@ -25,6 +25,7 @@ namespace AdTests {
 using Common::FBConfigKey;
 using Common::GlobalParams;
 using Common::Velmo::AdManager;
+using Common::Velmo::AdPlacement;
 using Kind = TestSupport::ScriptedDirect::Kind;
 using DirectCode = Sdk::Ads::Direct::ErrorCode;
 using Sdk::Ads::Mediation::AdError;
