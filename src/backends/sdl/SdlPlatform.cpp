@@ -24,7 +24,7 @@ struct SdlPlatform::Impl {
 
     void RememberWindowedPlacement() {
         constexpr Uint32 NotOrdinary = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MINIMIZED |
-                                       SDL_WINDOW_MAXIMIZED | SDL_WINDOW_HIDDEN;
+                                       SDL_WINDOW_MAXIMIZED;
         if ((SDL_GetWindowFlags(window) & NotOrdinary) != 0) {
             return;
         }
