@@ -1,11 +1,18 @@
 #include "AutomationFixture.h"
 
+#include "app/ads/HouseAdView.h"
+#include "sdk/ads/AdNetworks.h"
+#include "sdk/ads/house/HouseAdNetwork.h"
+#include "sdk/analytics/DesktopAnalytics.h"
+
 #include "engine/settings/SettingsStore.h"
 #include "game/Common/FBConfigKey.h"
 #include "game/Common/PrefsKey.h"
 #include "game/Common/Velmo/PrefsUtility.h"
 #include "game/Next/NextPresenter.h"
 #include "game/Title/TitlePresenter.h"
+
+#include <algorithm>
 
 namespace AutomationTests {
 namespace {
@@ -73,8 +80,86 @@ TEST_F(AutoplayTest, PlaysAsManyRunsAsAskedAndContinuesASavedRun) {
     EXPECT_TRUE(IsTitleShowing());
 }
 
-TEST_F(AutoplayTest, StopsWhereTheGameDemandsAnAdvertThatNeverLoads) {
-    // The built-in pacing: a rewarded video is demanded from the third between-stage screen on.
+// The game as the program runs it: the house network serving both advert networks, drawn by
+// its view, and the analytics logger.
+class AdvertAutoplayTest : public AutoplayTest {
+protected:
+    // The fixture steps the launch through to the title, so the profile is set before it.
+    virtual Sdk::Ads::House::HouseAdProfile Profile() const { return {}; }
+
+    void SetUp() override {
+        house.SetProfile(Profile());
+        Sdk::Ads::SetNetworks(&house, &house);
+        Sdk::Analytics::SetLogger(analytics.get());
+        AutoplayTest::SetUp();
+        App::BuildHouseAdView(house);
+    }
+
+    void TearDown() override {
+        AutoplayTest::TearDown();
+        Sdk::Analytics::SetLogger(nullptr);
+        Sdk::Ads::SetNetworks(nullptr, nullptr);
+    }
+
+    std::vector<std::string> EventNames() const {
+        std::vector<std::string> names;
+        for (const auto& event : analytics->GetEvents()) {
+            names.push_back(event.name);
+        }
+        return names;
+    }
+
+    Sdk::Ads::House::HouseAdNetwork house{{}, 7};
+    std::unique_ptr<Sdk::Analytics::DesktopAnalytics> analytics = Sdk::Analytics::DesktopAnalytics::Open("");
+};
+
+TEST_F(AdvertAutoplayTest, ClosesTheAdvertsAndWatchesTheVideosTheDefaultPacingShows) {
+    // The built-in pacing: an interstitial every second between-stage screen, a rewarded video
+    // demanded from the third on.
+    remote.Activate({{Common::FBConfigKey::TotalStage, "8"}});
+    App::Automation::Autoplay bot({}, input);
+    Play(bot);
+
+    ASSERT_TRUE(bot.IsFinished());
+    EXPECT_FALSE(bot.HasFailed()) << bot.GetFailure();
+    EXPECT_EQ(bot.GetStats().stages, 8);
+    EXPECT_GT(bot.GetStats().videosWatched, 0);
+    EXPECT_GT(bot.GetStats().advertsClosed, bot.GetStats().videosWatched);
+    EXPECT_TRUE(IsTitleShowing());
+    // Nothing failed, so nothing was reported.
+    EXPECT_TRUE(EventNames().empty()) << EventNames().front();
+}
+
+class NoVideoAutoplayTest : public AdvertAutoplayTest {
+protected:
+    Sdk::Ads::House::HouseAdProfile Profile() const override {
+        Sdk::Ads::House::HouseAdProfile profile;
+        profile.Of(Sdk::Ads::House::AdFormat::Rewarded).fillRate = 0.0;
+        return profile;
+    }
+};
+
+TEST_F(NoVideoAutoplayTest, StopsWhereTheGameDemandsAVideoThatNeverFills) {
+    App::Automation::Autoplay bot({}, input);
+    Play(bot);
+
+    ASSERT_TRUE(bot.HasFailed());
+    EXPECT_NE(bot.GetFailure().find("offers only the rewarded-video button (nextMovieAdButton) and no video has shown"),
+              std::string::npos)
+        << bot.GetFailure();
+    EXPECT_EQ(bot.GetStats().stages, 3);
+    EXPECT_EQ(bot.GetStats().videosWatched, 0);
+    EXPECT_TRUE(refs.nextPresenter->GetGameObject().IsActiveInHierarchy());
+    EXPECT_EQ(bot.Summary(0.0)["autoplay"], "failed");
+    // The failed loads were reported.
+    const std::vector<std::string> names = EventNames();
+    EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& name) {
+        return name.find("_Reward_") != std::string::npos;
+    })) << (names.empty() ? "no events" : names.front());
+}
+
+TEST_F(AutoplayTest, StopsWhereTheGameDemandsAnAdvertWithNoNetworkToServeIt) {
+    // No network installed: nothing ever loads.
     App::Automation::Autoplay bot({}, input);
     Play(bot);
 
@@ -83,7 +168,6 @@ TEST_F(AutoplayTest, StopsWhereTheGameDemandsAnAdvertThatNeverLoads) {
         << bot.GetFailure();
     EXPECT_EQ(bot.GetStats().stages, 3);
     EXPECT_TRUE(refs.nextPresenter->GetGameObject().IsActiveInHierarchy());
-    EXPECT_EQ(bot.Summary(0.0)["autoplay"], "failed");
 }
 
 TEST_F(AutoplayTest, GivesUpWhenNothingOnTheScreenCanBePlayed) {

@@ -1,7 +1,10 @@
 #include "app/CommandLine.h"
+#include "app/ads/AdsOption.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,6 +44,9 @@ TEST(CommandLine, GoodArgumentsSetTheirOptions) {
         {{"--online"}, [](const Options& o) { return o.network == NetworkChoice::ForcedOnline; }},
         {{"--offline"}, [](const Options& o) { return o.network == NetworkChoice::ForcedOffline; }},
         {{"--quit-after", "2.5"}, [](const Options& o) { return o.quitAfterSeconds == 2.5; }},
+        {{"--ads", "profile.json"}, [](const Options& o) { return o.adsProfile == "profile.json"; }},
+        {{"--ads", R"({"latency": 1})"}, [](const Options& o) { return o.adsProfile == R"({"latency": 1})"; }},
+        {{"--ads={\"latency\": 1}"}, [](const Options& o) { return o.adsProfile == R"({"latency": 1})"; }},
         {{"--headless", "--script", "-", "--autoplay", "--seed", "7"},
          [](const Options& o) { return o.headless && o.autoplay && o.scriptPath == "-" && o.seed == 7u; }},
     };
@@ -84,12 +90,55 @@ TEST(CommandLine, BadArgumentsSayWhatIsWrong) {
         {{"--quit-after", "-1"}, "--quit-after needs a number of seconds"},
         {{"--quit-after", "inf"}, "--quit-after needs a number of seconds"},
         {{"--headless=yes"}, "--headless takes no value"},
+        {{"--ads"}, "--ads needs a value"},
+        {{"--ads="}, "--ads needs a profile"},
     };
     for (const auto& [arguments, message] : cases) {
         const App::ParseResult result = App::ParseCommandLine(arguments);
         EXPECT_NE(result.error.find(message), std::string::npos)
             << arguments.front() << ": got \"" << result.error << "\", wanted \"" << message << "\"";
     }
+}
+
+TEST(AdsOption, AProfileComesFromItsFileOrFromTheOptionItselfAndABadOneSaysWhy) {
+    const auto folder = std::filesystem::path(ODDCARD_TEST_BINARY_DIR) / "automation-scratch";
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "ads-profile.json").string();
+    std::ofstream(file) << R"({"rewarded": {"fillRate": 0.25}, "rewardCountdown": 2})";
+
+    struct Case {
+        std::string option;
+        // Part of the error, or empty when the profile is read.
+        std::string error;
+        double rewardedFill = 1.0;
+        float countdown = 5.0f;
+    };
+    const std::vector<Case> cases = {
+        {"", "", 1.0, 5.0f},
+        {file, "", 0.25, 2.0f},
+        {R"(  {"rewarded": {"fillRate": 0}})", "", 0.0, 5.0f},
+        {R"({"rewarded": {"fillRate": 2}})", "--ads: rewarded.fillRate must be a number from 0 to 1"},
+        {R"({"rewarded": )", "--ads: not JSON"},
+        {R"({"bogus": 1})", "--ads: unknown member bogus"},
+        {(folder / "no-such-profile.json").string(), "--ads: cannot read the ad profile"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto profile = App::ReadAdsProfile(c.option, error);
+        if (!c.error.empty()) {
+            EXPECT_FALSE(profile) << c.option;
+            EXPECT_NE(error.find(c.error), std::string::npos) << c.option << ": " << error;
+            continue;
+        }
+        ASSERT_TRUE(profile) << c.option << ": " << error;
+        EXPECT_EQ(profile->Of(Sdk::Ads::House::AdFormat::Rewarded).fillRate, c.rewardedFill) << c.option;
+        EXPECT_EQ(profile->rewardCountdownSeconds, c.countdown) << c.option;
+    }
+}
+
+TEST(AdsOption, TheSameRunSeedGivesTheNetworkTheSameSeed) {
+    EXPECT_EQ(App::HouseAdSeed(1u), App::HouseAdSeed(1u));
+    EXPECT_NE(App::HouseAdSeed(1u), App::HouseAdSeed(2u));
 }
 
 } // namespace

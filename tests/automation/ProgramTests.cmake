@@ -25,10 +25,11 @@ oddcard_program_test(script_from_standard_input 0
 oddcard_program_test(script_bad_lines 1
   MATCHES "is not JSON|no object has the path|\"quit\":true"
   ARGS --headless --script ${ODDCARD_SCRIPTS}/bad-lines.jsonl)
-# The bot plays a few stages, misses included, until the game time runs out.
+# The bot closes the launch's advert and plays a few stages, misses included, until the game
+# time runs out.
 oddcard_program_test(autoplay_few_stages 0
-  MATCHES "\"autoplay\":\"stopped\"|\"stages\":[1-9]"
-  ARGS --headless --seed 1 --autoplay --miss-rate 0.5 --quit-after 1.5)
+  MATCHES "\"autoplay\":\"stopped\"|\"stages\":[1-9]|\"advertsClosed\":[1-9]"
+  ARGS --headless --seed 1 --autoplay --miss-rate 0.5 --quit-after 6)
 # Values the program refuses before it starts.
 oddcard_program_test(bad_miss_rate 2 ARGS --headless --autoplay --miss-rate 2)
 oddcard_program_test(bad_runs 2 ARGS --headless --autoplay --runs 0)
@@ -49,3 +50,18 @@ add_test(NAME configcheck.bad_document
   COMMAND $<TARGET_FILE:oddcard-configcheck> ${ODDCARD_SCRIPTS}/bad-remote.json)
 set_tests_properties(configcheck.bad_document PROPERTIES WILL_FAIL TRUE)
 set_tests_properties(configcheck.bundled_document configcheck.bad_document PROPERTIES LABELS program)
+
+# Adverts from the house network by its default profile: the bot closes every interstitial and
+# watches every rewarded video the pacing asks for, and plays the 200 stages through.
+oddcard_program_test(autoplay_default_whole_run 0
+  MATCHES "\"autoplay\":\"finished\".*\"stages\":200.*\"advertsClosed\":[1-9].*\"videosWatched\":[1-9]"
+  ARGS --headless --seed 1 --autoplay)
+# A profile in which no rewarded video ever fills: the bot stops where the game demands one.
+oddcard_program_test(autoplay_no_video_fill 1
+  MATCHES "\"autoplay\":\"failed\".*offers only the rewarded-video button.*\"stages\":3"
+  ARGS --headless --seed 1 --autoplay --ads ${ODDCARD_SCRIPTS}/no-video-fill.json)
+# The failed video loads of that profile, as the events command lists them.
+oddcard_program_test(script_advert_events 0
+  MATCHES "\"events\":..\"name\":\"[A-Z]+_Reward_"
+  ARGS --headless --seed 1 --ads ${ODDCARD_SCRIPTS}/no-video-fill.json --script ${ODDCARD_SCRIPTS}/advert-events.jsonl)
+oddcard_program_test(bad_ads_profile 2 ARGS --headless --ads ${ODDCARD_SCRIPTS}/no-such-profile.json)

@@ -8,6 +8,7 @@
 #include "game/Common/Velmo/PrefsUtility.h"
 #include "game/Common/Velmo/Util.h"
 #include "game/Select/SelectPresenter.h"
+#include "sdk/analytics/DesktopAnalytics.h"
 #include "game/Title/TitlePresenter.h"
 
 #include <algorithm>
@@ -48,6 +49,7 @@ TEST_F(ScriptTest, EveryCommandAnswersWithItsOwnFieldsAndTheCommonOnes) {
         {R"({"setPref": {"StageNumber": 4}})", "setPref"},
         {R"({"pref": "StageNumber"})", "type"},
         {R"({"expect": {"pref": "StageNumber", "value": 4}})", "value"},
+        {R"({"events": true})", "events"},
         {R"({"quit": true})", "quit"},
     };
     std::string script;
@@ -406,6 +408,30 @@ TEST_F(ScriptTest, ScreenshotGoesToTheRenderer) {
     EXPECT_EQ(answers[1]["ok"], false);
     EXPECT_TRUE(Contains(answers[1], "the screenshot was not written: no room left"));
     EXPECT_EQ(written, (std::vector<std::string>{"title.png", "full.png"}));
+}
+
+TEST_F(ScriptTest, EventsAnswersThisProcesssAnalyticsEventsInOrder) {
+    auto analytics = Sdk::Analytics::DesktopAnalytics::Open("");
+    App::Automation::ScriptServices services = Services();
+    services.analytics = analytics.get();
+    analytics->LogEvent("MAX_Banner_NoFill");
+    const auto answers = Run(R"({"events": true}
+{"events": "all"}
+)",
+                             services);
+    ASSERT_EQ(answers.size(), 2u);
+    ASSERT_EQ(answers[0]["events"].size(), 1u);
+    EXPECT_EQ(answers[0]["events"][0]["name"], "MAX_Banner_NoFill");
+    EXPECT_TRUE(answers[0]["events"][0]["at"].get<std::string>().ends_with("Z"));
+    EXPECT_EQ(answers[1]["ok"], false);
+    EXPECT_TRUE(Contains(answers[1], "events takes true"));
+
+    // Later events follow the earlier ones.
+    analytics->LogEvent("LAP_Reward_NoFill");
+    const json later = Run("{\"events\": true}\n", services).at(0);
+    ASSERT_EQ(later["events"].size(), 2u);
+    EXPECT_EQ(later["events"][0]["name"], "MAX_Banner_NoFill");
+    EXPECT_EQ(later["events"][1]["name"], "LAP_Reward_NoFill");
 }
 
 TEST_F(ScriptTest, BlankLinesAreSkippedAndIdsComeBack) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/device/Device.h"
+#include "engine/log/Log.h"
 #include "engine/ui/UI.h"
 #include "game/Common/Velmo/AdManager.h"
 
@@ -172,6 +173,8 @@ std::vector<HouseAdView::Shown> HouseAdView::GetShown() const {
 HouseAdView::Entry HouseAdView::Build(const ShownAd& ad) {
     Entry entry;
     entry.ad = ad;
+    Engine::Log::Info("House ads: " + std::string(ObjectName(ad.format)) + " shown (" +
+                      (ad.network == NetworkKind::Mediation ? "mediation " : "direct ") + ad.unit + ")");
     Engine::GameObject& root = GetGameObject().CreateChild(std::string(ObjectName(ad.format)));
     entry.object = &root;
     const bool fullScreen = IsFullScreen(ad.format);
