@@ -95,6 +95,39 @@ std::string ReadAsDeclared(const std::string& key, const DefaultValue& declared)
     return FBConfigUtility::GetValueString(key);
 }
 
+// `document` in a file of `folder`, as the service's source.
+Sdk::RemoteConfig::DesktopRemoteConfigOptions Serving(const fs::path& folder, const json& document) {
+    const fs::path file = folder / "remote.json";
+    std::ofstream(file, std::ios::trunc) << document.dump();
+    Sdk::RemoteConfig::DesktopRemoteConfigOptions options;
+    options.sourceUrl = "file://" + file.string();
+    return options;
+}
+
+// The start-up's course with the game's defaults: registered, fetched, activated; the game then
+// reads through FBConfigUtility.
+Sdk::RemoteConfig::FetchOutcome FetchAndActivate(Sdk::RemoteConfig::DesktopRemoteConfig& service) {
+    service.SetDefaults(Common::Consts::FBConfigParameter);
+    FBConfigUtility::SetService(&service);
+    std::promise<Sdk::RemoteConfig::FetchOutcome> ended;
+    service.Fetch(0s, [&](Sdk::RemoteConfig::FetchOutcome outcome) { ended.set_value(outcome); });
+    const Sdk::RemoteConfig::FetchOutcome outcome = ended.get_future().get();
+    service.WaitForFetches();
+    service.ActivateFetched();
+    return outcome;
+}
+
+// A good value of the key's type that is not its default.
+json OtherGoodValue(const DefaultValue& value) {
+    if (const auto* number = std::get_if<std::int32_t>(&value)) {
+        return *number + 1;
+    }
+    if (const auto* flag = std::get_if<bool>(&value)) {
+        return !*flag;
+    }
+    return std::get<std::string>(value) + "1";
+}
+
 TEST(RemoteConfigValues, EveryKeyWithABadValueIsLoggedAndAnswersItsDefault) {
     const fs::path folder = CaseFolder("config-values");
     for (const BadValue& bad : BadValues) {
@@ -104,20 +137,9 @@ TEST(RemoteConfigValues, EveryKeyWithABadValueIsLoggedAndAnswersItsDefault) {
         for (const auto& entry : Common::Consts::FBConfigParameter) {
             document[entry.key] = bad.value;
         }
-        const fs::path file = folder / "remote.json";
-        std::ofstream(file, std::ios::trunc) << document.dump();
-
-        Sdk::RemoteConfig::DesktopRemoteConfigOptions options;
-        options.sourceUrl = "file://" + file.string();
-        Sdk::RemoteConfig::DesktopRemoteConfig service(options);
-        service.SetDefaults(Common::Consts::FBConfigParameter);
-        FBConfigUtility::SetService(&service);
+        Sdk::RemoteConfig::DesktopRemoteConfig service(Serving(folder, document));
         Engine::Log::Capture log;
-        std::promise<Sdk::RemoteConfig::FetchOutcome> ended;
-        service.Fetch(0s, [&](Sdk::RemoteConfig::FetchOutcome outcome) { ended.set_value(outcome); });
-        ASSERT_EQ(ended.get_future().get(), Sdk::RemoteConfig::FetchOutcome::Completed);
-        service.WaitForFetches();
-        service.ActivateFetched();
+        ASSERT_EQ(FetchAndActivate(service), Sdk::RemoteConfig::FetchOutcome::Completed);
 
         for (const auto& entry : Common::Consts::FBConfigParameter) {
             const std::string answered = ReadAsDeclared(entry.key, entry.value);
@@ -140,29 +162,22 @@ TEST(RemoteConfigValues, EveryKeyWithABadValueIsLoggedAndAnswersItsDefault) {
 TEST(RemoteConfigValues, AKeyLeftOutAnswersItsDefaultWithoutAWord) {
     const fs::path folder = CaseFolder("config-missing");
     for (const auto& left : Common::Consts::FBConfigParameter) {
+        // Every other key is changed, so the left-out one is seen to keep its own default.
         json document = json::object();
         for (const auto& entry : Common::Consts::FBConfigParameter) {
             if (entry.key != left.key) {
-                document[entry.key] = json::parse(DefaultText(entry.value), nullptr, false).is_discarded() ||
-                                              std::holds_alternative<std::string>(entry.value)
-                                          ? json(DefaultText(entry.value))
-                                          : json::parse(DefaultText(entry.value));
+                document[entry.key] = OtherGoodValue(entry.value);
             }
         }
-        const fs::path file = folder / "remote.json";
-        std::ofstream(file, std::ios::trunc) << document.dump();
-        Sdk::RemoteConfig::DesktopRemoteConfigOptions options;
-        options.sourceUrl = "file://" + file.string();
-        Sdk::RemoteConfig::DesktopRemoteConfig service(options);
-        service.SetDefaults(Common::Consts::FBConfigParameter);
-        FBConfigUtility::SetService(&service);
+        Sdk::RemoteConfig::DesktopRemoteConfig service(Serving(folder, document));
         Engine::Log::Capture log;
-        std::promise<void> ended;
-        service.Fetch(0s, [&](Sdk::RemoteConfig::FetchOutcome) { ended.set_value(); });
-        ended.get_future().get();
-        service.WaitForFetches();
-        service.ActivateFetched();
+        ASSERT_EQ(FetchAndActivate(service), Sdk::RemoteConfig::FetchOutcome::Completed);
         EXPECT_EQ(ReadAsDeclared(left.key, left.value), DefaultText(left.value)) << left.key;
+        for (const auto& entry : Common::Consts::FBConfigParameter) {
+            if (entry.key != left.key) {
+                EXPECT_NE(ReadAsDeclared(entry.key, entry.value), DefaultText(entry.value)) << entry.key;
+            }
+        }
         EXPECT_TRUE(log.Entries().empty()) << left.key << ": " << log.Entries().front().text;
         FBConfigUtility::SetService(nullptr);
     }
