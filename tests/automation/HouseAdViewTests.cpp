@@ -84,6 +84,8 @@ TEST_F(HouseAdViewTest, EachAdvertLiesAtItsPixelRectangleOnAnyScreen) {
         // A landscape window letterboxes the canvas: the pixel rectangle must still hold.
         {"direct rectangle, wide window", {1600, 900}, direct(960, 320, 300), "AdRectangle", {320, 300, 960, 540}},
         {"direct banner", {540, 960}, direct(540, 0, 864), "AdBanner", {0, 864, 540, 96}},
+        // Narrower than the screen: a rectangle, however small the window.
+        {"direct rectangle, small window", {540, 960}, direct(486, 27, 481), "AdRectangle", {27, 481, 486, 273.375f}},
         {"interstitial, small window", {540, 960}, interstitial, "AdInterstitial", {0, 0, 540, 960}},
     };
     for (const Case& c : cases) {

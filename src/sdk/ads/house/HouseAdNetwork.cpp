@@ -1,6 +1,7 @@
 #include "sdk/ads/house/HouseAdNetwork.h"
 
 #include "engine/core/Runtime.h"
+#include "engine/device/Device.h"
 #include "engine/log/Log.h"
 #include "engine/scheduler/Scheduler.h"
 
@@ -247,11 +248,14 @@ private:
     std::shared_ptr<DirectCore> core;
 };
 
+bool IsScreenWide(int width) { return width >= Engine::GetRuntime().GetDevice().GetScreenSize().x; }
+
 class HouseLayoutAd final : public Direct::LayoutAd {
 public:
     HouseLayoutAd(std::shared_ptr<State> state, std::string slotId, int width)
-        // The interface does not say which slot a layout advert is for; the banner is the narrow one.
-        : ad(std::move(state), this, std::move(slotId), width >= 600 ? AdFormat::Rectangle : AdFormat::Banner, width) {}
+        // The interface does not say which slot a layout advert is for; the banner is the one
+        // that spans the screen, a rectangle leaves a margin at either side.
+        : ad(std::move(state), this, std::move(slotId), IsScreenWide(width) ? AdFormat::Banner : AdFormat::Rectangle, width) {}
     const std::string& GetSlotId() const override { return ad.SlotId(); }
     AdState GetState() const override { return ad.GetState(); }
     void SetLoadListener(Direct::LoadListener* listener) override { ad.SetLoadListener(listener); }
