@@ -75,8 +75,8 @@ void Place(Engine::GameObject& object, glm::vec2 position, glm::vec2 size) {
 // What each house advert says: the game promoting its own two kinds of stage.
 const char* Promotion(AdFormat format) {
     switch (format) {
-    case AdFormat::Banner: return "ODD CARD  ちがうマークのカードを探せ!";
-    case AdFormat::Rectangle: return "ODD CARD\n<size=40>ふせたカードを当てろ!</size>";
+    case AdFormat::Banner: return "ODD CARD  ちがうマークを探せ!";
+    case AdFormat::Rectangle: return "ODD CARD\nふせたカードを当てろ!\n全200ステージ";
     case AdFormat::Interstitial: return "ODD CARD\n<size=56>ちがうマークのカードを探せ!\n全200ステージで脳年齢をはかろう</size>";
     case AdFormat::Rewarded: return "ODD CARD\n<size=56>ふせたカードを当てろ!\n見終わると次のステージへ進めます</size>";
     case AdFormat::AppOpen: return "ODD CARD\n<size=56>今日の脳年齢は何才?</size>";
@@ -226,17 +226,25 @@ void HouseAdView::Layout(Entry& entry) {
     Engine::GameObject* message = root->FindChild("message");
     Engine::GameObject* badge = root->FindChild("badge");
     if (!IsFullScreen(entry.ad.format)) {
-        // Badge in the top-left corner, the message filling the rest.
-        const glm::vec2 badgeSize{std::max(size.y * 0.5f, 48.0f) * 1.6f, std::max(size.y * 0.5f, 48.0f) * 0.8f};
-        const float lines = entry.ad.format == AdFormat::Banner ? 1.0f : 3.0f;
+        // Badge in the top-left corner; a banner's message beside it, a rectangle's across it.
+        const float badgeHeight = std::clamp(size.y * 0.45f, 36.0f, 64.0f);
+        const glm::vec2 badgeSize{badgeHeight * 1.8f, badgeHeight};
         if (badge) {
             Place(*badge, {-size.x * 0.5f + badgeSize.x * 0.5f, size.y * 0.5f - badgeSize.y * 0.5f}, badgeSize);
-            Place(*badge->FindChild("Text"), {0.0f, 0.0f}, badgeSize);
-            badge->FindChild("Text")->GetComponent<Engine::UI::Label>()->fontSize = badgeSize.y * 0.6f;
+            Engine::GameObject* text = badge->FindChild("Text");
+            Place(*text, {0.0f, 0.0f}, badgeSize);
+            text->GetComponent<Engine::UI::Label>()->fontSize = badgeSize.y * 0.7f;
         }
         if (message) {
-            Place(*message, {badgeSize.x * 0.5f, 0.0f}, {size.x - badgeSize.x, size.y});
-            message->GetComponent<Engine::UI::Label>()->fontSize = std::min(size.y * 0.6f / lines, size.x / 22.0f);
+            auto* label = message->GetComponent<Engine::UI::Label>();
+            if (entry.ad.format == AdFormat::Banner) {
+                const float width = size.x - badgeSize.x;
+                Place(*message, {badgeSize.x * 0.5f, 0.0f}, {width * 0.95f, size.y});
+                label->fontSize = std::min(size.y * 0.4f, width / 18.0f);
+            } else {
+                Place(*message, {0.0f, -badgeSize.y * 0.25f}, {size.x * 0.9f, size.y - badgeSize.y});
+                label->fontSize = std::min(size.y * 0.13f, size.x / 14.0f);
+            }
         }
         return;
     }
