@@ -173,18 +173,13 @@ void AdManager::MaxInit() {
         return;
     }
     Mediation::MediationEvents& events = Sdk::Ads::GetMediation().Events();
-    events.BannerLoadFailed
-        .Subscribe([this](const std::string&, const Mediation::AdError& error) { OnMaxBannerLoadFailed(error); })
-        .AddTo(*this);
-    events.RectangleLoadFailed
-        .Subscribe([this](const std::string&, const Mediation::AdError& error) { OnMaxRectangleLoadFailed(error); })
-        .AddTo(*this);
-    events.InterstitialLoadFailed
-        .Subscribe([this](const std::string&, const Mediation::AdError& error) { OnMaxInterstitialLoadFailed(error); })
-        .AddTo(*this);
-    events.RewardedLoadFailed
-        .Subscribe([this](const std::string&, const Mediation::AdError& error) { OnMaxRewardedLoadFailed(error); })
-        .AddTo(*this);
+    const auto onLoadFailed = [this](Slot slot) {
+        return [this, slot](const std::string&, const Mediation::AdError& error) { OnMaxLoadFailed(slot, error); };
+    };
+    events.BannerLoadFailed.Subscribe(onLoadFailed(Slot::Banner)).AddTo(*this);
+    events.RectangleLoadFailed.Subscribe(onLoadFailed(Slot::Rectangle)).AddTo(*this);
+    events.InterstitialLoadFailed.Subscribe(onLoadFailed(Slot::Interstitial)).AddTo(*this);
+    events.RewardedLoadFailed.Subscribe(onLoadFailed(Slot::RewardedVideo)).AddTo(*this);
     events.InterstitialHidden.Subscribe([this](const std::string&) { OnMaxInterstitialHidden(); }).AddTo(*this);
     events.RewardedHidden.Subscribe([this](const std::string&) { OnMaxRewardedHidden(); }).AddTo(*this);
     events.RewardReceived.Subscribe([this](const std::string&) { shownRewardVideo.OnNext(); }).AddTo(*this);
@@ -212,47 +207,40 @@ void AdManager::InitSubject() {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Mediation events
 
-void AdManager::OnMaxBannerLoadFailed(const Mediation::AdError& error) {
+void AdManager::OnMaxLoadFailed(Slot slot, const Mediation::AdError& error) {
+    static constexpr std::array<std::string_view, SlotCount> Names{"Banner", "Rectangle", "Reward", "Interstitial"};
+    const std::string_view name = Names[static_cast<std::size_t>(slot)];
     const std::string text = GetMaxErrorMessage(error.code);
-    Engine::Log::Warning("MaxBanner: OnAdLoadFailedEvent " + text);
-    SendLogEvent("MAX_Banner_" + text + " " + error.message);
-    if (error.code != Mediation::NetworkErrorCode) {
-        HideBanner();
-        GlobalParams::IsShowBannerMax = false;
+    Engine::Log::Warning("Max" + std::string(name) + ": OnAdLoadFailedEvent " + text);
+    std::string event = "MAX_" + std::string(name) + "_" + text;
+    // The layout adverts' reports have always carried a blank (and the banner the message).
+    if (slot == Slot::Banner) {
+        event += " " + error.message;
+    } else if (slot == Slot::Rectangle) {
+        event += " ";
     }
-    ScheduleRetry(Slot::Banner, Source::Mediation, [](AdManager& ads) { ads.RequestBanner(); });
-}
+    SendLogEvent(event);
 
-void AdManager::OnMaxRectangleLoadFailed(const Mediation::AdError& error) {
-    const std::string text = GetMaxErrorMessage(error.code);
-    Engine::Log::Warning("MaxRectangle: OnAdLoadFailedEvent " + text);
-    SendLogEvent("MAX_Rectangle_" + text + " ");
+    // A network error stays and retries here; anything else moves the slot to the direct network.
     if (error.code != Mediation::NetworkErrorCode) {
-        HideRectangle();
-        GlobalParams::IsShowRectangleMax = false;
+        if (slot == Slot::Banner) {
+            HideBanner();
+        } else if (slot == Slot::Rectangle) {
+            HideRectangle();
+        }
+        *SlotFlag(slot) = false;
     }
-    ScheduleRetry(Slot::Rectangle, Source::Mediation, [](AdManager& ads) { ads.RequestRectangle(); });
-}
-
-void AdManager::OnMaxInterstitialLoadFailed(const Mediation::AdError& error) {
-    const std::string text = GetMaxErrorMessage(error.code);
-    Engine::Log::Warning("MaxInterstitial: OnAdLoadFailedEvent " + text);
-    SendLogEvent("MAX_Interstitial_" + text);
-    if (error.code != Mediation::NetworkErrorCode) {
-        GlobalParams::IsShowInterstitialMax = false;
+    if (slot == Slot::Interstitial) {
+        isInterstitialAdStockError = error.code == Mediation::NoFillCode;
     }
-    isInterstitialAdStockError = error.code == Mediation::NoFillCode;
-    ScheduleRetry(Slot::Interstitial, Source::Mediation, [](AdManager& ads) { ads.requestInterstitial.OnNext(); });
-}
-
-void AdManager::OnMaxRewardedLoadFailed(const Mediation::AdError& error) {
-    const std::string text = GetMaxErrorMessage(error.code);
-    Engine::Log::Warning("MaxReward: OnAdLoadFailedEvent " + text);
-    SendLogEvent("MAX_Reward_" + text);
-    if (error.code != Mediation::NetworkErrorCode) {
-        GlobalParams::IsShowMovieAdMax = false;
-    }
-    ScheduleRetry(Slot::RewardedVideo, Source::Mediation, [](AdManager& ads) { ads.RequestMovieAd(); });
+    ScheduleRetry(slot, Source::Mediation, [slot](AdManager& ads) {
+        switch (slot) {
+        case Slot::Banner: ads.RequestBanner(); break;
+        case Slot::Rectangle: ads.RequestRectangle(); break;
+        case Slot::RewardedVideo: ads.RequestMovieAd(); break;
+        case Slot::Interstitial: ads.requestInterstitial.OnNext(); break;
+        }
+    });
 }
 
 void AdManager::OnMaxInterstitialHidden() {

@@ -132,10 +132,7 @@ private:
     bool IsTrackingAuthorized() const { return true; }
 
     // [SECTION] Mediation events
-    void OnMaxBannerLoadFailed(const Sdk::Ads::Mediation::AdError& error);
-    void OnMaxRectangleLoadFailed(const Sdk::Ads::Mediation::AdError& error);
-    void OnMaxInterstitialLoadFailed(const Sdk::Ads::Mediation::AdError& error);
-    void OnMaxRewardedLoadFailed(const Sdk::Ads::Mediation::AdError& error);
+    void OnMaxLoadFailed(Slot slot, const Sdk::Ads::Mediation::AdError& error);
     void OnMaxInterstitialHidden();
     void OnMaxRewardedHidden();
     void OnAppOpenLoaded();
@@ -148,11 +145,11 @@ private:
     void RequestFiveRectangle();
     Engine::Task RequestFiveRectangleSequence();
     void ShowMaxRectangle();
-    void ShowFiveRectangle();
+    // The one direct rectangle, at either position.
+    void ShowFiveRectangleAt(const AdPlacement& placement);
     void HideRectangle();
     void HideFiveRectangle();
     void ShowMaxPopupRectangle();
-    void ShowPopupFiveRectangle();
     void HidePopupRectangle();
     void RefreshFiveRectangle();
 
@@ -168,6 +165,8 @@ private:
     // The request a direct-network failure of the slot leads to (a retry or a move).
     void RequestDirectSlot(Slot slot);
     void HandleDirectSlotError(Slot slot, Sdk::Ads::Direct::ErrorCode errorCode);
+    // View errors only concern the banner and the rectangle.
+    void OnFiveAdError(Sdk::Ads::Direct::Ad& f, Sdk::Ads::Direct::ErrorCode errorCode, bool isViewError);
 
     // [SECTION] Helpers
     // At most one retry waits per slot and network: repeated failures while one waits are

@@ -95,12 +95,14 @@ void AdManager::HandleDirectSlotError(Slot slot, Direct::ErrorCode errorCode) {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Listener calls
 
-void AdManager::OnFiveAdLoadError(Direct::Ad& f, Direct::ErrorCode errorCode) {
+void AdManager::OnFiveAdError(Direct::Ad& f, Direct::ErrorCode errorCode, bool isViewError) {
     // Copied first: a request below may replace (and retire) this very advert.
     const std::string slotId = f.GetSlotId();
     const std::string text = GetFiveErrorMessage(errorCode);
     std::string name = text;
-    if (const std::optional<Slot> slot = FindErrorSlot(slotId, false)) {
+    // A slot id of no configured slot, and full-screen adverts failing on screen, are only
+    // counted, under the bare text.
+    if (const std::optional<Slot> slot = FindErrorSlot(slotId, isViewError)) {
         name = std::string(SlotTexts[static_cast<std::size_t>(*slot)].eventPrefix) + text;
         if (*slot == Slot::Interstitial) {
             isInterstitialAdStockError = errorCode == Direct::ErrorCode::NoAd;
@@ -110,17 +112,9 @@ void AdManager::OnFiveAdLoadError(Direct::Ad& f, Direct::ErrorCode errorCode) {
     SendLogEvent(name);
 }
 
-void AdManager::OnFiveAdViewError(Direct::Ad& f, Direct::ErrorCode errorCode) {
-    const std::string slotId = f.GetSlotId();
-    const std::string text = GetFiveErrorMessage(errorCode);
-    std::string name = text;
-    // Full-screen adverts that fail on screen are only counted.
-    if (const std::optional<Slot> slot = FindErrorSlot(slotId, true)) {
-        name = std::string(SlotTexts[static_cast<std::size_t>(*slot)].eventPrefix) + text;
-        HandleDirectSlotError(*slot, errorCode);
-    }
-    SendLogEvent(name);
-}
+void AdManager::OnFiveAdLoadError(Direct::Ad& f, Direct::ErrorCode errorCode) { OnFiveAdError(f, errorCode, false); }
+
+void AdManager::OnFiveAdViewError(Direct::Ad& f, Direct::ErrorCode errorCode) { OnFiveAdError(f, errorCode, true); }
 
 void AdManager::OnFiveAdClose(Direct::Ad& f) {
     const std::string slotId = f.GetSlotId();

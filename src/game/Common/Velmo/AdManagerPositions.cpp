@@ -175,7 +175,7 @@ void AdManager::ShowRectangle() {
     if (GlobalParams::IsShowRectangleMax) {
         ShowMaxRectangle();
     } else {
-        ShowFiveRectangle();
+        ShowFiveRectangleAt(GetFiveRectangleRect());
     }
 }
 
@@ -184,14 +184,15 @@ void AdManager::ShowMaxRectangle() {
     HidePopupRectangle();
 }
 
-void AdManager::ShowFiveRectangle() {
+void AdManager::ShowFiveRectangleAt(const AdPlacement& placement) {
     if (!fiveRectangleAd) {
         return;
     }
-    HidePopupRectangle();
+    // Off its other position first; it stays off (Hide) if it has not loaded.
+    HideFiveRectangle();
     if (IsLayoutLoaded(fiveRectangleAd.get())) {
         fiveRectangleStatus = FiveRectangleStatus::Show;
-        PlaceAt(*fiveRectangleAd, GetFiveRectangleRect());
+        PlaceAt(*fiveRectangleAd, placement);
     }
 }
 
@@ -215,24 +216,13 @@ void AdManager::ShowPopupRectangle() {
     if (GlobalParams::IsShowRectangleMax) {
         ShowMaxPopupRectangle();
     } else {
-        ShowPopupFiveRectangle();
+        ShowFiveRectangleAt(GetFivePopupRectangleRect());
     }
 }
 
 void AdManager::ShowMaxPopupRectangle() {
     Sdk::Ads::GetMediation().ShowRectangle(Value(FBConfigKey::MaxPopupRectangleId));
     HideRectangle();
-}
-
-void AdManager::ShowPopupFiveRectangle() {
-    if (!fiveRectangleAd) {
-        return;
-    }
-    HideRectangle();
-    if (IsLayoutLoaded(fiveRectangleAd.get())) {
-        fiveRectangleStatus = FiveRectangleStatus::Show;
-        PlaceAt(*fiveRectangleAd, GetFivePopupRectangleRect());
-    }
 }
 
 void AdManager::HidePopupRectangle() {
