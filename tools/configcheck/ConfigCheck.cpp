@@ -2,6 +2,7 @@
 
 #include "game/Common/Consts.h"
 #include "game/Common/FBConfigKey.h"
+#include "game/Common/Velmo/AdManager.h"
 #include "sdk/remoteconfig/RemoteConfig.h"
 
 #include <nlohmann/json.hpp>
@@ -59,24 +60,17 @@ FormCheck DirectSlot() {
     };
 }
 
-// The game splits a list at every comma and keeps what lies between, spaces and empty entries
-// included, so any of those would be asked for as a slot id.
+// Split as the game splits a list (at every comma, spaces and empty entries kept), so each
+// entry is what the game would ask the network for.
 FormCheck DirectSlotList() {
     return [](const Json& value) -> std::optional<std::string> {
-        const auto text = value.get<std::string>();
-        std::size_t start = 0;
-        while (true) {
-            const std::size_t comma = text.find(',', start);
-            const std::string_view id = std::string_view(text).substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        for (const std::string& id : Common::Velmo::AdManager::GetAdIds(value.get<std::string>())) {
             if (!IsDigits(id, 6)) {
-                return "must be direct-network slot ids of 6 decimal digits separated by \",\" (no spaces); \"" +
-                       std::string(id) + "\" is not one";
+                return "must be direct-network slot ids of 6 decimal digits separated by \",\" (no spaces); \"" + id +
+                       "\" is not one";
             }
-            if (comma == std::string::npos) {
-                return std::nullopt;
-            }
-            start = comma + 1;
         }
+        return std::nullopt;
     };
 }
 
@@ -91,22 +85,26 @@ FormCheck Percentage() {
 }
 
 // The game compares versions as whole numbers weighing each part by 100, so a part above 99
-// would read as a later version than it is.
+// would read as a later version than it is; the build's own version has one to four parts.
 FormCheck Version() {
     return [](const Json& value) -> std::optional<std::string> {
         const auto text = value.get<std::string>();
+        int parts = 0;
+        bool ok = true;
         std::size_t start = 0;
-        while (true) {
-            const std::size_t dot = text.find('.', start);
-            const std::string_view part = std::string_view(text).substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-            if (part.empty() || part.size() > 2 || !std::all_of(part.begin(), part.end(), [](unsigned char c) { return std::isdigit(c); })) {
-                return "must be a version: whole numbers from 0 to 99 separated by \".\", such as \"0.9.0\"";
+        for (std::size_t end = 0; ok && end <= text.size(); ++end) {
+            if (end < text.size() && text[end] != '.') {
+                ok = std::isdigit(static_cast<unsigned char>(text[end])) != 0 && end - start < 2;
+                continue;
             }
-            if (dot == std::string::npos) {
-                return std::nullopt;
-            }
-            start = dot + 1;
+            ok = end > start;
+            ++parts;
+            start = end + 1;
         }
+        if (ok && parts <= 4) {
+            return std::nullopt;
+        }
+        return "must be a version: one to four whole numbers from 0 to 99 separated by \".\", such as \"0.9.0\"";
     };
 }
 
