@@ -1,5 +1,7 @@
 #include "app/ads/HouseAdView.h"
 
+#include "app/screens/BaseScreen.h"
+
 #include "engine/core/Runtime.h"
 #include "engine/device/Device.h"
 #include "engine/log/Log.h"
@@ -47,16 +49,15 @@ PixelRect DirectRectangle(bool popup) {
     return {std::trunc(placed.x), std::trunc(placed.y), width, RectangleAspect * width};
 }
 
+// Placed by Layout every frame, so made at the origin.
 Engine::UI::Image& AddPart(Engine::GameObject& parent, std::string name, glm::vec4 colour, bool catchesPresses) {
-    auto& image = parent.CreateChild(std::move(name)).AddComponent<Engine::UI::Image>();
-    image.color = colour;
+    Engine::UI::Image& image = AddImage(parent, std::move(name), "", glm::vec3(0.0f), glm::vec2(0.0f), colour);
     image.raycastTarget = catchesPresses;
     return image;
 }
 
 Engine::UI::Label& AddText(Engine::GameObject& parent, std::string name, std::string text, glm::vec4 colour) {
-    auto& label = parent.CreateChild(std::move(name)).AddComponent<Engine::UI::Label>();
-    label.text = std::move(text);
+    Engine::UI::Label& label = AddLabel(parent, std::move(name), std::move(text), glm::vec3(0.0f), glm::vec2(0.0f), 60.0f);
     label.color = colour;
     label.bold = true;
     return label;
