@@ -444,7 +444,12 @@ void Program::TakeScreenshot() {
         Engine::Log::Warning("no data folder: the screenshot is not written");
         return;
     }
-    const std::string path = (fs::path(dataDir) / ("screenshot-" + std::to_string(++screenshots) + ".png")).string();
+    // Numbers go on from the last launch's: a new screenshot never replaces an older one.
+    std::string path;
+    std::error_code error;
+    do {
+        path = (fs::path(dataDir) / ("screenshot-" + std::to_string(++screenshots) + ".png")).string();
+    } while (fs::exists(path, error));
     const Backends::Status status = renderer->Screenshot(path);
     if (status.IsOk()) {
         Engine::Log::Info("screenshot written: " + path);
