@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The game in a real window on a virtual X screen, as a player's desktop would run it, with a
+# bare GL program on the same software driver measured in the same run for comparison:
+#   - launch: real seconds from the process start to the first frame drawn, and to the title
+#     taking presses (with the bundled document as shipped, and with the launch advert off);
+#   - CPU share of one core, idle on the title and during play by the bot, at 30 frames a second;
+#   - peak memory (resident high-water mark) of the game and of glxgears;
+#   - the size of an installed copy.
+# Runs itself under xvfb-run when there is no display.
+#
+#   bench/window/window_bench.sh [build-dir] [repetitions] [sample-seconds]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+repetitions=${2:-5}
+sample=${3:-10}
+
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1080x1920x24" "$0" "$build" "$repetitions" "$sample"
+fi
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+source "$root/tests/window_program/drive.sh"
+
+work=$(mktemp -d)
+trap 'game_cleanup; rm -rf "$work"' EXIT
+program="$build/oddcard"
+# The launch advert off, as bench/launch_to_title.sh has it: it waits on the advert network and
+# on the player closing it, which is not the game's own time.
+sed 's/"AndroidMaxAppOpen": *"[^"]*"/"AndroidMaxAppOpen": ""/' "$root/assets/Config/remote.json" >"$work/no-launch-advert.json"
+ticks=$(getconf CLK_TCK)
+
+median() { sort -n | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] }'; }
+range() { sort -n | awk '{ v[NR] = $1 } END { printf "min %.3f  median %.3f  max %.3f", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+peak_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
+
+echo "machine: $(nproc) cores, $(glxinfo -B 2>/dev/null | sed -n 's/^ *OpenGL renderer string: //p'), load $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# Exec and dynamic linking happen before the game's own clock starts (its first static
+# initialiser); measured apart on --version and added to the in-process times.
+for _ in $(seq "$repetitions"); do
+  start=$(date +%s%N)
+  "$program" --version >/dev/null
+  echo "$(( $(date +%s%N) - start ))" | awk '{ print $1 / 1e9 }'
+done >"$work/exec"
+exec_seconds=$(median <"$work/exec")
+
+# One launch: first frame (the answer to a wait of no time comes after the first frame) and
+# the title, in the game's own real seconds.
+launch() {
+  local document=$1 data=$work/data-$RANDOM
+  printf '%s\n' '{"wait": 0}' '{"waitFor": "TitlePresenter/startButton", "timeout": 60}' '{"quit": true}' |
+    "$program" --seed 1 --data-dir "$data" --config-url "file://$document" --script - 2>/dev/null |
+    jq -r '.wall' | head -2 | tr '\n' ' '
+  echo
+  rm -rf "$data"
+}
+for document in "$root/assets/Config/remote.json" "$work/no-launch-advert.json"; do
+  name=$(basename "$document" .json)
+  for _ in $(seq "$repetitions"); do launch "$document"; done >"$work/launch-$name"
+done
+first_frame() { awk -v e="$exec_seconds" '{ print $1 + e }' "$work/launch-$1" | range; }
+title() { awk -v e="$exec_seconds" '{ print $2 + e }' "$work/launch-$1" | range; }
+echo "exec and linking (--version):        $(range <"$work/exec") s"
+echo "start to first frame:                $(first_frame no-launch-advert) s"
+echo "start to title, launch advert off:   $(title no-launch-advert) s"
+echo "start to title, bundled document:    $(title remote) s"
+
+# Idle on the title, then the bot playing, in one process: CPU over `sample` real seconds each.
+game_start "$work/run" "$program" --seed 1 --data-dir "$work/run/data" --config-url "file://$work/no-launch-advert.json"
+send_ok '{"waitFor": "TitlePresenter/startButton", "timeout": 60}'
+send_ok '{"wait": 1}'
+before=$(cpu_ticks "$GAME_PID")
+started=$(jq -r .wall <<<"$ANSWER")
+send_ok "{\"wait\": $sample}"
+idle=$(awk -v a="$before" -v b="$(cpu_ticks "$GAME_PID")" -v t="$ticks" -v s="$started" -v e="$(jq -r .wall <<<"$ANSWER")" \
+  'BEGIN { printf "%.1f", 100 * (b - a) / t / (e - s) }')
+title_peak=$(peak_kib "$GAME_PID")
+send_ok '{"quit": true}'
+game_finish || true
+
+game_start "$work/play" "$program" --seed 1 --data-dir "$work/play/data" --autoplay --miss-rate 0.25 \
+  --config-url "file://$root/bench/no-advert-pacing.json"
+send_ok '{"waitFor": "SelectPresenter/gameTimeBase", "timeout": 60}'
+before=$(cpu_ticks "$GAME_PID")
+started=$(jq -r .wall <<<"$ANSWER")
+send_ok "{\"wait\": $sample}"
+play=$(awk -v a="$before" -v b="$(cpu_ticks "$GAME_PID")" -v t="$ticks" -v s="$started" -v e="$(jq -r .wall <<<"$ANSWER")" \
+  'BEGIN { printf "%.1f", 100 * (b - a) / t / (e - s) }')
+game_peak=$(peak_kib "$GAME_PID")
+send_ok '{"quit": true}'
+game_finish || true
+echo "CPU, idle on the title:              $idle % of one core"
+echo "CPU, the bot playing:                $play % of one core"
+
+# The bare GL program on the same display and driver, for as long as the game was sampled.
+glxgears >/dev/null 2>&1 &
+gears=$!
+sleep 3
+case $(cat "/proc/$gears/comm") in glxgears*) ;; *) echo "glxgears did not start" >&2; exit 1 ;; esac
+gears_peak=$(peak_kib "$gears")
+kill "$gears"
+wait "$gears" 2>/dev/null || true
+echo "peak memory, the game on the title:  $(awk -v k="$title_peak" 'BEGIN { printf "%.1f", k / 1024 }') MiB"
+echo "peak memory, the game after play:    $(awk -v k="$game_peak" 'BEGIN { printf "%.1f", k / 1024 }') MiB"
+echo "peak memory, glxgears:               $(awk -v k="$gears_peak" 'BEGIN { printf "%.1f", k / 1024 }') MiB"
+echo "difference:                          $(awk -v a="$game_peak" -v b="$gears_peak" 'BEGIN { printf "%+.1f", (a - b) / 1024 }') MiB"
+
+# Stripped, as a package would ship it.
+cmake --install "$build" --prefix "$work/prefix" --strip >/dev/null
+echo "installed size:                      $(du -sh "$work/prefix" | cut -f1) ($(du -sh "$work/prefix/bin" | cut -f1) program, $(du -sh "$work/prefix/share" | cut -f1) data)"
