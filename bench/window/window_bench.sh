@@ -67,27 +67,31 @@ echo "start to first frame:                $(first_frame no-launch-advert) s"
 echo "start to title, launch advert off:   $(title no-launch-advert) s"
 echo "start to title, bundled document:    $(title remote) s"
 
-# Idle on the title, then the bot playing, in one process: CPU over `sample` real seconds each.
+# Sets the variable named $1 to the percent of one core the game used over a wait of `sample`
+# seconds (game time, which is real time in a window), by its CPU ticks and the answers' times.
+cpu_share() {
+  local before started
+  before=$(cpu_ticks "$GAME_PID")
+  started=$(jq -r .wall <<<"$ANSWER")
+  send_ok "{\"wait\": $sample}"
+  printf -v "$1" '%s' "$(awk -v a="$before" -v b="$(cpu_ticks "$GAME_PID")" -v t="$ticks" -v s="$started" \
+    -v e="$(jq -r .wall <<<"$ANSWER")" 'BEGIN { printf "%.1f", 100 * (b - a) / t / (e - s) }')"
+}
+
+# Idle on the title, a second after it has settled.
 game_start "$work/run" "$program" --seed 1 --data-dir "$work/run/data" --config-url "file://$work/no-launch-advert.json"
 send_ok '{"waitFor": "TitlePresenter/startButton", "timeout": 60}'
 send_ok '{"wait": 1}'
-before=$(cpu_ticks "$GAME_PID")
-started=$(jq -r .wall <<<"$ANSWER")
-send_ok "{\"wait\": $sample}"
-idle=$(awk -v a="$before" -v b="$(cpu_ticks "$GAME_PID")" -v t="$ticks" -v s="$started" -v e="$(jq -r .wall <<<"$ANSWER")" \
-  'BEGIN { printf "%.1f", 100 * (b - a) / t / (e - s) }')
+cpu_share idle
 title_peak=$(peak_kib "$GAME_PID")
 send_ok '{"quit": true}'
 game_finish || true
 
+# The bot playing stages, clears, misses and retries, from its first stage on.
 game_start "$work/play" "$program" --seed 1 --data-dir "$work/play/data" --autoplay --miss-rate 0.25 \
   --config-url "file://$root/bench/no-advert-pacing.json"
 send_ok '{"waitFor": "SelectPresenter/gameTimeBase", "timeout": 60}'
-before=$(cpu_ticks "$GAME_PID")
-started=$(jq -r .wall <<<"$ANSWER")
-send_ok "{\"wait\": $sample}"
-play=$(awk -v a="$before" -v b="$(cpu_ticks "$GAME_PID")" -v t="$ticks" -v s="$started" -v e="$(jq -r .wall <<<"$ANSWER")" \
-  'BEGIN { printf "%.1f", 100 * (b - a) / t / (e - s) }')
+cpu_share play
 game_peak=$(peak_kib "$GAME_PID")
 send_ok '{"quit": true}'
 game_finish || true

@@ -11,6 +11,9 @@
 #   grab NAME                             a picture of the window as the X server shows it
 #   region_stddev FILE WxH+X+Y            standard deviation (0..1) of a region's pixels
 
+# This folder, for the files the tests share.
+WINDOW_TESTS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
 fail() {
   echo "FAIL: $*" >&2
   [ -n "${GAME_WORK:-}" ] && [ -f "$GAME_WORK/stderr.log" ] && tail -20 "$GAME_WORK/stderr.log" >&2
@@ -150,4 +153,32 @@ wait_interactable() {
     send_ok '{"wait": 0.5}'
     waited=$((waited + 1))
   done
+}
+
+# Fails unless the picture `shot` (a name given to grab) is far from uniform in a w x h region
+# around the active object at PATH in the last dump: something is drawn there.
+expect_drawn() {
+  local shot=$1 what=$2 path=$3 w=$4 h=$5 least=$6
+  expect_above "$shot: $what" "$(region_stddev "$GAME_WORK/$shot.png" "$(around $(object_at "$path") "$w" "$h")")" "$least"
+}
+
+# From the launch to the title taking presses, every launch advert closed as a player would.
+to_title() {
+  # The start-up screen hands over when it is ready, however long that takes here.
+  send_ok '{"waitFor": "TitlePresenter", "timeout": 60}'
+  game_window
+  close_adverts
+  send_ok '{"waitFor": "TitlePresenter/startButton"}'
+  send_ok '{"dump": "TitlePresenter"}'
+}
+
+# From the title into a stage by clicks: start, then the how-to panel's OK.
+start_stage() {
+  click $(object_at TitlePresenter/startButton)
+  send_ok '{"waitFor": "SelectPresenter/howToOkButton"}'
+  # The panel pops in; a click during its scale-up would land beside the button.
+  send_ok '{"wait": 0.3}'
+  send_ok '{"dump": "SelectPresenter"}'
+  click $(object_at SelectPresenter/howToOkButton)
+  send_ok '{"waitFor": "SelectPresenter/gameTimeBase"}'
 }

@@ -4,28 +4,16 @@
 # on to the end of the stage.
 # Usage (on an X display): window_focus.sh PROGRAM WORK_DIR
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/drive.sh"
-program=$1
-work=$2
-rm -rf "$work"
-
+source "$(dirname "$0")/drive.sh"
+rm -rf "$2"
 # The script drives the game, but leaving the window pauses it as in a player's run.
-game_start "$work" "$program" --online --seed 1 --pause-when-left --data-dir "$work/data" \
-  --config-url "file://$here/short-run.json"
-send_ok '{"waitFor": "TitlePresenter", "timeout": 60}'
-game_window
-close_adverts
-send_ok '{"waitFor": "TitlePresenter/startButton"}'
-send_ok '{"dump": "TitlePresenter"}'
-click $(object_at TitlePresenter/startButton)
-send_ok '{"waitFor": "SelectPresenter/howToOkButton"}'
-send_ok '{"wait": 0.3}'
-send_ok '{"dump": "SelectPresenter"}'
-click $(object_at SelectPresenter/howToOkButton)
-send_ok '{"waitFor": "SelectPresenter/gameTimeBase"}'
+game_start "$2" "$1" --online --seed 1 --pause-when-left --data-dir "$2/data" \
+  --config-url "file://$WINDOW_TESTS/short-run.json"
+to_title
+start_stage
 send_ok '{"dump": "SelectPresenter"}'
 limit=$(jq -r .stage.timeLimit <<<"$DUMP")
+away=$(awk -v l="$limit" 'BEGIN { print l + 2 }')
 
 # Another window takes the focus, as a player switching to another program.
 xmessage -name oddcard-other "another program" 2>/dev/null &
@@ -42,7 +30,7 @@ xdotool windowfocus --sync "$other"
 send_ok '{"dump": "SelectPresenter"}'
 before=$(jq -r .t <<<"$ANSWER")
 # Real time well past the stage's whole limit, in which a running countdown would have ended it.
-sleep "$(awk -v l="$limit" 'BEGIN { print l + 2 }')"
+sleep "$away"
 send_ok '{"dump": "ConfirmPresenter"}'
 after=$(jq -r .t <<<"$ANSWER")
 jq -e '[.objects[] | select(.active and (.path | endswith("missPopup")))] | length == 0' <<<"$DUMP" >/dev/null \
@@ -50,7 +38,7 @@ jq -e '[.objects[] | select(.active and (.path | endswith("missPopup")))] | leng
 # A frame or two may pass between the focus moving and the game seeing it.
 awk -v b="$before" -v a="$after" 'BEGIN { exit !(a - b < 0.5) }' \
   || fail "game time ran on from $before to $after s while the window was left"
-echo "ok: game time $before -> $after s over $(awk -v l="$limit" 'BEGIN { print l + 2 }') s away"
+echo "ok: game time $before -> $after s over $away s away"
 
 # Back to the game: the countdown runs on and the stage ends in a miss.
 xdotool windowfocus --sync "$GAME_WINDOW"
