@@ -262,9 +262,11 @@ TEST_F(ClipFolderTest, TheSameFileIsTheSameClipAndIsLoadedIntoTheBackendOnce) {
     EXPECT_EQ(once[0], twice[0]);
     EXPECT_EQ(backend.loaded, (std::vector<std::string>{once[0]->file}));
 
-    // A backend plugged in later is handed every clip already out.
+    // A backend plugged in later is handed every clip already out. The first one is gone once
+    // the next is plugged in, so its list is copied first.
+    const std::vector<std::string> loadedBefore = backend.loaded;
     RecordingBackend& next = Record(runtime.GetAudio());
-    EXPECT_EQ(next.loaded, backend.loaded);
+    EXPECT_EQ(next.loaded, loadedBefore);
 }
 
 TEST_F(ClipFolderTest, FolderOutsideTheAssetsIsRefusedAndAMissingOneIsQuietlyEmpty) {

@@ -20,7 +20,9 @@ using Bytes = std::vector<unsigned char>;
 
 inline void PutLe(Bytes& bytes, std::uint64_t value, int size) {
     for (int i = 0; i < size; ++i) {
-        bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+        // Fields wider than the value (a zeroed 12-byte header) are padded with zeros: a shift
+        // by 64 or more is undefined.
+        bytes.push_back(i < 8 ? static_cast<unsigned char>(value >> (8 * i)) : 0);
     }
 }
 
