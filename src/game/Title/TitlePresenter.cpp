@@ -147,7 +147,10 @@ void TitlePresenter::TransitionSelect() {
 
 void TitlePresenter::OnStartClicked() {
     const std::int64_t total = FBConfigUtility::GetValueLong(Common::FBConfigKey::TotalStage);
-    const std::int64_t lastResumable = total - ResumeMarginStages;
+    // Raised to the margin first: a remote total near the smallest 64-bit number would wrap, and
+    // every total up to the margin gives the same answer (no stage but the first is resumable).
+    const std::int64_t lastResumable =
+        std::max<std::int64_t>(total, ResumeMarginStages) - ResumeMarginStages;
     if (GlobalParams::StageNumber > lastResumable) {
         // Below the current stage here, so it fits the stage number's type.
         GlobalParams::StageNumber = static_cast<int>(std::max<std::int64_t>(lastResumable, 1));
