@@ -3,13 +3,12 @@
 // junk or held by another process, its folder read-only and its disk full. Each time the game
 // must keep every write it had finished, say what went wrong in its log, and play on.
 //
-// How each check was seen to fail with its fault put back (by hand, not committed):
+// Seen to fail with their fault put back (by hand, not committed):
 // - the kill test, with SqliteSettingsStore::Save writing only every 50th change (a buffered
-//   store): markers the script saw answered are missing from the file;
-// - the damaged-file cases, with MoveDamagedDatabaseAside skipped: the program logs the damage
-//   but keeps no copy, and the new file is not usable (or the old bytes are gone);
-// - the full-disk case, with the once-per-stretch report removed: the error is logged at every
-//   write instead of once.
+//   store): markers the script saw answered were missing from the file;
+// - the damaged-file cases, with the damaged file deleted instead of moved aside: no copy of
+//   the damaged bytes was left;
+// - the full-disk case, with the failure reported at every write: 56 errors instead of one.
 #include "ProgramProcess.h"
 
 #include "engine/log/Log.h"
