@@ -64,6 +64,17 @@ public:
             ADD_FAILURE() << "pipe";
             return;
         }
+        // Everything the child needs is made before the fork: another thread of the test (a
+        // config server) may hold the allocator's lock at that moment, and the child must not
+        // allocate until it has become the program.
+        std::string program = ODDCARD_PROGRAM;
+        std::vector<std::string> copies = arguments;
+        std::vector<char*> argv;
+        argv.push_back(program.data());
+        for (std::string& argument : copies) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
         pid = fork();
         if (pid < 0) {
             ADD_FAILURE() << "fork";
@@ -88,14 +99,6 @@ public:
                     _exit(126);
                 }
             }
-            std::vector<char*> argv;
-            std::string program = ODDCARD_PROGRAM;
-            argv.push_back(program.data());
-            std::vector<std::string> copies = arguments;
-            for (std::string& argument : copies) {
-                argv.push_back(argument.data());
-            }
-            argv.push_back(nullptr);
             execv(program.c_str(), argv.data());
             _exit(127);
         }
