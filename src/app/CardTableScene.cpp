@@ -16,25 +16,35 @@ namespace App {
 namespace {
 
 // The camera looks along -X from behind the near edge of the table, pitched down; rows run
-// away from it along X, columns across along Z.
-constexpr glm::vec3 CameraEuler{63.5f, -90.0f, 0.0f};
+// away from it along X, columns across along Z. The game moves the camera between two
+// distances (the hidden-card stage stands further back to leave room for the answer buttons);
+// pitch, lens and layout are chosen so that from both the characters stand whole below the
+// countdown bar at the top edge and the four rows end above the answer buttons (or the banner)
+// on a 9:16 screen. Wider screens show the same height and more of the sides.
+constexpr glm::vec3 CameraEuler{61.0f, -90.0f, 0.0f};
+constexpr float CameraFieldOfView = 65.0f;
 constexpr float TableCentreZ = -64.94f;
-constexpr float FirstRowX = -11.6f;
+constexpr float FirstRowX = -11.25f;
 constexpr float RowSpacing = 3.75f;
 constexpr float ColumnSpacing = 2.75f;
 // Cards lie face up with their tops pointing away from the camera.
 constexpr glm::vec3 CardLyingEuler{90.0f, -90.0f, 0.0f};
 constexpr float CardHeightAboveTable = 0.03f;
 constexpr glm::vec3 CardColliderSize{2.4f, 3.36f, 0.04f};
-// Long enough for four rows of cards, wide enough for four columns, with a margin.
-constexpr float TableCentreX = -6.0f;
-constexpr float TableLength = 16.0f;
+// The felt reaches a little past the four rows of cards on every side, so no empty band of
+// table is left below the last row.
+constexpr float TableMargin = 0.6f;
+constexpr float TableFarEdgeX = FirstRowX - CardColliderSize.y / 2.0f - TableMargin;
+constexpr float TableNearEdgeX = FirstRowX + 3.0f * RowSpacing + CardColliderSize.y / 2.0f + TableMargin;
+constexpr float TableCentreX = (TableFarEdgeX + TableNearEdgeX) / 2.0f;
+constexpr float TableLength = TableNearEdgeX - TableFarEdgeX;
 constexpr float TableWidth = 13.0f;
+constexpr float RimWidth = 0.5f;
 constexpr float FloorHeight = -0.7f;
 constexpr float FloorFarEdgeX = -20.5f;
 constexpr float FloorLength = 40.0f;
-// Behind the far edge of the table, in an arc that keeps all five in the picture.
-constexpr float CharacterRowX = -16.6f;
+// Just behind the far edge of the wooden frame, in an arc that keeps all five in the picture.
+constexpr float CharacterRowX = TableFarEdgeX - RimWidth - 1.2f;
 
 std::vector<Engine::Sprite> LoadCardFaces(Engine::Resources& resources) {
     std::vector<Engine::Sprite> faces;
@@ -66,7 +76,7 @@ Engine::GameObject& BuildTable(Engine::Scene& scene) {
 
     Engine::GameObject& rim = table.CreateChild("Rim");
     rim.GetTransform().SetLocalPosition({0.0f, -0.4f, 0.0f});
-    rim.GetTransform().SetLocalScale({TableLength + 1.0f, 0.6f, TableWidth + 1.0f});
+    rim.GetTransform().SetLocalScale({TableLength + 2.0f * RimWidth, 0.6f, TableWidth + 2.0f * RimWidth});
     auto& wood = rim.AddComponent<Engine::MeshRenderer>();
     wood.shape = Engine::PrimitiveShape::Cube;
     wood.color = {0.45f, 0.27f, 0.14f, 1.0f};
@@ -186,6 +196,7 @@ CardTableScene BuildCardTableScene() {
     camera.GetTransform().SetLocalPosition(Common::PolygonObjectManager::OddCardCameraPosition);
     camera.GetTransform().SetLocalEulerAngles(CameraEuler);
     auto& lens = camera.AddComponent<Engine::Camera>();
+    lens.fieldOfView = CameraFieldOfView;
     lens.SetMain(true);
     built.camera = &camera;
 
@@ -208,10 +219,10 @@ CardTableScene BuildCardTableScene() {
     };
     const Spot spots[] = {
         {{CharacterRowX, FloorHeight, TableCentreZ}, 90.0f},
-        {{CharacterRowX + 0.4f, FloorHeight, TableCentreZ - 2.7f}, 80.0f},
-        {{CharacterRowX + 0.4f, FloorHeight, TableCentreZ + 2.7f}, 100.0f},
-        {{CharacterRowX + 1.2f, FloorHeight, TableCentreZ - 5.3f}, 70.0f},
-        {{CharacterRowX + 1.2f, FloorHeight, TableCentreZ + 5.3f}, 110.0f},
+        {{CharacterRowX + 0.2f, FloorHeight, TableCentreZ - 2.7f}, 80.0f},
+        {{CharacterRowX + 0.2f, FloorHeight, TableCentreZ + 2.7f}, 100.0f},
+        {{CharacterRowX + 0.4f, FloorHeight, TableCentreZ - 5.3f}, 70.0f},
+        {{CharacterRowX + 0.4f, FloorHeight, TableCentreZ + 5.3f}, 110.0f},
     };
     std::vector<Engine::GameObject*> characters;
     for (int i = 0; i < 5; ++i) {

@@ -34,6 +34,10 @@ constexpr glm::vec4 InkDark{0.1f, 0.1f, 0.12f, 1.0f};
 constexpr glm::vec4 CloseGrey{0.22f, 0.22f, 0.26f, 0.92f};
 
 constexpr const char* BadgeText = "広告";
+// The badge's height as a share of a banner's and of a rectangle's height; its text's share of it.
+constexpr float BannerBadgeShare = 0.4f;
+constexpr float RectangleBadgeShare = 0.12f;
+constexpr float BadgeTextShare = 0.7f;
 
 bool IsFullScreen(AdFormat format) {
     return format == AdFormat::Interstitial || format == AdFormat::Rewarded || format == AdFormat::AppOpen;
@@ -78,8 +82,8 @@ const char* Promotion(AdFormat format) {
     switch (format) {
     case AdFormat::Banner: return "ODD CARD  ちがうマークを探せ!";
     case AdFormat::Rectangle: return "ODD CARD\nふせたカードを当てろ!\n全200ステージ";
-    case AdFormat::Interstitial: return "ODD CARD\n<size=56>ちがうマークのカードを探せ!\n全200ステージで脳年齢をはかろう</size>";
-    case AdFormat::Rewarded: return "ODD CARD\n<size=56>ふせたカードを当てろ!\n見終わると次のステージへ進めます</size>";
+    case AdFormat::Interstitial: return "ODD CARD\n<size=56>ちがうマークのカードを探せ!\n全200ステージで\n脳年齢をはかろう</size>";
+    case AdFormat::Rewarded: return "ODD CARD\n<size=56>ふせたカードを当てろ!\n見終わると\n次のステージへ進めます</size>";
     case AdFormat::AppOpen: return "ODD CARD\n<size=56>今日の脳年齢は何才?</size>";
     }
     return "ODD CARD";
@@ -161,6 +165,33 @@ void HouseAdView::Refresh() {
         found->ad = ad;
         Layout(*found);
     }
+    KeepFullScreenOnTop();
+}
+
+void HouseAdView::KeepFullScreenOnTop() {
+    // A full-screen advert covers everything, the other adverts too: a banner or rectangle
+    // shown after it (the title's banner comes while the launch advert is still up) is drawn
+    // and pressed below it. Later siblings draw on top, so the full-screen ones go last.
+    const auto fullScreenFirst = std::stable_partition(
+        entries.begin(), entries.end(), [](const Entry& entry) { return !IsFullScreen(entry.ad.format); });
+    Engine::GameObject& holder = GetGameObject();
+    const auto& children = holder.GetChildren();
+    bool inOrder = true;
+    std::size_t child = children.size();
+    for (auto entry = entries.rbegin(); entry != entries.rend() && inOrder; ++entry) {
+        Engine::GameObject* object = entry->object.Get();
+        inOrder = object && child > 0 && children[--child].get() == object;
+    }
+    if (inOrder) {
+        return;
+    }
+    for (auto entry = fullScreenFirst; entry != entries.end(); ++entry) {
+        if (Engine::GameObject* object = entry->object.Get()) {
+            // Re-attached at the end of the holder's children.
+            object->SetParent(nullptr);
+            object->SetParent(&holder);
+        }
+    }
 }
 
 std::vector<HouseAdView::Shown> HouseAdView::GetShown() const {
@@ -228,13 +259,15 @@ void HouseAdView::Layout(Entry& entry) {
     Engine::GameObject* badge = root->FindChild("badge");
     if (!IsFullScreen(entry.ad.format)) {
         // Badge in the top-left corner; a banner's message beside it, a rectangle's across it.
-        const float badgeHeight = std::clamp(size.y * 0.45f, 36.0f, 64.0f);
+        // Both in proportion to the advert, so that the badge reads as a mark on it at any
+        // size and never outweighs the message.
+        const float badgeHeight = size.y * (entry.ad.format == AdFormat::Banner ? BannerBadgeShare : RectangleBadgeShare);
         const glm::vec2 badgeSize{badgeHeight * 1.8f, badgeHeight};
         if (badge) {
             Place(*badge, {-size.x * 0.5f + badgeSize.x * 0.5f, size.y * 0.5f - badgeSize.y * 0.5f}, badgeSize);
             Engine::GameObject* text = badge->FindChild("Text");
             Place(*text, {0.0f, 0.0f}, badgeSize);
-            text->GetComponent<Engine::UI::Label>()->fontSize = badgeSize.y * 0.7f;
+            text->GetComponent<Engine::UI::Label>()->fontSize = badgeSize.y * BadgeTextShare;
         }
         if (message) {
             auto* label = message->GetComponent<Engine::UI::Label>();
@@ -243,8 +276,10 @@ void HouseAdView::Layout(Entry& entry) {
                 Place(*message, {badgeSize.x * 0.5f, 0.0f}, {width * 0.95f, size.y});
                 label->fontSize = std::min(size.y * 0.4f, width / 18.0f);
             } else {
-                Place(*message, {0.0f, -badgeSize.y * 0.25f}, {size.x * 0.9f, size.y - badgeSize.y});
-                label->fontSize = std::min(size.y * 0.13f, size.x / 14.0f);
+                // The longest line is a dozen full-width characters; two spare keep it on one.
+                const glm::vec2 box{size.x * 0.86f, size.y - 2.0f * badgeSize.y};
+                Place(*message, {0.0f, 0.0f}, box);
+                label->fontSize = std::min(box.y / 4.0f, box.x / 14.0f);
             }
         }
         return;

@@ -79,6 +79,7 @@ private:
 
     Entry Build(const Sdk::Ads::House::ShownAd& ad);
     void Layout(Entry& entry);
+    void KeepFullScreenOnTop();
     void Clear();
 
     Sdk::Ads::House::HouseAdNetwork* network = nullptr;

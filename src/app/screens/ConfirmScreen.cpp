@@ -9,11 +9,14 @@
 namespace App {
 namespace {
 
-// The middle of the screen belongs to the table's reaction (the cleared card shows large in
-// front of the camera) and, below it, to the rectangle advert, so each popup puts its message
-// across the top and its buttons under the advert, above the banner's strip.
-constexpr glm::vec3 MessagePosition{0.0f, 790.0f, 0.0f};
-constexpr glm::vec2 RibbonSize{1080.0f, 250.0f};
+// The middle of the screen belongs to the table's reaction (the characters cheer or fall, the
+// cleared card shows large in front of the camera) and to the rectangle advert, which the ad
+// manager places from the middle of the screen down (the popup rectangle from a fifth of the
+// way down to the middle). So each popup puts its message in a band along the top edge, where
+// the play screen's countdown bar was, clear of the characters' heads, and its buttons under
+// the advert, above the banner's strip.
+constexpr glm::vec3 MessagePosition{0.0f, 860.0f, 0.0f};
+constexpr glm::vec2 RibbonSize{1080.0f, 200.0f};
 constexpr float ButtonRowY = -680.0f;
 // Two buttons side by side, a plate's width (480) apart and a gap between.
 constexpr float PairOffsetX = 250.0f;
@@ -33,13 +36,13 @@ constexpr glm::vec3 CloseButtonPosition{0.0f, -420.0f, 0.0f};
 
 // A popup's object with its message across the top; the buttons are added by the caller.
 Engine::GameObject& BuildPopup(Engine::GameObject& layout, std::string name, std::string message, glm::vec4 ribbon,
-                               float fontSize = 120.0f) {
+                               float fontSize = 110.0f) {
     Engine::GameObject& popup = layout.CreateChild(std::move(name));
     popup.SetActive(false);
     Engine::UI::Image& band = AddImage(popup, "Ribbon", "", MessagePosition, RibbonSize, ribbon);
     band.raycastTarget = false;
     Engine::UI::Label& text = AddLabel(band.GetGameObject(), "Message", std::move(message), glm::vec3(0.0f),
-                                       {1000.0f, 220.0f}, fontSize);
+                                       {1040.0f, 180.0f}, fontSize);
     text.bold = true;
     text.color = glm::vec4(1.0f);
     return popup;
@@ -58,7 +61,7 @@ void BuildConfirmScreen(GameRefs& refs) {
     Engine::GameObject& miss = BuildPopup(layout, "missPopup", "ざんねん…", MissRibbon);
     presenter.missButton = &AddButton(miss, "missButton", "UI/plate_blue", "つぎへ", {0.0f, ButtonRowY, 0.0f}, NextBlue);
 
-    Engine::GameObject& retry = BuildPopup(layout, "retryPopup", "もういちど挑戦する？", RetryRibbon, 96.0f);
+    Engine::GameObject& retry = BuildPopup(layout, "retryPopup", "もういちど挑戦する？", RetryRibbon, 92.0f);
     presenter.retryButton =
         &AddButton(retry, "retryButton", "UI/plate_orange", "リトライ", {-PairOffsetX, ButtonRowY, 0.0f}, RetryOrange);
     presenter.topButton =

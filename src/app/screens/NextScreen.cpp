@@ -9,6 +9,7 @@ namespace {
 
 constexpr glm::vec4 NextBlue{0.16f, 0.47f, 0.86f, 1.0f};
 constexpr glm::vec4 RewardYellow{0.96f, 0.75f, 0.12f, 1.0f};
+constexpr glm::vec4 TitleRibbon{0.12f, 0.16f, 0.3f, 0.85f};
 
 } // namespace
 
@@ -16,15 +17,18 @@ void BuildNextScreen(GameRefs& refs) {
     const ScreenObject screen = CreateScreenObject(refs, "NextPresenter");
     Engine::GameObject& layout = *screen.fixScreenRateObject;
 
-    // Over the table, which stays in view with its confetti.
-    Engine::UI::Label& title = AddLabel(layout, "titleText", "", {0.0f, 640.0f, 0.0f}, {1000.0f, 160.0f}, 110.0f);
+    // In a band along the top edge, as the confirm popups' messages: the table with its
+    // confetti stays in view below it, and the rectangle advert takes the middle of the screen.
+    Engine::UI::Image& band = AddImage(layout, "titleRibbon", "", {0.0f, 840.0f, 0.0f}, {1080.0f, 240.0f}, TitleRibbon);
+    band.raycastTarget = false;
+    Engine::UI::Label& title = AddLabel(layout, "titleText", "", {0.0f, 885.0f, 0.0f}, {1040.0f, 130.0f}, 96.0f);
     title.bold = true;
     title.color = glm::vec4(1.0f);
-    Engine::UI::Label& ranking = AddLabel(layout, "rankingText", "", {0.0f, 500.0f, 0.0f}, {800.0f, 100.0f}, 64.0f);
+    Engine::UI::Label& ranking = AddLabel(layout, "rankingText", "", {0.0f, 770.0f, 0.0f}, {1000.0f, 80.0f}, 56.0f);
     ranking.color = glm::vec4(1.0f);
 
-    // Where the play screen's answer buttons are, clear of the banner at the bottom edge.
-    constexpr glm::vec3 ButtonPosition{0.0f, -600.0f, 0.0f};
+    // Where the confirm popups' buttons are: under the rectangle advert, clear of the banner.
+    constexpr glm::vec3 ButtonPosition{0.0f, -680.0f, 0.0f};
     Engine::UI::Button& next = AddButton(layout, "nextButton", "UI/plate_blue", "NEXT", ButtonPosition, NextBlue);
     Engine::UI::Button& movie =
         AddButton(layout, "nextMovieAdButton", "UI/plate_yellow", "動画を見てNEXT", ButtonPosition, RewardYellow);

@@ -9,8 +9,8 @@
 namespace App {
 namespace {
 
-// Above the table's far row, with room for the bar's track.
-constexpr glm::vec3 CountdownPosition{0.0f, 740.0f, 0.0f};
+// Along the top edge, above the characters' heads (the table's camera leaves that strip free).
+constexpr glm::vec3 CountdownPosition{0.0f, 860.0f, 0.0f};
 constexpr glm::vec2 CountdownFrameSize{920.0f, 84.0f};
 constexpr glm::vec2 CountdownBarSize{880.0f, 44.0f};
 constexpr glm::vec4 CountdownTrack{0.1f, 0.12f, 0.2f, 0.85f};
@@ -39,7 +39,7 @@ void BuildHowTo(Engine::GameObject& layout, Select::SelectPresenter& presenter) 
     title.bold = true;
     AddLabel(page, "OddCard", "ならんだカードの中から\nマークがちがう1枚を\nタップしよう！", {0.0f, 230.0f, 0.0f},
              {820.0f, 330.0f}, 64.0f);
-    AddLabel(page, "HiddenCard", "うらむきのカードがあるときは\n下のボタンから\nそのカードをえらぼう！",
+    AddLabel(page, "HiddenCard", "うらむきのカードが\nあるときは下のボタンから\nそのカードをえらぼう！",
              {0.0f, -130.0f, 0.0f}, {820.0f, 330.0f}, 64.0f);
     AddLabel(page, "Time", "時間内にこたえてね", {0.0f, -370.0f, 0.0f}, {820.0f, 100.0f}, 56.0f);
 

@@ -4,8 +4,10 @@
 #include "engine/core/Runtime.h"
 #include "engine/device/Device.h"
 #include "engine/log/Log.h"
+#include "engine/resources/Resources.h"
 
 #include <SDL.h>
+#include <stb_image.h>
 
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@ struct SdlPlatform::Impl {
     glm::ivec2 fedSize{-1, -1};
     ScreenRect windowed;
     EventHook eventHook;
+    bool iconTried = false;
 
     void RememberWindowedPlacement() {
         constexpr Uint32 NotOrdinary = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MINIMIZED |
@@ -58,8 +61,8 @@ void RequestContext(GlApi api) {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     }
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    // The renderer draws into its own targets; the window only receives the finished frame.
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    // Depth, so that a renderer without multisampling can draw straight into the window.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 }
 
@@ -156,7 +159,45 @@ Opened<SdlPlatform> SdlPlatform::Open(const WindowOptions& options) {
     return {std::unique_ptr<SdlPlatform>(new SdlPlatform(std::move(impl))), {}};
 }
 
+namespace {
+
+// The icon drawn at build time beside the other generated art ("Icon/oddcard.png"), found
+// where the game finds its assets, so an installed game has it too. Without it the window
+// keeps the desktop's default icon; the game goes on.
+void SetWindowIcon(SDL_Window* window, const Engine::Resources& resources) {
+    const std::optional<std::string> file = resources.ResolveFile("Icon/oddcard", {".png"});
+    if (!file) {
+        Engine::Log::Warning("window icon not found: Icon/oddcard.png");
+        return;
+    }
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    stbi_uc* pixels = stbi_load(file->c_str(), &width, &height, &channels, 4);
+    if (!pixels) {
+        Engine::Log::Warning("window icon unreadable: " + *file);
+        return;
+    }
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (surface) {
+        SDL_SetWindowIcon(window, surface);
+        SDL_FreeSurface(surface);
+    } else {
+        Engine::Log::Warning(std::string("window icon not set: ") + SDL_GetError());
+    }
+    stbi_image_free(pixels);
+}
+
+} // namespace
+
 bool SdlPlatform::PollEvents(Engine::Runtime& runtime) {
+    // The platform opens before the runtime that knows the asset folders; the first frame's
+    // poll is the first moment both are there.
+    if (!impl->iconTried) {
+        impl->iconTried = true;
+        SetWindowIcon(impl->window, runtime.GetResources());
+    }
     const glm::ivec2 drawable = GetDrawableSize();
     if (drawable != impl->fedSize && drawable.x > 0 && drawable.y > 0) {
         runtime.GetDevice().SetScreenSize(drawable);
