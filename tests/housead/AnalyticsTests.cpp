@@ -74,6 +74,33 @@ TEST_F(AnalyticsFile, EventsAreAppendedAcrossSessionsWithTheirTimeAndTheNameAsGi
     }
 }
 
+TEST_F(AnalyticsFile, TwoGamesOnOneFileAndATableFromBeforeSessionsEachKeepTheirOwn) {
+    // A table as written before events carried their session, with one old row.
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE analytics_events (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                           "logged_at TEXT NOT NULL, name TEXT NOT NULL);"
+                           "INSERT INTO analytics_events (logged_at, name) VALUES ('2026-01-01T00:00:00.000Z', 'old');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    auto first = DesktopAnalytics::Open(file);
+    auto second = DesktopAnalytics::Open(file);
+    first->LogEvent("MAX_Reward_NoFill");
+    second->LogEvent("LAP_Banner_NoAd");
+    first->LogEvent("MAX_AppOpen_NoFill");
+    ASSERT_TRUE(first->IsStoring());
+    const auto mine = first->GetEvents();
+    ASSERT_EQ(mine.size(), 2u);
+    EXPECT_EQ(mine[0].name, "MAX_Reward_NoFill");
+    EXPECT_EQ(mine[1].name, "MAX_AppOpen_NoFill");
+    ASSERT_EQ(second->GetEvents().size(), 1u);
+    EXPECT_EQ(Rows().size(), 4u) << "the old row is kept";
+}
+
 TEST_F(AnalyticsFile, AnUnusableFileIsLoggedOnceAndTheEventsAreStillKept) {
     // A folder where the file should be: SQLite cannot open it.
     std::filesystem::create_directories(file);

@@ -2,7 +2,7 @@
 // time it was logged, to a table in the data folder.
 //
 // Implements: LogEvent as one row of `analytics_events` (id, logged_at in UTC as
-// "YYYY-MM-DDTHH:MM:SS.mmmZ", name), written through before it returns, and one line
+// "YYYY-MM-DDTHH:MM:SS.mmmZ", name, the session of this process), written through before it returns, and one line
 // "Analytics event: <name>" in the debug log; the events of this process in order (for the
 // automation interface and tests).
 // Does not: send anything off the machine, or read back the events of earlier sessions.
@@ -13,6 +13,7 @@
 
 #include "sdk/analytics/Analytics.h"
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,8 +35,9 @@ public:
 
     void LogEvent(std::string_view name) override;
 
-    // Logged by this process, oldest first.
-    const std::vector<LoggedEvent>& GetEvents() const { return events; }
+    // Logged by this process, oldest first: read back from the table, followed by those kept in
+    // memory because the table could not take them.
+    std::vector<LoggedEvent> GetEvents() const;
     // False once the table could not be opened or written.
     bool IsStoring() const;
 
@@ -45,7 +47,8 @@ private:
     DesktopAnalytics();
 
     std::unique_ptr<Store> store;
-    std::vector<LoggedEvent> events;
+    // Only events the table could not take, the oldest dropped past a bound.
+    std::deque<LoggedEvent> unstored;
 };
 
 } // namespace Sdk::Analytics
