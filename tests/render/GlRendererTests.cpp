@@ -262,6 +262,83 @@ TEST_P(GlRendererTest, CanvasImagesCoverTheSceneAndScreenshotsAreUpright) {
     stbi_image_free(pixels);
 }
 
+// Casters that keep still are drawn into the shadow map once and only the moving ones each
+// frame; whatever moves, settles or leaves, the frame must be the one a renderer with no
+// history draws from the same scene.
+TEST_P(GlRendererTest, ShadowsOfStillAndMovingCastersMatchAFreshlyDrawnFrame) {
+    Engine::Scene& scene = runtime.GetScene();
+    BuildCameraAndLight();
+    Engine::Light& light = *scene.FindComponents<Engine::Light>().front();
+    light.intensity = 1.0f;
+    light.ambient = glm::vec3(0.2f);
+    light.shadowStrength = 1.0f;
+    // From behind the camera, a little from the upper left: shadows fall to the lower right.
+    light.GetTransform().SetLocalEulerAngles({15.0f, 15.0f, 0.0f});
+    Engine::MeshRenderer& wall = AddMesh({0.0f, 0.0f, 10.0f}, {20.0f, 20.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
+    wall.castShadows = false;
+    // A large still caster, as the table is: the light's frustum stays put while the mover moves.
+    AddMesh({0.0f, 0.0f, 9.0f}, {12.0f, 12.0f, 0.2f}, {0.9f, 0.9f, 0.6f, 1.0f});
+    AddMesh({-1.5f, 1.0f, 7.0f}, glm::vec3(1.0f), {1.0f, 0.0f, 0.0f, 1.0f});
+    Engine::MeshRenderer& mover = AddMesh({1.5f, -1.0f, 7.0f}, glm::vec3(1.0f), {0.0f, 0.0f, 1.0f, 1.0f});
+    Engine::Transform& moverPose = mover.GetTransform();
+
+    auto fresh = Backends::GlRenderer::Create();
+    ASSERT_TRUE(fresh) << fresh.error;
+    auto differingPixels = [](const Backends::RgbaImage& a, const Backends::RgbaImage& b) {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < a.pixels.size(); i += 4) {
+            count += std::abs(a.pixels[i] - b.pixels[i]) + std::abs(a.pixels[i + 1] - b.pixels[i + 1]) +
+                             std::abs(a.pixels[i + 2] - b.pixels[i + 2]) > 3
+                         ? 1
+                         : 0;
+        }
+        return count;
+    };
+    struct Step {
+        const char* name;
+        int frames;
+        glm::vec3 moverFrom;
+        glm::vec3 moverStep;
+    };
+    const Step steps[] = {
+        {"everything still long enough to settle", 30, {1.5f, -1.0f, 7.0f}, {0.0f, 0.0f, 0.0f}},
+        {"the settled mover starts to move", 3, {1.5f, -1.0f, 7.0f}, {0.05f, 0.05f, 0.0f}},
+        {"it moves on, over where it was", 10, {1.0f, -1.5f, 7.0f}, {0.1f, 0.0f, 0.0f}},
+        {"it stops and settles somewhere else", 30, {-0.5f, -1.5f, 7.0f}, {0.0f, 0.0f, 0.0f}},
+        {"it jumps far away", 1, {4.0f, 3.0f, 7.0f}, {0.0f, 0.0f, 0.0f}},
+    };
+    for (const Step& step : steps) {
+        for (int frame = 0; frame < step.frames; ++frame) {
+            moverPose.SetLocalPosition(step.moverFrom + step.moverStep * static_cast<float>(frame));
+            renderer->Render(scene);
+        }
+        const Backends::RgbaImage kept = renderer->ReadPixels();
+        fresh.value->Render(scene);
+        const Backends::RgbaImage drawnAfresh = fresh.value->ReadPixels();
+        ASSERT_EQ(kept.pixels.size(), drawnAfresh.pixels.size());
+        EXPECT_EQ(differingPixels(kept, drawnAfresh), 0u) << step.name;
+    }
+
+    // Not vacuous: the casters do darken the wall.
+    const Backends::RgbaImage shadowed = Frame();
+    light.shadows = false;
+    const Backends::RgbaImage unshadowed = Frame();
+    EXPECT_GT(differingPixels(shadowed, unshadowed), 500u);
+}
+
+// The window's buffer is undefined once presented; a screenshot taken after that (as the
+// script's and F12's are, between frames) still shows the last frame.
+TEST_P(GlRendererTest, AScreenshotAfterThePresentShowsTheLastFrame) {
+    Engine::Camera& camera = BuildCameraAndLight();
+    AddMesh({0.0f, 0.0f, 6.0f}, glm::vec3(1.5f), {1.0f, 0.0f, 0.0f, 1.0f});
+    renderer->Render(runtime.GetScene());
+    platform->Present();
+    const Backends::RgbaImage image = renderer->ReadPixels();
+    ASSERT_FALSE(image.IsEmpty());
+    EXPECT_TRUE(Near(At(image, camera, {0.0f, 0.0f, 5.25f}), {1.0f, 0.0f, 0.0f}));
+    EXPECT_TRUE(Near(image.At(static_cast<int>(screen.x) / 2, 4), SkyTop, 8));
+}
+
 INSTANTIATE_TEST_SUITE_P(Contexts, GlRendererTest, ::testing::Values(GlApi::DesktopCore33, GlApi::Es30), ApiName);
 
 TEST(GlRendererScreenshot, FailsBeforeAnyFrame) {

@@ -234,7 +234,34 @@ struct LitDraw {
     bool castsShadow = false;
     // View-space depth of its centre, for back-to-front order.
     float depth = 0.0f;
+    // The component it comes from, to tell a caster that kept still from one that moved.
+    const void* source = nullptr;
 };
+
+// What a caster leaves in the shadow map: the same look under the same light frustum leaves
+// the same depths.
+struct CasterLook {
+    const MeshBuffers* buffers = nullptr;
+    glm::mat4 model{1.0f};
+    GLuint texture = 0;
+    glm::vec4 uvRect{0.0f};
+    float alpha = 1.0f;
+
+    bool operator==(const CasterLook&) const = default;
+};
+
+CasterLook CasterLookOf(const LitDraw& draw) {
+    return {draw.buffers, draw.model, draw.texture, draw.uvRect, draw.color.a};
+}
+
+struct CasterTrack {
+    CasterLook look;
+    int stillFrames = 0;
+};
+
+// Frames a caster (and the light's frustum) must keep still before it joins the still layer:
+// one that only pauses between moves would otherwise have the layer redrawn again and again.
+constexpr int SettleFrames = 15;
 
 struct FrameLight {
     glm::vec3 direction{0.0f};
@@ -346,6 +373,18 @@ std::optional<ShadowFit> FitShadow(const std::vector<LitDraw>& draws, const Fram
     return fit;
 }
 
+// Bits of depth of the window's own framebuffer (0: none).
+int WindowDepthBits() {
+    GLint bits = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &bits);
+    // A window made without a depth buffer may answer with an error instead of 0.
+    if (glGetError() != GL_NO_ERROR) {
+        return 0;
+    }
+    return bits;
+}
+
 bool IsSoftwareRasteriser(std::string_view renderer) {
     for (const std::string_view name : {"llvmpipe", "softpipe", "swrast", "SwiftShader"}) {
         if (renderer.find(name) != std::string_view::npos) {
@@ -394,6 +433,15 @@ struct GlRenderer::Impl {
     FrameTargets targets;
     ShadowTarget shadowMap;
     bool hasFrame = false;
+    // The window has a depth buffer and no multisampling is wanted: frames go straight to it,
+    // and only a screenshot draws one into the offscreen targets.
+    bool drawsToWindow = false;
+    int samples = 0;
+    Engine::Scene* lastScene = nullptr;
+    // Drawing the last frame again for a screenshot: labels take the textures they were drawn
+    // with, so the text cache sees one frame, not two.
+    bool replaying = false;
+    std::unordered_map<const Engine::UI::Label*, const detail::TextTexture*> frameLabels;
     bool reportedGlError = false;
     bool reportedTargets = false;
     std::size_t labelsDrawn = 0;
@@ -405,6 +453,21 @@ struct GlRenderer::Impl {
     glm::mat4 viewProjection{1.0f};
     FrameLight light;
     std::optional<ShadowFit> shadowFit;
+    // The map the lit passes read this frame.
+    GLuint shadowTexture = 0;
+
+    // Casters seen last frame, and how many frames each has looked the same.
+    std::unordered_map<const void*, CasterTrack> casterTracks;
+    // The light's frustum last frame, and how many frames it has stayed.
+    glm::mat4 lastFit{0.0f};
+    int fitStillFrames = 0;
+    // What `stillShadow` holds, and under which light frustum it was drawn.
+    ShadowTarget stillShadow;
+    std::unordered_map<const void*, CasterLook> stillLayer;
+    glm::mat4 stillViewProjection{0.0f};
+    // Where the shadow map differs from the still layer (what the movers covered), when it
+    // holds the still layer at all.
+    std::optional<glm::ivec4> movedTexels;
 
     ~Impl() {
         for (auto& [shape, buffers] : meshes) {
@@ -417,6 +480,7 @@ struct GlRenderer::Impl {
         quads.reset();
         targets.Release();
         shadowMap.Release();
+        stillShadow.Release();
         for (const Program* program : {&lit, &shadow, &sky, &quad}) {
             glDeleteProgram(program->id);
         }
@@ -440,6 +504,7 @@ struct GlRenderer::Impl {
             draw.color = mesh->color;
             draw.texture = white.id;
             draw.castsShadow = mesh->castShadows && mesh->shape != Engine::PrimitiveShape::Plane;
+            draw.source = mesh;
             draw.depth = DepthOf(glm::vec3(draw.model[3]));
             (mesh->color.a >= 0.999f ? opaque : blended).push_back(draw);
         }
@@ -460,6 +525,7 @@ struct GlRenderer::Impl {
             draw.sides = LitDraw::Sides::Both;
             draw.lightsEitherSide = true;
             draw.castsShadow = sprite->castShadows;
+            draw.source = sprite;
             draw.depth = DepthOf(glm::vec3(draw.model * glm::vec4(0.5f, 0.5f, 0.0f, 1.0f)));
             if (const std::optional<Engine::Sprite>& back = sprite->GetBackSprite()) {
                 LitDraw backDraw = draw;
@@ -482,11 +548,13 @@ struct GlRenderer::Impl {
                          [](const LitDraw& a, const LitDraw& b) { return a.depth > b.depth; });
     }
 
-    void ShadowPass(const std::vector<LitDraw>& opaque, const std::vector<LitDraw>& blended) {
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowMap.fbo);
-        glViewport(0, 0, shadowMap.size, shadowMap.size);
+    void BeginShadowDraw(const ShadowTarget& target, bool clear) {
+        glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+        glViewport(0, 0, target.size, target.size);
         glDepthMask(GL_TRUE);
-        glClear(GL_DEPTH_BUFFER_BIT);
+        if (clear) {
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDisable(GL_BLEND);
@@ -497,20 +565,129 @@ struct GlRenderer::Impl {
         shadow.Set("uViewProjection", shadowFit->viewProjection);
         shadow.Set("uTexture", 0);
         glActiveTexture(GL_TEXTURE0);
-        for (const std::vector<LitDraw>* list : {&opaque, &blended}) {
-            for (const LitDraw& draw : *list) {
-                if (!draw.castsShadow) {
-                    continue;
-                }
-                shadow.Set("uModel", draw.model);
-                shadow.Set("uUvRect", draw.uvRect);
-                shadow.Set("uAlpha", draw.color.a);
-                glBindTexture(GL_TEXTURE_2D, draw.texture);
-                glBindVertexArray(draw.buffers->vao);
-                glDrawArrays(GL_TRIANGLES, 0, draw.buffers->count);
-            }
+    }
+
+    void DrawCasters(const std::vector<const LitDraw*>& casters) {
+        for (const LitDraw* draw : casters) {
+            shadow.Set("uModel", draw->model);
+            shadow.Set("uUvRect", draw->uvRect);
+            shadow.Set("uAlpha", draw->color.a);
+            glBindTexture(GL_TEXTURE_2D, draw->texture);
+            glBindVertexArray(draw->buffers->vao);
+            glDrawArrays(GL_TRIANGLES, 0, draw->buffers->count);
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+
+    // Casters that have kept still for a while (the table, cards at rest) are drawn once into
+    // `stillShadow`; a frame then draws only what moved over a copy of it. Depths are kept
+    // with the nearer one winning, so the map comes out the same as drawing everything.
+    void ShadowPass(const std::vector<LitDraw>& opaque, const std::vector<LitDraw>& blended) {
+        std::vector<const LitDraw*> casters;
+        for (const std::vector<LitDraw>* list : {&opaque, &blended}) {
+            for (const LitDraw& draw : *list) {
+                if (draw.castsShadow) {
+                    casters.push_back(&draw);
+                }
+            }
+        }
+        fitStillFrames = shadowFit->viewProjection == lastFit ? fitStillFrames + 1 : 0;
+        lastFit = shadowFit->viewProjection;
+        std::unordered_map<const void*, CasterTrack> tracks;
+        tracks.reserve(casters.size());
+        for (const LitDraw* draw : casters) {
+            CasterTrack track{CasterLookOf(*draw), 0};
+            const auto before = casterTracks.find(draw->source);
+            if (before != casterTracks.end() && before->second.look == track.look) {
+                track.stillFrames = before->second.stillFrames + 1;
+            }
+            tracks[draw->source] = track;
+        }
+        casterTracks = std::move(tracks);
+        auto isSettled = [&](const LitDraw* draw) {
+            return fitStillFrames >= SettleFrames && casterTracks.at(draw->source).stillFrames >= SettleFrames;
+        };
+
+        bool layerHolds = !stillLayer.empty() && stillViewProjection == shadowFit->viewProjection;
+        for (auto entry = stillLayer.begin(); layerHolds && entry != stillLayer.end(); ++entry) {
+            const auto now = casterTracks.find(entry->first);
+            layerHolds = now != casterTracks.end() && now->second.look == entry->second;
+        }
+        for (const LitDraw* draw : casters) {
+            layerHolds = layerHolds && (stillLayer.contains(draw->source) || !isSettled(draw));
+        }
+        if (!layerHolds) {
+            stillLayer.clear();
+            std::vector<const LitDraw*> settled;
+            for (const LitDraw* draw : casters) {
+                if (isSettled(draw)) {
+                    settled.push_back(draw);
+                    stillLayer.emplace(draw->source, casterTracks.at(draw->source).look);
+                }
+            }
+            if (!settled.empty() && stillShadow.size != shadowMap.size && !MakeStillShadow()) {
+                stillLayer.clear();
+            } else if (!settled.empty()) {
+                BeginShadowDraw(stillShadow, true);
+                DrawCasters(settled);
+                stillViewProjection = shadowFit->viewProjection;
+            }
+        }
+
+        std::vector<const LitDraw*> moving;
+        for (const LitDraw* draw : casters) {
+            if (!stillLayer.contains(draw->source)) {
+                moving.push_back(draw);
+            }
+        }
+        shadowTexture = shadowMap.depth;
+        if (!layerHolds) {
+            movedTexels.reset();
+        }
+        if (stillLayer.empty()) {
+            BeginShadowDraw(shadowMap, true);
+        } else if (moving.empty()) {
+            shadowTexture = stillShadow.depth;
+            return;
+        } else {
+            // Only what last frame's movers covered differs from the still layer.
+            const glm::ivec4 restore = movedTexels.value_or(glm::ivec4(0, 0, shadowMap.size, shadowMap.size));
+            if (restore.z > restore.x && restore.w > restore.y) {
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, stillShadow.fbo);
+                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowMap.fbo);
+                glBlitFramebuffer(restore.x, restore.y, restore.z, restore.w, restore.x, restore.y, restore.z, restore.w,
+                                  GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+            }
+            movedTexels = TexelsCovered(moving);
+            BeginShadowDraw(shadowMap, false);
+        }
+        DrawCasters(moving);
+    }
+
+    // The texels of the shadow map the casters can cover, padded by one.
+    glm::ivec4 TexelsCovered(const std::vector<const LitDraw*>& casters) const {
+        Bounds covered;
+        for (const LitDraw* draw : casters) {
+            for (const glm::vec3& corner : BoxCorners(draw->buffers->boundsMin, draw->buffers->boundsMax)) {
+                const glm::vec4 clip = shadowFit->viewProjection * draw->model * glm::vec4(corner, 1.0f);
+                covered.Add(glm::vec3(clip) / clip.w);
+            }
+        }
+        const float size = static_cast<float>(shadowMap.size);
+        const glm::vec2 low = glm::floor((glm::vec2(covered.low) * 0.5f + 0.5f) * size) - 1.0f;
+        const glm::vec2 high = glm::ceil((glm::vec2(covered.high) * 0.5f + 0.5f) * size) + 1.0f;
+        const glm::ivec2 lowTexel = glm::clamp(glm::ivec2(low), glm::ivec2(0), glm::ivec2(shadowMap.size));
+        const glm::ivec2 highTexel = glm::clamp(glm::ivec2(high), glm::ivec2(0), glm::ivec2(shadowMap.size));
+        return {lowTexel, glm::max(lowTexel, highTexel)};
+    }
+
+    bool MakeStillShadow() {
+        stillShadow.Release();
+        if (stillShadow.Make(shadowMap.size)) {
+            return true;
+        }
+        stillShadow.Release();
+        return false;
     }
 
     void SkyPass(const Engine::Scene& scene, const glm::mat4& projection) {
@@ -566,7 +743,7 @@ struct GlRenderer::Impl {
         lit.Set("uTexture", 0);
         lit.Set("uShadowMap", 1);
         glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadowMap.depth);
+        glBindTexture(GL_TEXTURE_2D, shadowTexture);
         glActiveTexture(GL_TEXTURE0);
         for (const LitDraw& draw : draws) {
             const glm::mat3 linear{draw.model};
@@ -727,7 +904,14 @@ struct GlRenderer::Impl {
         if (!(pixelScale > 0.0f) || !std::isfinite(pixelScale)) {
             return;
         }
-        const detail::TextTexture* texture = text->Get(label, pixelScale);
+        const detail::TextTexture* texture = nullptr;
+        if (replaying) {
+            const auto drawn = frameLabels.find(&label);
+            texture = drawn == frameLabels.end() ? nullptr : drawn->second;
+        } else {
+            texture = text->Get(label, pixelScale);
+            frameLabels[&label] = texture;
+        }
         if (!texture) {
             return;
         }
@@ -782,8 +966,13 @@ struct GlRenderer::Impl {
             }
         }
         labelsDrawn = 0;
+        if (!replaying) {
+            frameLabels.clear();
+        }
         Engine::UI::Canvas::VisitInDrawOrder(scene, [&](const Engine::UI::UiNode& node) { AddUi(node, tints); });
-        text->EndFrame();
+        if (!replaying) {
+            text->EndFrame();
+        }
         if (quads->IsEmpty()) {
             return;
         }
@@ -800,7 +989,25 @@ struct GlRenderer::Impl {
         quads->Flush(quad["uSoftDisc"]);
     }
 
-    void Draw(Engine::Scene& scene) {
+    bool MakeTargets(glm::ivec2 size, int wanted) {
+        if (size == targets.size) {
+            return true;
+        }
+        if (targets.Make(size, wanted > 1 ? wanted : 0)) {
+            return true;
+        }
+        if (!reportedTargets) {
+            reportedTargets = true;
+            Engine::Log::Error("render targets of " + std::to_string(size.x) + " x " + std::to_string(size.y) +
+                               " could not be made");
+        }
+        targets.Release();
+        return false;
+    }
+
+    // Into `framebuffer`: the window's (0) or the offscreen targets' drawing buffer; from the
+    // offscreen targets the frame is then copied to the window unless `offscreenOnly`.
+    void Draw(Engine::Scene& scene, GLuint framebuffer, bool offscreenOnly) {
         // State another drawer (an overlay) may have left behind.
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_STENCIL_TEST);
@@ -828,7 +1035,7 @@ struct GlRenderer::Impl {
             }
         }
 
-        glBindFramebuffer(GL_FRAMEBUFFER, targets.DrawFbo());
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         glViewport(0, 0, screen.x, screen.y);
         glDepthMask(GL_TRUE);
         // Without a sky material the camera's background shows.
@@ -844,19 +1051,22 @@ struct GlRenderer::Impl {
         }
         UiPass(scene);
 
-        if (targets.samples > 1) {
+        if (framebuffer != 0 && targets.samples > 1) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, targets.msaaFbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targets.resolveFbo);
             glBlitFramebuffer(0, 0, screen.x, screen.y, 0, 0, screen.x, screen.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         }
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, targets.resolveFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, screen.x, screen.y, 0, 0, screen.x, screen.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        if (framebuffer != 0 && !offscreenOnly) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, targets.resolveFbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, screen.x, screen.y, 0, 0, screen.x, screen.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glBindVertexArray(0);
         glUseProgram(0);
         glDepthMask(GL_TRUE);
         hasFrame = true;
+        lastScene = &scene;
 
         if (const GLenum error = glGetError(); error != GL_NO_ERROR && !reportedGlError) {
             reportedGlError = true;
@@ -919,6 +1129,12 @@ Opened<GlRenderer> GlRenderer::Create(const RendererOptions& options) {
     if (impl->options.msaaSamples < 0) {
         impl->options.msaaSamples = IsSoftwareRasteriser(renderer ? renderer : "") ? 0 : 4;
     }
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    impl->samples = std::clamp(impl->options.msaaSamples, 0, std::max(maxSamples, 0));
+    // Copying every frame from a target of its own costs a software rasteriser a few
+    // milliseconds; the window's own buffers serve when they have depth.
+    impl->drawsToWindow = impl->samples <= 1 && WindowDepthBits() >= 16;
     Engine::Log::Info("OpenGL renderer: " + impl->description + ", " + std::to_string(impl->options.msaaSamples) +
                       " samples a pixel");
     return {std::unique_ptr<GlRenderer>(new GlRenderer(std::move(impl))), {}};
@@ -929,28 +1145,32 @@ void GlRenderer::Render(Engine::Scene& scene) {
     if (screen.x <= 0 || screen.y <= 0) {
         return;
     }
-    if (screen != impl->targets.size) {
-        GLint maxSamples = 0;
-        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-        const int samples = std::clamp(impl->options.msaaSamples, 0, std::max(maxSamples, 0));
-        if (!impl->targets.Make(screen, samples > 1 ? samples : 0)) {
-            if (!impl->reportedTargets) {
-                impl->reportedTargets = true;
-                Engine::Log::Error("render targets of " + std::to_string(screen.x) + " x " + std::to_string(screen.y) +
-                                   " could not be made");
-            }
-            impl->targets.Release();
-            return;
-        }
+    if (impl->drawsToWindow) {
+        impl->screen = screen;
+        impl->Draw(scene, 0, false);
+        return;
+    }
+    if (!impl->MakeTargets(screen, impl->samples)) {
+        return;
     }
     impl->screen = screen;
-    impl->Draw(scene);
+    impl->Draw(scene, impl->targets.DrawFbo(), false);
 }
 
-RgbaImage GlRenderer::ReadPixels() const {
+RgbaImage GlRenderer::ReadPixels() {
     RgbaImage image;
     if (!impl->hasFrame) {
         return image;
+    }
+    if (impl->drawsToWindow) {
+        // Once presented, the window's back buffer holds nothing defined: the last scene is
+        // drawn again, offscreen, as it was (nothing has stepped since).
+        if (!impl->lastScene || !impl->MakeTargets(impl->screen, 0)) {
+            return image;
+        }
+        impl->replaying = true;
+        impl->Draw(*impl->lastScene, impl->targets.resolveFbo, true);
+        impl->replaying = false;
     }
     image.width = impl->targets.size.x;
     image.height = impl->targets.size.y;
@@ -960,6 +1180,10 @@ RgbaImage GlRenderer::ReadPixels() const {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    if (impl->drawsToWindow) {
+        // Screenshots are rare; the window's frames do not need the targets.
+        impl->targets.Release();
+    }
     // GL counts rows from the bottom; pictures from the top.
     image.pixels.resize(bottomUp.size());
     for (int y = 0; y < image.height; ++y) {

@@ -9,8 +9,10 @@
 // front; world particle effects as camera-facing quads; then every Image, text Label and
 // screen-space particle effect of every active UI canvas in hierarchy order, images tinted by
 // their button's current state colour, images and labels faded by their panel groups' alpha.
-// The frame is drawn into the renderer's own multisampled target and copied to the window, so
-// a screenshot can be taken any time after Render. Textures come from their PNG or JPEG files, decoded on first use and
+// The frame is drawn straight into the window when it has a depth buffer and no multisampling
+// is wanted (a software rasteriser), else into the renderer's own multisampled target and
+// copied to the window. A screenshot can be taken any time after Render: straight to the window,
+// it draws the last scene again into a target of its own (the scene must still be alive). Textures come from their PNG or JPEG files, decoded on first use and
 // kept; a missing or broken file is logged once and drawn as a plain quad of the tint colour.
 // Labels are laid out and rasterised with SDL_ttf at the window's pixel size (the canvas scale
 // times the label's own), runs of different sizes on one baseline, aligned in the label's
@@ -65,7 +67,7 @@ public:
     // The last rendered frame, without the window's own later drawing (an overlay).
     Status Screenshot(const std::string& path) override;
     // The last rendered frame as pixels; empty before the first.
-    RgbaImage ReadPixels() const;
+    RgbaImage ReadPixels();
 
     TextStats GetTextStats() const;
 
