@@ -262,6 +262,28 @@ TEST_P(GlRendererTest, CanvasImagesCoverTheSceneAndScreenshotsAreUpright) {
     stbi_image_free(pixels);
 }
 
+// Mipmaps are made from the image itself: a fine black and white check, odd on both sides,
+// seen a few times smaller than its texels reads as the grey between, not as black (a level
+// missing) or as one of its colours (no filtering).
+TEST_P(GlRendererTest, AnImageSeenSmallReadsAsTheMeanOfItsTexels) {
+    Engine::Camera& camera = BuildCameraAndLight();
+    constexpr int Width = 63;
+    constexpr int Height = 65;
+    std::vector<unsigned char> pixels;
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            const unsigned char value = (x + y) % 2 == 0 ? 255 : 0;
+            pixels.insert(pixels.end(), {value, value, value, 255});
+        }
+    }
+    const std::string file = (folder / "check.png").string();
+    ASSERT_NE(stbi_write_png(file.c_str(), Width, Height, 4, pixels.data(), Width * 4), 0);
+    // A quarter of a unit at six units away: some sixteen pixels across.
+    AddSprite({0.0f, 0.0f, 6.0f}, SpriteOf(file, {Width, Height}, Width * 4.0f));
+    const Backends::RgbaImage image = Frame();
+    EXPECT_TRUE(Near(At(image, camera, {0.0f, 0.0f, 6.0f}), glm::vec3(0.5f), 24));
+}
+
 // Casters that keep still are drawn into the shadow map once and only the moving ones each
 // frame; whatever moves, settles or leaves, the frame must be the one a renderer with no
 // history draws from the same scene.

@@ -47,8 +47,8 @@ std::unique_ptr<Engine::AudioBackend> MixerAudioBackend::OpenOrNull() {
 
 MixerAudioBackend::~MixerAudioBackend() {
     Mix_HaltChannel(-1);
-    for (auto& [file, chunk] : chunks) {
-        if (chunk) {
+    for (auto& [file, entry] : chunks) {
+        if (Mix_Chunk* chunk = Samples(entry)) {
             Mix_FreeChunk(chunk);
         }
     }
@@ -61,11 +61,30 @@ void MixerAudioBackend::Load(const Engine::AudioClip& clip) {
     if (chunks.contains(clip.file)) {
         return;
     }
-    Mix_Chunk* chunk = Mix_LoadWAV(clip.file.c_str());
-    if (!chunk) {
-        Engine::Log::Error("sound \"" + clip.name + "\" cannot be played: " + Mix_GetError());
+    // Decoding reads only the file and the device's format; the log is written from this
+    // thread, when the samples are first needed.
+    Chunk entry;
+    entry.name = clip.name;
+    entry.decoding = std::async(std::launch::async, [file = clip.file] {
+        Decoded decoded;
+        decoded.chunk = Mix_LoadWAV(file.c_str());
+        if (!decoded.chunk) {
+            decoded.error = Mix_GetError();
+        }
+        return decoded;
+    });
+    chunks.emplace(clip.file, std::move(entry));
+}
+
+Mix_Chunk* MixerAudioBackend::Samples(Chunk& entry) {
+    if (entry.decoding.valid()) {
+        Decoded decoded = entry.decoding.get();
+        entry.chunk = decoded.chunk;
+        if (!entry.chunk) {
+            Engine::Log::Error("sound \"" + entry.name + "\" cannot be played: " + decoded.error);
+        }
     }
-    chunks.emplace(clip.file, chunk);
+    return entry.chunk;
 }
 
 int MixerAudioBackend::OpenVoice() {
@@ -97,7 +116,7 @@ void MixerAudioBackend::Play(int voice, const Engine::AudioClip& clip, bool loop
     if (!chunks.contains(clip.file)) {
         Load(clip);
     }
-    Mix_Chunk* chunk = chunks.find(clip.file)->second;
+    Mix_Chunk* chunk = Samples(chunks.find(clip.file)->second);
     if (!chunk) {
         return;
     }

@@ -1,8 +1,9 @@
 // The sound device: the audio model's voices played through SDL2_mixer.
 //
 // Implements: one mixer channel per voice (the music channel and the sixteen effect channels
-// of the sound manager alike; the pool grows as voices open), clips decoded once when the
-// model loads them (WAV, and OGG where the library has Vorbis), looping, per-voice gain,
+// of the sound manager alike; the pool grows as voices open), clips decoded once, on a thread
+// of their own from when the model loads them, so the first frame does not wait for them (WAV,
+// and OGG where the library has Vorbis; a play that comes first waits for its clip), looping, per-voice gain,
 // pause and resume of everything at once while the game is left.
 // Does not: stream, pan or fade; follow game time (the device plays on its own clock, so
 // "is playing" follows the real length of the clip).
@@ -13,6 +14,7 @@
 
 #include "engine/audio/Audio.h"
 
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,8 +56,22 @@ private:
     MixerAudioBackend() = default;
     bool IsOpen(int voice) const;
 
-    // Decoded clips by file; a file that failed to decode is kept as null so it is reported once.
-    std::map<std::string, Mix_Chunk*, std::less<>> chunks;
+    struct Decoded {
+        Mix_Chunk* chunk = nullptr;
+        std::string error;
+    };
+    struct Chunk {
+        std::string name;
+        // Until the decoding has been waited for.
+        std::future<Decoded> decoding;
+        // Null when the file did not decode; reported once, when first waited for.
+        Mix_Chunk* chunk = nullptr;
+    };
+    // The clip's samples, waited for; null when the file did not decode.
+    Mix_Chunk* Samples(Chunk& entry);
+
+    // By file.
+    std::map<std::string, Chunk, std::less<>> chunks;
     // Voice id = mixer channel; false where the voice was closed and may be reused.
     std::vector<bool> voices;
     bool paused = false;

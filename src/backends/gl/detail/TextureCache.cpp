@@ -5,24 +5,71 @@
 
 #include <stb_image.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace Backends::detail {
 
+namespace {
+
+// The next mipmap level: each texel the mean of the source texels it covers (two by two, or
+// three along an odd side's last texel). Premultiplied colours average without fringes.
+std::vector<unsigned char> HalveRgba(const std::vector<unsigned char>& source, int width, int height, int& outWidth,
+                                     int& outHeight) {
+    outWidth = std::max(width / 2, 1);
+    outHeight = std::max(height / 2, 1);
+    std::vector<unsigned char> halved(static_cast<std::size_t>(outWidth) * outHeight * 4);
+    for (int y = 0; y < outHeight; ++y) {
+        const int y0 = y * height / outHeight;
+        const int y1 = std::max((y + 1) * height / outHeight, y0 + 1);
+        for (int x = 0; x < outWidth; ++x) {
+            const int x0 = x * width / outWidth;
+            const int x1 = std::max((x + 1) * width / outWidth, x0 + 1);
+            unsigned sum[4] = {0, 0, 0, 0};
+            for (int sy = y0; sy < y1; ++sy) {
+                const unsigned char* row = source.data() + (static_cast<std::size_t>(sy) * width + x0) * 4;
+                for (int sx = x0; sx < x1; ++sx, row += 4) {
+                    for (int c = 0; c < 4; ++c) {
+                        sum[c] += row[c];
+                    }
+                }
+            }
+            const unsigned count = static_cast<unsigned>((x1 - x0) * (y1 - y0));
+            unsigned char* out = halved.data() + (static_cast<std::size_t>(y) * outWidth + x) * 4;
+            for (int c = 0; c < 4; ++c) {
+                out[c] = static_cast<unsigned char>((sum[c] + count / 2) / count);
+            }
+        }
+    }
+    return halved;
+}
+
+} // namespace
+
 GlTexture UploadRgba(const unsigned char* rgba, int width, int height) {
-    std::vector<unsigned char> premultiplied(rgba, rgba + static_cast<std::size_t>(width) * height * 4);
-    for (std::size_t i = 0; i < premultiplied.size(); i += 4) {
-        const unsigned alpha = premultiplied[i + 3];
+    std::vector<unsigned char> level(rgba, rgba + static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < level.size(); i += 4) {
+        const unsigned alpha = level[i + 3];
         for (std::size_t c = 0; c < 3; ++c) {
-            premultiplied[i + c] = static_cast<unsigned char>((premultiplied[i + c] * alpha + 127) / 255);
+            level[i + c] = static_cast<unsigned char>((level[i + c] * alpha + 127) / 255);
         }
     }
     GlTexture texture{0, width, height};
     glGenTextures(1, &texture.id);
     glBindTexture(GL_TEXTURE_2D, texture.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, premultiplied.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    // Mipmaps made here rather than by glGenerateMipmap: a software rasteriser compiles a
+    // drawing program for that on first use, which held up the first frame by a tenth of a second.
+    int levelWidth = width;
+    int levelHeight = height;
+    for (GLint index = 0;; ++index) {
+        glTexImage2D(GL_TEXTURE_2D, index, GL_RGBA8, levelWidth, levelHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+        if (levelWidth == 1 && levelHeight == 1) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, index);
+            break;
+        }
+        level = HalveRgba(level, levelWidth, levelHeight, levelWidth, levelHeight);
+    }
     // Cards are seen at a slant across the table: trilinear keeps their faces from shimmering.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
