@@ -262,6 +262,42 @@ TEST_P(GlRendererTest, CanvasImagesCoverTheSceneAndScreenshotsAreUpright) {
     stbi_image_free(pixels);
 }
 
+// An opaque plain image over the whole screen lets the world go undrawn; a see-through one,
+// or one that leaves part of the screen open, must not.
+TEST_P(GlRendererTest, TheWorldShowsUnlessAnOpaqueImageCoversTheWholeScreen) {
+    Engine::Camera& camera = BuildCameraAndLight();
+    AddMesh({-1.2f, 0.3f, 6.0f}, glm::vec3(1.2f), {1.0f, 0.0f, 0.0f, 1.0f});
+    Engine::GameObject& canvasObject = runtime.GetScene().CreateObject("Canvas");
+    canvasObject.AddComponent<Engine::UI::Canvas>();
+    Engine::GameObject& cover = canvasObject.CreateChild("Cover");
+    auto& image = cover.AddComponent<Engine::UI::Image>();
+    image.size = {5000.0f, 5000.0f};
+    constexpr glm::vec3 Blue{0.2f, 0.2f, 0.8f};
+    constexpr glm::vec3 Red{1.0f, 0.0f, 0.0f};
+    struct Case {
+        const char* name;
+        float alpha;
+        // The cover's left edge at the canvas centre: the left half of the screen stays open.
+        bool leavesTheLeftOpen;
+        glm::vec3 onTheCube;
+    };
+    const Case cases[] = {
+        {"opaque over everything", 1.0f, false, Blue},
+        {"half see-through over everything", 0.5f, false, glm::mix(Red, Blue, 0.5f)},
+        {"opaque over the right half", 1.0f, true, Red},
+    };
+    for (const Case& c : cases) {
+        image.color = glm::vec4(Blue, c.alpha);
+        cover.GetTransform().SetLocalPosition({c.leavesTheLeftOpen ? 2500.0f : 0.0f, 0.0f, 0.0f});
+        const Backends::RgbaImage frame = Frame();
+        EXPECT_TRUE(Near(At(frame, camera, {-1.2f, 0.3f, 5.4f}), c.onTheCube, 12)) << c.name;
+        if (c.alpha >= 1.0f) {
+            EXPECT_TRUE(Near(frame.At(static_cast<int>(screen.x) - 5, static_cast<int>(screen.y) / 2), Blue))
+                << c.name << ": the right edge";
+        }
+    }
+}
+
 // Mipmaps are made from the image itself: a fine black and white check, odd on both sides,
 // seen a few times smaller than its texels reads as the grey between, not as black (a level
 // missing) or as one of its colours (no filtering).

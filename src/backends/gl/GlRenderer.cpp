@@ -957,14 +957,65 @@ struct GlRenderer::Impl {
         }
     }
 
-    void UiPass(Engine::Scene& scene) {
-        // Buttons tint their target images, which may sit anywhere in the canvas.
-        std::unordered_map<const Engine::UI::Image*, glm::vec4> tints;
+    using Tints = std::unordered_map<const Engine::UI::Image*, glm::vec4>;
+
+    // Buttons tint their target images, which may sit anywhere in the canvas.
+    static Tints ButtonTints(Engine::Scene& scene) {
+        Tints tints;
         for (const Engine::UI::Button* button : scene.FindComponents<Engine::UI::Button>()) {
             if (const Engine::UI::Image* target = button->IsEnabled() ? button->GetTargetImage() : nullptr) {
                 tints[target] = button->GetCurrentTint();
             }
         }
+        return tints;
+    }
+
+    // An opaque plain image over the whole screen (the start-up screen's backdrop) hides the
+    // world and everything drawn before it: the world's passes are then not drawn at all.
+    bool UiHidesTheWorld(Engine::Scene& scene, const Tints& tints) const {
+        bool hidden = false;
+        const std::array<glm::vec2, 4> screenCorners{glm::vec2(0.0f), glm::vec2(screen.x, 0.0f), glm::vec2(screen),
+                                                     glm::vec2(0.0f, screen.y)};
+        Engine::UI::Canvas::VisitInDrawOrder(scene, [&](const Engine::UI::UiNode& node) {
+            for (const auto& component : node.object.GetComponents()) {
+                const auto* image = dynamic_cast<const Engine::UI::Image*>(component.get());
+                if (hidden || !image || !image->IsEnabled() || image->IsDestroyed() || image->sprite) {
+                    continue;
+                }
+                const auto tint = tints.find(image);
+                const float alpha = image->color.a * node.alpha * (tint == tints.end() ? 1.0f : tint->second.a);
+                if (alpha < 1.0f) {
+                    continue;
+                }
+                const glm::mat4 placement = node.canvas.GetCanvasMatrix(image->GetTransform());
+                const glm::vec2 half = image->size * 0.5f;
+                const std::array<glm::vec2, 4> corners{
+                    glm::vec2(CanvasToPixels(node.canvas, placement, {-half.x, half.y})),
+                    glm::vec2(CanvasToPixels(node.canvas, placement, {half.x, half.y})),
+                    glm::vec2(CanvasToPixels(node.canvas, placement, {half.x, -half.y})),
+                    glm::vec2(CanvasToPixels(node.canvas, placement, {-half.x, -half.y}))};
+                hidden = std::all_of(screenCorners.begin(), screenCorners.end(),
+                                     [&](glm::vec2 point) { return IsInsideQuad(corners, point); });
+            }
+        });
+        return hidden;
+    }
+
+    // Inside or on the edge of a convex quad given in order around it, either way round.
+    static bool IsInsideQuad(const std::array<glm::vec2, 4>& quad, glm::vec2 point) {
+        bool anyPositive = false;
+        bool anyNegative = false;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const glm::vec2 edge = quad[(i + 1) % 4] - quad[i];
+            const glm::vec2 toPoint = point - quad[i];
+            const float cross = edge.x * toPoint.y - edge.y * toPoint.x;
+            anyPositive = anyPositive || cross > 1e-3f;
+            anyNegative = anyNegative || cross < -1e-3f;
+        }
+        return !(anyPositive && anyNegative);
+    }
+
+    void UiPass(Engine::Scene& scene, const Tints& tints) {
         labelsDrawn = 0;
         if (!replaying) {
             frameLabels.clear();
@@ -1020,7 +1071,9 @@ struct GlRenderer::Impl {
         std::vector<LitDraw> blended;
         const float aspect = static_cast<float>(screen.x) / static_cast<float>(screen.y);
         glm::mat4 projection{1.0f};
-        if (camera) {
+        const Tints tints = ButtonTints(scene);
+        const bool drawsWorld = camera && !UiHidesTheWorld(scene, tints);
+        if (drawsWorld) {
             view = camera->GetViewMatrix();
             projection = camera->GetProjectionMatrix(aspect);
             viewProjection = projection * view;
@@ -1043,13 +1096,13 @@ struct GlRenderer::Impl {
         glClearColor(background.r, background.g, background.b, 1.0f);
         glClearDepthf(1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (camera) {
+        if (drawsWorld) {
             LitPass(opaque, false);
             SkyPass(scene, projection);
             LitPass(blended, true);
             WorldParticlePass(scene);
         }
-        UiPass(scene);
+        UiPass(scene, tints);
 
         if (framebuffer != 0 && targets.samples > 1) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, targets.msaaFbo);
