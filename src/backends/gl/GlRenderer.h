@@ -9,6 +9,8 @@
 // front; world particle effects as camera-facing quads; then every Image, text Label and
 // screen-space particle effect of every active UI canvas in hierarchy order, images tinted by
 // their button's current state colour, images and labels faded by their panel groups' alpha.
+// While an opaque plain image covers the whole screen the world is not drawn at all; casters
+// that have kept still are drawn into the shadow map once, and each frame only what moved.
 // The frame is drawn straight into the window when it has a depth buffer and no multisampling
 // is wanted (a software rasteriser), else into the renderer's own multisampled target and
 // copied to the window. A screenshot can be taken any time after Render: straight to the window,
