@@ -1,8 +1,7 @@
 #include "engine/settings/SettingsStore.h"
 
 #include "engine/log/Log.h"
-
-#include <sqlite3.h>
+#include "engine/settings/SqliteConnection.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -15,52 +14,17 @@ namespace detail {
 
 // One open database with the two statements every change uses. Keys and values only ever
 // reach SQLite as bound parameters.
-struct SettingsConnection {
-    sqlite3* db = nullptr;
+struct SettingsConnection : SqliteConnection {
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* erase = nullptr;
     bool isWritable = false;
-    // The most recent failure, for the log: the code and SQLite's own words.
-    int lastCode = SQLITE_OK;
-    std::string lastError;
 
     SettingsConnection() = default;
-    SettingsConnection(const SettingsConnection&) = delete;
-    SettingsConnection& operator=(const SettingsConnection&) = delete;
 
     // Closing the last connection also folds the write-ahead log back into the database file.
     ~SettingsConnection() {
         sqlite3_finalize(upsert);
         sqlite3_finalize(erase);
-        sqlite3_close_v2(db);
-    }
-
-    bool Fail(int code) {
-        lastCode = code;
-        lastError = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-        return false;
-    }
-
-    bool Exec(const char* sql) {
-        const int code = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-        return code == SQLITE_OK || Fail(code);
-    }
-
-    // The first column of the first row of a statement without parameters ("" if no row).
-    bool QueryText(const char* sql, std::string& text) {
-        sqlite3_stmt* statement = nullptr;
-        int code = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-        if (code == SQLITE_OK) {
-            code = sqlite3_step(statement);
-            text.clear();
-            if (code == SQLITE_ROW) {
-                const auto* column = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-                text = column != nullptr ? column : "";
-            }
-        }
-        const bool ok = code == SQLITE_ROW || code == SQLITE_DONE || Fail(code);
-        sqlite3_finalize(statement);
-        return ok;
     }
 
     bool Prepare(const char* sql, sqlite3_stmt** statement) {

@@ -5,8 +5,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/device/Device.h"
 #include "engine/log/Log.h"
-
-#include <sqlite3.h>
+#include "engine/settings/SqliteConnection.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,44 +18,10 @@ namespace Sdk::Reward {
 namespace detail {
 
 // The open ledger. Codes and times only ever reach SQLite as bound parameters.
-struct Ledger {
-    sqlite3* db = nullptr;
+struct Ledger : Engine::SqliteConnection {
     // For the log: the file, or "memory".
     std::string name;
     bool isPersistent = false;
-    int lastCode = SQLITE_OK;
-    std::string lastError;
-
-    Ledger() = default;
-    Ledger(const Ledger&) = delete;
-    Ledger& operator=(const Ledger&) = delete;
-    ~Ledger() { sqlite3_close_v2(db); }
-
-    bool Fail(int code) {
-        lastCode = code;
-        lastError = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-        return false;
-    }
-
-    bool Exec(const char* sql) {
-        const int code = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-        return code == SQLITE_OK || Fail(code);
-    }
-
-    // The first column of the first row, as text ("" if there is no row).
-    bool QueryText(const char* sql, std::string& text) {
-        Statement statement(*this, sql);
-        text.clear();
-        if (!statement) {
-            return false;
-        }
-        const int code = sqlite3_step(statement.get());
-        if (code == SQLITE_ROW) {
-            const auto* column = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
-            text = column != nullptr ? column : "";
-        }
-        return code == SQLITE_ROW || code == SQLITE_DONE || Fail(code);
-    }
 
     // A prepared statement for one use; false when it did not prepare.
     class Statement {
