@@ -21,12 +21,19 @@ namespace {
 
 class ImGuiOverlay final : public Renderer {
 public:
-    ImGuiOverlay(SdlPlatform& platform, std::unique_ptr<Renderer> game) : platform(platform), game(std::move(game)) {}
+    ImGuiOverlay(SdlPlatform& platform, std::unique_ptr<Renderer> game, DebugOverlayOptions options)
+        : platform(platform), game(std::move(game)), options(std::move(options)) {
+        platform.SetEventHook([this](const void* event) { return OnEvent(*static_cast<const SDL_Event*>(event)); });
+        Sdk::DebugOverlay::SetPanel(&panel);
+    }
 
     ~ImGuiOverlay() override {
         platform.SetEventHook(nullptr);
         if (&Sdk::DebugOverlay::GetPanel() == &panel) {
             Sdk::DebugOverlay::SetPanel(nullptr);
+        }
+        if (context == nullptr) {
+            return;
         }
         ImGui::SetCurrentContext(context);
         if (hasOpenGl) {
@@ -41,8 +48,14 @@ public:
     ImGuiOverlay(const ImGuiOverlay&) = delete;
     ImGuiOverlay& operator=(const ImGuiOverlay&) = delete;
 
-    // The reason on failure.
-    std::string Start(const DebugOverlayOptions& options) {
+    // ImGui, its font and its backends start the first time the panel shows, not with the
+    // game: the Japanese font alone takes longer to load than the rest of the first frame's
+    // set-up, and most launches never open the panel. False, logged once, where they cannot
+    // start; the panel then stays closed and the game runs on without it.
+    bool Start() {
+        if (context != nullptr || failed) {
+            return !failed;
+        }
         context = ImGui::CreateContext();
         ImGui::SetCurrentContext(context);
         ImGuiIO& io = ImGui::GetIO();
@@ -52,21 +65,19 @@ public:
         LoadFont(io, options);
 
         hasSdl = ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(platform.GetNativeWindow()), platform.GetGlContext());
-        if (!hasSdl) {
-            return "ImGui's SDL backend did not start";
-        }
-        hasOpenGl = ImGui_ImplOpenGL3_Init("#version 330 core");
+        hasOpenGl = hasSdl && ImGui_ImplOpenGL3_Init("#version 330 core");
         if (!hasOpenGl) {
-            return "ImGui's OpenGL backend did not start";
+            Engine::Log::Warning(std::string("debug panel: ImGui's ") + (hasSdl ? "OpenGL" : "SDL") +
+                                 " backend did not start; the game runs without the panel");
+            failed = true;
+            panel.Hide();
         }
-        platform.SetEventHook([this](const void* event) { return OnEvent(*static_cast<const SDL_Event*>(event)); });
-        Sdk::DebugOverlay::SetPanel(&panel);
-        return {};
+        return !failed;
     }
 
     void Render(Engine::Scene& scene) override {
         game->Render(scene);
-        if (!panel.IsShown()) {
+        if (!panel.IsShown() || !Start()) {
             return;
         }
         ImGui::SetCurrentContext(context);
@@ -84,8 +95,6 @@ public:
     }
 
     Status Screenshot(const std::string& path) override { return game->Screenshot(path); }
-
-    std::unique_ptr<Renderer> Release() { return std::move(game); }
 
 private:
     static void LoadFont(ImGuiIO& io, const DebugOverlayOptions& options) {
@@ -105,12 +114,17 @@ private:
     }
 
     bool OnEvent(const SDL_Event& event) {
-        ImGui::SetCurrentContext(context);
-        const ImGuiIO& io = ImGui::GetIO();
+        if (failed) {
+            return false;
+        }
         detail::PanelFocus focus;
         focus.isShown = panel.IsShown();
-        focus.wantsMouse = io.WantCaptureMouse;
-        focus.wantsKeyboard = io.WantCaptureKeyboard;
+        if (context != nullptr) {
+            ImGui::SetCurrentContext(context);
+            const ImGuiIO& io = ImGui::GetIO();
+            focus.wantsMouse = io.WantCaptureMouse;
+            focus.wantsKeyboard = io.WantCaptureKeyboard;
+        }
         focus.rect = panel.GetWindowRect();
         int width = 0;
         int height = 0;
@@ -119,7 +133,7 @@ private:
 
         if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F1 && event.key.repeat == 0) {
             panel.Toggle();
-        } else if (focus.isShown) {
+        } else if (focus.isShown && context != nullptr) {
             // Only while shown: a click made while the panel was closed must not land on it
             // when it opens.
             ImGui_ImplSDL2_ProcessEvent(&event);
@@ -129,9 +143,11 @@ private:
 
     SdlPlatform& platform;
     std::unique_ptr<Renderer> game;
+    const DebugOverlayOptions options;
     ImGuiContext* context = nullptr;
     bool hasSdl = false;
     bool hasOpenGl = false;
+    bool failed = false;
     DebugPanel panel;
     detail::EventCapture capture;
 };
@@ -148,13 +164,7 @@ std::unique_ptr<Renderer> WithDebugOverlay(Platform& platform, std::unique_ptr<R
         Engine::Log::Info("debug panel: not available in an OpenGL ES context");
         return game;
     }
-    auto overlay = std::make_unique<ImGuiOverlay>(*window, std::move(game));
-    if (const std::string error = overlay->Start(options); !error.empty()) {
-        Engine::Log::Warning("debug panel: " + error + "; the game runs without it");
-        // The game's renderer is inside the overlay; take it back before the overlay goes.
-        return overlay->Release();
-    }
-    return overlay;
+    return std::make_unique<ImGuiOverlay>(*window, std::move(game), options);
 }
 
 } // namespace Backends

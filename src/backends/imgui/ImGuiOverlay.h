@@ -5,7 +5,8 @@
 // panel is shown, the panel over it in the same window before the frame is presented; the
 // window's events read through the platform's event hook (F1 toggles the panel; a press on the
 // panel, and typing into it, are kept from the game); the panel installed as the overlay's panel
-// while it lives; labels in the IPA Gothic font with its Japanese glyphs.
+// while it lives; labels in the IPA Gothic font with its Japanese glyphs. ImGui, the font and
+// ImGui's backends start the first time the panel shows, so a launch never waits for them.
 // Does not: draw in screenshots (they are the game's frame alone), run headless (a headless run
 // has the overlay's panel that is never shown), or draw in an OpenGL ES context (the ImGui
 // OpenGL backend this build links speaks desktop OpenGL only: the game then runs without it).
@@ -27,7 +28,8 @@ struct DebugOverlayOptions {
 };
 
 // The renderer with the panel over it, or `game` itself (logged) where the panel cannot be
-// drawn: no SDL window, an OpenGL ES context, or ImGui's backends failing to start.
+// drawn: no SDL window or an OpenGL ES context. ImGui's backends failing to start at the
+// first show is logged then, and the panel stays closed.
 std::unique_ptr<Renderer> WithDebugOverlay(Platform& platform, std::unique_ptr<Renderer> game,
                                            const DebugOverlayOptions& options = {});
 
