@@ -3,11 +3,16 @@
 #include "engine/log/Log.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <mutex>
 #include <utility>
 
 namespace Sdk::RemoteConfig {
@@ -37,11 +42,6 @@ std::string SchemeOf(std::string_view url) {
     return scheme;
 }
 
-void InitCurlOnce() {
-    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
-    static_cast<void>(done);
-}
-
 struct Download {
     std::string body;
     std::size_t maxBytes = 0;
@@ -62,6 +62,171 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user)
 
 int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Download*>(user)->stopping->load(std::memory_order_acquire) ? 1 : 0;
+}
+
+// libcurl is loaded by the first fetch that goes over the network, not linked: with its TLS,
+// name-resolution and protocol libraries it is a third of everything the program maps at exec,
+// and a launch that reads its document from a file (the bundled one) never needs it.
+struct CurlLibrary {
+    CURLcode (*globalInit)(long flags) = nullptr;
+    CURL* (*easyInit)() = nullptr;
+    CURLcode (*easySetopt)(CURL* curl, CURLoption option, ...) = nullptr;
+    CURLcode (*easyPerform)(CURL* curl) = nullptr;
+    CURLcode (*easyGetinfo)(CURL* curl, CURLINFO info, ...) = nullptr;
+    void (*easyCleanup)(CURL* curl) = nullptr;
+    const char* (*easyStrerror)(CURLcode code) = nullptr;
+    // Why it cannot be used; empty once loaded and started.
+    std::string error;
+};
+
+template <typename Function>
+bool Bind(void* library, const char* name, Function& function, std::string& error) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    if (function == nullptr && error.empty()) {
+        error = std::string("libcurl has no ") + name;
+    }
+    return function != nullptr;
+}
+
+// Loaded once for the life of the program, from whichever fetch thread comes first.
+const CurlLibrary& Curl() {
+    static CurlLibrary curl;
+    static std::once_flag loaded;
+    std::call_once(loaded, [] {
+        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            const char* reason = dlerror();
+            curl.error = std::string("libcurl could not be loaded: ") + (reason ? reason : "unknown reason");
+            return;
+        }
+        const bool bound = Bind(library, "curl_global_init", curl.globalInit, curl.error) &&
+                           Bind(library, "curl_easy_init", curl.easyInit, curl.error) &&
+                           Bind(library, "curl_easy_setopt", curl.easySetopt, curl.error) &&
+                           Bind(library, "curl_easy_perform", curl.easyPerform, curl.error) &&
+                           Bind(library, "curl_easy_getinfo", curl.easyGetinfo, curl.error) &&
+                           Bind(library, "curl_easy_cleanup", curl.easyCleanup, curl.error) &&
+                           Bind(library, "curl_easy_strerror", curl.easyStrerror, curl.error);
+        if (bound && curl.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            curl.error = "libcurl did not start";
+        }
+    });
+    return curl;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
+
+// The local path of a file:// address (an empty host or localhost, %XX escapes decoded); empty
+// with `error` set when it names another machine or holds an escape that is no byte or a NUL.
+std::string LocalPathOf(std::string_view url, std::string& error) {
+    std::string_view rest = url.substr(url.find("://") + 3);
+    const auto slash = rest.find('/');
+    std::string host(rest.substr(0, slash == std::string_view::npos ? rest.size() : slash));
+    std::transform(host.begin(), host.end(), host.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if ((!host.empty() && host != "localhost") || slash == std::string_view::npos) {
+        error = "a file address must name a file on this machine";
+        return {};
+    }
+    rest = rest.substr(slash);
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    std::string path;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] != '%') {
+            path += rest[i];
+            continue;
+        }
+        const int high = i + 2 < rest.size() ? HexDigit(rest[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigit(rest[i + 2]) : -1;
+        if (low < 0 || (high == 0 && low == 0)) {
+            error = "the file address has a bad %-escape";
+            return {};
+        }
+        path += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return path;
+}
+
+// Reads the document of a file:// address, at most `download.maxBytes` of it.
+std::string ReadLocalFile(std::string_view url, Download& download) {
+    std::string error;
+    const std::string path = LocalPathOf(url, error);
+    if (!error.empty()) {
+        return error;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return "cannot open " + path + ": " + std::strerror(errno);
+    }
+    // One byte past the cap tells an oversized file from one exactly at it.
+    download.body.resize(download.maxBytes + 1);
+    file.read(download.body.data(), static_cast<std::streamsize>(download.body.size()));
+    if (file.bad()) {
+        download.body.clear();
+        return "cannot read " + path;
+    }
+    download.body.resize(static_cast<std::size_t>(file.gcount()));
+    download.tooLarge = download.body.size() > download.maxBytes;
+    return {};
+}
+
+struct Transferred {
+    std::string error;
+    long httpStatus = 0;
+    // Stopped by the service closing, not failed.
+    bool cancelled = false;
+};
+
+// An http or https transfer into `download`, with every limit of `options`.
+Transferred Transfer(const DesktopRemoteConfigOptions& options, Download& download) {
+    const CurlLibrary& library = Curl();
+    if (!library.error.empty()) {
+        return {.error = library.error};
+    }
+    CURL* curl = library.easyInit();
+    if (curl == nullptr) {
+        return {.error = library.easyStrerror(CURLE_FAILED_INIT)};
+    }
+    const auto set = library.easySetopt;
+    char errorText[CURL_ERROR_SIZE] = {};
+    set(curl, CURLOPT_URL, options.sourceUrl.c_str());
+    set(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    // A server may move the document, but never onto the local disk.
+    set(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    set(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    set(curl, CURLOPT_MAXREDIRS, options.maxRedirects);
+    set(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    set(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options.caFile.empty()) {
+        set(curl, CURLOPT_CAINFO, options.caFile.c_str());
+    }
+    set(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
+    set(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
+    set(curl, CURLOPT_NOSIGNAL, 1L);
+    set(curl, CURLOPT_WRITEFUNCTION, &Collect);
+    set(curl, CURLOPT_WRITEDATA, &download);
+    set(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
+    set(curl, CURLOPT_XFERINFODATA, &download);
+    set(curl, CURLOPT_NOPROGRESS, 0L);
+    set(curl, CURLOPT_ERRORBUFFER, errorText);
+    const CURLcode result = library.easyPerform(curl);
+    Transferred transferred;
+    library.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &transferred.httpStatus);
+    library.easyCleanup(curl);
+    if (result == CURLE_ABORTED_BY_CALLBACK) {
+        transferred.cancelled = true;
+    } else if (result == CURLE_FILESIZE_EXCEEDED) {
+        download.tooLarge = true;
+    } else if (result != CURLE_OK && !download.tooLarge) {
+        transferred.error = errorText[0] ? errorText : library.easyStrerror(result);
+    }
+    return transferred;
 }
 
 // The document's values as texts; a value of no usable type is logged and left out, so that
@@ -161,10 +326,9 @@ void DesktopRemoteConfig::WaitForFetches() {
     }
 }
 
-bool DesktopRemoteConfig::CheckDependencies() {
-    InitCurlOnce();
-    return true;
-}
+// Nothing to check at start: the network library is loaded by the first fetch that needs it,
+// and a fetch that cannot load it faults with the reason logged.
+bool DesktopRemoteConfig::CheckDependencies() { return true; }
 
 void DesktopRemoteConfig::Fetch(std::chrono::seconds maxCacheAge, FetchCompletion done) {
     if (options.sourceUrl.empty()) {
@@ -182,7 +346,6 @@ void DesktopRemoteConfig::Fetch(std::chrono::seconds maxCacheAge, FetchCompletio
         done(FetchOutcome::Faulted);
         return;
     }
-    InitCurlOnce();
     std::lock_guard lock(workersMutex);
     workers.emplace_back([this, maxCacheAge, done = std::move(done)] { RunFetch(maxCacheAge, done); });
 }
@@ -199,50 +362,24 @@ void DesktopRemoteConfig::RunFetch(std::chrono::seconds maxCacheAge, const Fetch
     Download download;
     download.maxBytes = options.maxBytes;
     download.stopping = &stopping;
-    char errorText[CURL_ERROR_SIZE] = {};
-    CURL* curl = curl_easy_init();
-    CURLcode result = CURLE_FAILED_INIT;
-    long httpStatus = 0;
-    if (curl) {
-        curl_easy_setopt(curl, CURLOPT_URL, options.sourceUrl.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
-        // A server may move the document, but never onto the local disk.
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, options.maxRedirects);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!options.caFile.empty()) {
-            curl_easy_setopt(curl, CURLOPT_CAINFO, options.caFile.c_str());
-        }
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
-        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &download);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &download);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-        result = curl_easy_perform(curl);
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &httpStatus);
-        curl_easy_cleanup(curl);
-    }
-
-    const std::string where = ForLog(options.sourceUrl);
-    std::string error;
-    std::optional<FetchedValues> values;
-    if (result == CURLE_ABORTED_BY_CALLBACK) {
+    // A file is read here; only the network goes through libcurl.
+    const Transferred transferred = SchemeOf(options.sourceUrl) == "file"
+                                        ? Transferred{.error = ReadLocalFile(options.sourceUrl, download)}
+                                        : Transfer(options, download);
+    if (transferred.cancelled) {
         done(FetchOutcome::Cancelled);
         return;
     }
-    if (download.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+
+    const std::string where = ForLog(options.sourceUrl);
+    std::string error = transferred.error;
+    std::optional<FetchedValues> values;
+    if (download.tooLarge) {
         error = "the answer is larger than " + std::to_string(options.maxBytes) + " bytes";
-    } else if (result != CURLE_OK) {
-        error = errorText[0] ? errorText : curl_easy_strerror(result);
-    } else if (httpStatus != 0 && (httpStatus < 200 || httpStatus > 299)) {
-        error = "the server answered " + std::to_string(httpStatus);
-    } else {
+    } else if (error.empty() && transferred.httpStatus != 0 &&
+               (transferred.httpStatus < 200 || transferred.httpStatus > 299)) {
+        error = "the server answered " + std::to_string(transferred.httpStatus);
+    } else if (error.empty()) {
         values = ParseDocument(download.body, error);
     }
     {

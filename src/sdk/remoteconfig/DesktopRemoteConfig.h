@@ -2,14 +2,15 @@
 //
 // Implements: defaults registration, activation (replacing the previous set), reads as text,
 // 64-bit integer or boolean with the shared conversions, and the fetch: one JSON object of
-// key -> string, integer or boolean, read with libcurl on a worker thread from http, https or
-// file:// (no other scheme, peers and host names verified, few redirects, a size cap and a
-// transfer time-out). Activated values are kept in an SQLite file, so the next launch answers
+// key -> string, integer or boolean, read on a worker thread from http or https with libcurl
+// (peers and host names verified, few redirects, a size cap and a transfer time-out) or from a
+// file:// address on this machine (the same size cap); no other scheme. Activated values are kept in an SQLite file, so the next launch answers
 // with them before its own fetch has ended. Before anything is activated every key answers with
 // its registered default; a value that does not convert is logged once per key and value and
 // the default answers instead. Every operation is safe from any thread. The destructor stops
 // and joins every fetch still running, so the completion never outlives the service.
-// Needs: the engine log, libcurl, SQLite (both hidden in the .cpp).
+// Needs: the engine log, SQLite, and libcurl (libcurl.so.4) at run time: it is loaded by the
+// first fetch over the network, so a launch that reads a file never maps it.
 #pragma once
 
 #include "sdk/remoteconfig/RemoteConfig.h"
