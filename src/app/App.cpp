@@ -50,6 +50,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <system_error>
 #include <thread>
@@ -94,10 +95,14 @@ public:
 private:
     bool OpenScript();
     bool ReadAdsProfile();
-    bool OpenBackends();
+    void OpenDataFolder();
+    void SetUpGame();
+    bool OpenWindow();
+    bool OpenDrawing();
     void InstallServices();
+    void StartGame();
+    void TearDown();
     void RemoveServices();
-    void BuildScene();
     void StartDrivers();
     void Loop();
     bool IsDriven() const { return script || bot; }
@@ -120,6 +125,7 @@ private:
     std::unique_ptr<Sdk::Vibrator::VibratorService> rumble;
     std::unique_ptr<Sdk::Vibrator::DesktopVibrator> vibrator;
     std::unique_ptr<Automation::NetworkReachability> network;
+    GameRefs gameRefs;
     Automation::InputDriver input;
     KeyboardControls keyboard{input};
 #ifdef ODDCARD_HAS_WINDOW
@@ -140,6 +146,37 @@ int Program::Run() {
     if (!OpenScript() || !ReadAdsProfile()) {
         return 2;
     }
+    OpenDataFolder();
+    // Most of the wait for the first frame is opening the window and its GL context (the
+    // driver loads its shader compiler), and that needs nothing of the game: the game is set up
+    // on a thread of its own meanwhile. The two touch nothing in common until the set-up is
+    // joined below, and SDL is only ever called from this thread. Headless, there is nothing
+    // to wait for, and the set-up runs here at the join.
+    std::future<void> setUp =
+        std::async(options.headless ? std::launch::deferred : std::launch::async, [this] { SetUpGame(); });
+    const bool windowOpened = OpenWindow();
+    // What the set-up threw is thrown here, as if it had run on this thread.
+    setUp.get();
+    if (!windowOpened || !OpenDrawing()) {
+        TearDown();
+        return 1;
+    }
+    StartGame();
+    // On the virtual clock the fetch's 10 s time-out would pass in a few milliseconds of real
+    // time, long before even a local document is read, and a headless run would then play with
+    // or without the fetched values by chance. Waiting for the first fetch (its own transfer
+    // time-out bounds the wait) keeps the same seed and script playing the same game.
+    if (options.headless && !options.realtime) {
+        remoteConfig->WaitForFetches();
+    }
+    StartDrivers();
+    Loop();
+    Finish();
+    TearDown();
+    return exitStatus;
+}
+
+void Program::OpenDataFolder() {
     dataDir = ResolveDataDir(options.dataDir);
     std::error_code error;
     fs::create_directories(dataDir, error);
@@ -150,7 +187,11 @@ int Program::Run() {
     } else {
         Engine::Log::SetFile((fs::path(dataDir) / "oddcard.log").string());
     }
+}
 
+// Everything of the game that needs no window: the runtime with its settings, the remote
+// config, the platform services and the scene, assembled but not started. Calls no SDL.
+void Program::SetUpGame() {
     Engine::RuntimeOptions runtimeOptions;
     runtimeOptions.seed = options.seed;
     runtimeOptions.assetRoots = ResolveAssetRoots();
@@ -179,25 +220,10 @@ int Program::Run() {
     remoteConfig->SetDefaults(Common::Consts::FBConfigParameter);
     Common::Velmo::FBConfigUtility::SetService(remoteConfig.get());
 
-    if (!OpenBackends()) {
-        return 1;
-    }
     InstallServices();
-    BuildScene();
-    // On the virtual clock the fetch's 10 s time-out would pass in a few milliseconds of real
-    // time, long before even a local document is read, and a headless run would then play with
-    // or without the fetched values by chance. Waiting for the first fetch (its own transfer
-    // time-out bounds the wait) keeps the same seed and script playing the same game.
-    if (options.headless && !options.realtime) {
-        remoteConfig->WaitForFetches();
-    }
-    StartDrivers();
-    Loop();
-    Finish();
-    runtime->Quit();
-    runtime->GetScene().FlushDestroys();
-    RemoveServices();
-    return exitStatus;
+    // Built on the silent audio backend: the sound device is SDL's, opened on the main thread
+    // once this is joined, and it then decodes every clip the scene listed.
+    gameRefs = AssembleGameScene();
 }
 
 void Program::InstallServices() {
@@ -211,14 +237,12 @@ void Program::InstallServices() {
     Sdk::Reward::SetService(reward.get());
     review = std::make_unique<Sdk::Review::DesktopReview>();
     Sdk::Review::SetService(review.get());
-#ifdef ODDCARD_HAS_WINDOW
-    // A controller's rumble is felt only by someone at the machine.
-    if (platform->HasWindow()) {
-        rumble = Backends::ControllerRumble::Open();
-    }
-#endif
-    vibrator = std::make_unique<Sdk::Vibrator::DesktopVibrator>(rumble.get());
-    Sdk::Vibrator::SetService(vibrator.get());
+}
+
+void Program::TearDown() {
+    runtime->Quit();
+    runtime->GetScene().FlushDestroys();
+    RemoveServices();
 }
 
 void Program::RemoveServices() {
@@ -253,63 +277,80 @@ bool Program::ReadAdsProfile() {
     return true;
 }
 
-bool Program::OpenBackends() {
+// This thread's part while the game is set up: the window and its GL context. Touches nothing
+// of the game.
+bool Program::OpenWindow() {
     const glm::ivec2 requested{options.screenWidth, options.screenHeight};
     if (options.headless) {
         platform = std::make_unique<Backends::HeadlessPlatform>(requested.x > 0 ? requested : glm::ivec2(1080, 1920));
         renderer = std::make_unique<Backends::NullRenderer>();
-    } else {
+        return true;
+    }
 #ifndef ODDCARD_HAS_WINDOW
-        std::fprintf(stderr, "oddcard: this build has no window backend; use --headless\n");
-        return false;
+    std::fprintf(stderr, "oddcard: this build has no window backend; use --headless\n");
+    return false;
 #else
-        Backends::WindowOptions windowOptions;
-        if (requested.x > 0) {
-            windowOptions.size = requested;
+    Backends::WindowOptions windowOptions;
+    if (requested.x > 0) {
+        windowOptions.size = requested;
+    }
+    windowOptions.fullscreen = options.fullscreen;
+    // A size or fullscreen asked for on the command line (tests, kiosks) is this run's
+    // alone: nothing remembered is used, nothing is remembered.
+    if (requested.x <= 0 && !options.fullscreen && !dataDir.empty()) {
+        placement = std::make_unique<Backends::WindowPlacementStore>((fs::path(dataDir) / "window.db").string());
+        if (const std::optional<Backends::ScreenRect> last = placement->Load()) {
+            windowOptions.position = last->position;
+            windowOptions.size = last->size;
         }
-        windowOptions.fullscreen = options.fullscreen;
-        // A size or fullscreen asked for on the command line (tests, kiosks) is this run's
-        // alone: nothing remembered is used, nothing is remembered.
-        if (requested.x <= 0 && !options.fullscreen && !dataDir.empty()) {
-            placement = std::make_unique<Backends::WindowPlacementStore>((fs::path(dataDir) / "window.db").string());
-            if (const std::optional<Backends::ScreenRect> last = placement->Load()) {
-                windowOptions.position = last->position;
-                windowOptions.size = last->size;
-            }
-        }
-        // A script is usually typed or run from another window; the game must not stop for it.
-        windowOptions.pauseWhenInactive = options.scriptPath.empty() || options.pauseWhenLeft;
-        auto opened = Backends::SdlPlatform::Open(windowOptions);
-        if (!opened) {
-            std::fprintf(stderr, "oddcard: cannot open a window: %s\n(use --headless to run without a display)\n",
-                         opened.error.c_str());
-            return false;
-        }
+    }
+    // A script is usually typed or run from another window; the game must not stop for it.
+    windowOptions.pauseWhenInactive = options.scriptPath.empty() || options.pauseWhenLeft;
+    auto opened = Backends::SdlPlatform::Open(windowOptions);
+    if (!opened) {
+        std::fprintf(stderr, "oddcard: cannot open a window: %s\n(use --headless to run without a display)\n",
+                     opened.error.c_str());
+        return false;
+    }
+    window = opened.value.get();
+    platform = std::move(opened.value);
+    return true;
+#endif
+}
+
+// The rest of the machine, once the game is set up: the renderer, the debug panel, the sound
+// device, a controller's rumble, and the window's first events.
+bool Program::OpenDrawing() {
+#ifdef ODDCARD_HAS_WINDOW
+    if (window) {
         auto created = Backends::GlRenderer::Create();
         if (!created) {
             std::fprintf(stderr, "oddcard: cannot draw in the window: %s\n", created.error.c_str());
             return false;
         }
-        window = opened.value.get();
-        platform = std::move(opened.value);
         renderer = std::move(created.value);
 #ifdef ODDCARD_HAS_DEBUG_OVERLAY
         // F1 opens the debug options panel over the game; release builds leave it out.
         Common::DebugOptions::Register();
         renderer = Backends::WithDebugOverlay(*platform, std::move(renderer));
 #endif
-        // Before the scene is built, so the sound manager's clips are decoded by the device.
+        // The clips the scene listed on the silent backend are handed over and decoded by the
+        // device, each on a thread of its own.
         runtime->GetAudio().SetBackend(Backends::MixerAudioBackend::OpenOrNull());
-#endif
+        // A controller's rumble is felt only by someone at the machine.
+        rumble = Backends::ControllerRumble::Open();
     }
-    // Once before the scene is built, so that it sees the real screen size.
+#endif
+    vibrator = std::make_unique<Sdk::Vibrator::DesktopVibrator>(rumble.get());
+    Sdk::Vibrator::SetService(vibrator.get());
+    // Once before the game starts, so that its screens see the real screen size.
     platform->PollEvents(*runtime);
     return true;
 }
 
-void Program::BuildScene() {
+void Program::StartGame() {
     // The scene enters the game itself, through the title (the start-up screen's hand-over).
-    BuildGameScene();
+    StartGameScene(gameRefs);
     // Over everything the game draws, as a network's adverts lie over an app.
     BuildHouseAdView(*houseAds);
     // The start-up screen's first act, while there is none.

@@ -8,6 +8,12 @@
 namespace App {
 
 GameRefs BuildGameScene() {
+    GameRefs refs = AssembleGameScene();
+    StartGameScene(refs);
+    return refs;
+}
+
+GameRefs AssembleGameScene() {
     GameRefs refs;
     refs.table = BuildCardTableScene();
     refs.canvas = refs.table.canvas;
@@ -39,12 +45,14 @@ GameRefs BuildGameScene() {
     WireResultScreen(refs);
     WireDialogScreen(refs);
     WireBaseScreen(refs);
+    return refs;
+}
 
+void StartGameScene(GameRefs& refs) {
     // [SECTION] Start: the root presenter's creation shows the startup screen and hides the
     // rest; the fetch starts before any screen's first frame.
     refs.basePresenter->GetGameObject().SetActive(true);
     Base::BasePresenter::InitializeFirebase();
-    return refs;
 }
 
 } // namespace App

@@ -55,7 +55,15 @@ struct GameRefs {
 };
 
 // Builds everything into the current runtime's scene and wires it. Screens are built inactive;
-// the root presenter decides what shows first.
+// the root presenter decides what shows first. The same as AssembleGameScene, then
+// StartGameScene.
 GameRefs BuildGameScene();
+
+// Builds and wires everything with the root presenter still inactive: no screen has been
+// created, so nothing has read the screen size or started a fetch yet (the program assembles
+// the scene while its window opens, before it knows the window's size).
+GameRefs AssembleGameScene();
+// Activates the root presenter (it shows the startup screen) and starts the remote config fetch.
+void StartGameScene(GameRefs& refs);
 
 } // namespace App
