@@ -429,7 +429,10 @@ void Program::Loop() {
         if (screenshotAsked) {
             TakeScreenshot();
         }
-        platform->Present();
+        // A renderer that keeps its frame in the window shows only what changed, itself.
+        if (!renderer->Present(platform->TakeExposed())) {
+            platform->Present();
+        }
         input.AfterFrame();
         if (script) {
             script->AfterFrame();

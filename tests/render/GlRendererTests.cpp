@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,18 @@ void WriteQuadrants(const std::string& file) {
         }
     }
     ASSERT_NE(stbi_write_png(file.c_str(), Size, Size, 4, pixels.data(), Size * 4), 0);
+}
+
+// Pixels whose colours differ by more than rounding.
+std::size_t DifferingPixels(const Backends::RgbaImage& a, const Backends::RgbaImage& b) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i + 2 < a.pixels.size() && i + 2 < b.pixels.size(); i += 4) {
+        count += std::abs(a.pixels[i] - b.pixels[i]) + std::abs(a.pixels[i + 1] - b.pixels[i + 1]) +
+                         std::abs(a.pixels[i + 2] - b.pixels[i + 2]) > 3
+                     ? 1
+                     : 0;
+    }
+    return count;
 }
 
 Engine::Sprite SpriteOf(const std::string& file, glm::vec2 pixels, float pixelsPerUnit) {
@@ -342,16 +355,6 @@ TEST_P(GlRendererTest, ShadowsOfStillAndMovingCastersMatchAFreshlyDrawnFrame) {
 
     auto fresh = Backends::GlRenderer::Create();
     ASSERT_TRUE(fresh) << fresh.error;
-    auto differingPixels = [](const Backends::RgbaImage& a, const Backends::RgbaImage& b) {
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < a.pixels.size(); i += 4) {
-            count += std::abs(a.pixels[i] - b.pixels[i]) + std::abs(a.pixels[i + 1] - b.pixels[i + 1]) +
-                             std::abs(a.pixels[i + 2] - b.pixels[i + 2]) > 3
-                         ? 1
-                         : 0;
-        }
-        return count;
-    };
     struct Step {
         const char* name;
         int frames;
@@ -374,14 +377,96 @@ TEST_P(GlRendererTest, ShadowsOfStillAndMovingCastersMatchAFreshlyDrawnFrame) {
         fresh.value->Render(scene);
         const Backends::RgbaImage drawnAfresh = fresh.value->ReadPixels();
         ASSERT_EQ(kept.pixels.size(), drawnAfresh.pixels.size());
-        EXPECT_EQ(differingPixels(kept, drawnAfresh), 0u) << step.name;
+        EXPECT_EQ(DifferingPixels(kept, drawnAfresh), 0u) << step.name;
     }
 
     // Not vacuous: the casters do darken the wall.
     const Backends::RgbaImage shadowed = Frame();
     light.shadows = false;
     const Backends::RgbaImage unshadowed = Frame();
-    EXPECT_GT(differingPixels(shadowed, unshadowed), 500u);
+    EXPECT_GT(DifferingPixels(shadowed, unshadowed), 500u);
+}
+
+// A renderer that keeps its last frame draws only where the scene changed. Whatever changes,
+// the frame must be the one a renderer drawing every frame whole makes of the same scene, and
+// a small change must draw only a small part of the screen.
+TEST_P(GlRendererTest, FramesDrawnWhereTheyChangedMatchFramesDrawnWhole) {
+    Engine::Scene& scene = runtime.GetScene();
+    Engine::Camera& camera = BuildCameraAndLight();
+    Engine::Light& light = *scene.FindComponents<Engine::Light>().front();
+    light.intensity = 1.0f;
+    light.ambient = glm::vec3(0.2f);
+    light.shadowStrength = 1.0f;
+    light.GetTransform().SetLocalEulerAngles({15.0f, 15.0f, 0.0f});
+    // A receiver that casts nothing (as the floor is), a large still caster that holds the
+    // light's frustum still (as the table does), a small one, and a mover in front.
+    AddMesh({0.0f, 0.0f, 10.0f}, {20.0f, 20.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}).castShadows = false;
+    AddMesh({0.0f, 0.0f, 9.4f}, {12.0f, 12.0f, 0.2f}, {0.6f, 0.8f, 0.6f, 1.0f});
+    AddMesh({-2.0f, 1.5f, 8.0f}, {1.5f, 1.5f, 0.5f}, {0.9f, 0.9f, 0.6f, 1.0f});
+    Engine::Transform& mover = AddMesh({1.5f, -1.0f, 7.0f}, glm::vec3(0.6f), {0.0f, 0.0f, 1.0f, 1.0f}).GetTransform();
+    const std::string file = (folder / "quadrants.png").string();
+    WriteQuadrants(file);
+    Engine::SpriteRenderer& sprite = AddSprite({-1.0f, -1.5f, 6.0f}, SpriteOf(file, {8, 8}, 8.0f));
+
+    Engine::GameObject& canvasObject = scene.CreateObject("Canvas");
+    canvasObject.AddComponent<Engine::UI::Canvas>();
+    auto addImage = [&](const char* name, glm::vec3 position, glm::vec2 size, glm::vec4 colour) -> Engine::GameObject& {
+        Engine::GameObject& object = canvasObject.CreateChild(name);
+        object.GetTransform().SetLocalPosition(position);
+        auto& image = object.AddComponent<Engine::UI::Image>();
+        image.size = size;
+        image.color = colour;
+        return object;
+    };
+    Engine::GameObject& button = addImage("Button", {0.0f, -600.0f, 0.0f}, {500.0f, 160.0f}, {0.2f, 0.7f, 0.3f, 1.0f});
+    Engine::GameObject& veil = addImage("Veil", {100.0f, -650.0f, 0.0f}, {300.0f, 300.0f}, {1.0f, 0.0f, 1.0f, 0.5f});
+    Engine::GameObject& textObject = canvasObject.CreateChild("Text");
+    textObject.GetTransform().SetLocalPosition({0.0f, 600.0f, 0.0f});
+    auto& label = textObject.AddComponent<Engine::UI::Label>();
+    label.text = "ずれ";
+    label.color = {1.0f, 1.0f, 1.0f, 1.0f};
+
+    Backends::RendererOptions keptOptions;
+    keptOptions.keepFrame = Backends::FrameKeeping::Offscreen;
+    auto keeping = Backends::GlRenderer::Create(keptOptions);
+    ASSERT_TRUE(keeping) << keeping.error;
+    Backends::RendererOptions wholeOptions;
+    wholeOptions.keepFrame = Backends::FrameKeeping::Never;
+    auto whole = Backends::GlRenderer::Create(wholeOptions);
+    ASSERT_TRUE(whole) << whole.error;
+
+    const long long screenPixels = static_cast<long long>(screen.x) * static_cast<long long>(screen.y);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        // At most this share of the screen drawn again (1: any).
+        double mostDrawn;
+    };
+    const std::vector<Step> steps = {
+        {"the first frame", [] {}, 1.0},
+        {"nothing changed", [] {}, 0.0},
+        {"the mover moves a little, its shadow with it", [&] { mover.SetLocalPosition({1.6f, -0.9f, 7.0f}); }, 0.25},
+        {"it moves under the still caster's shadow", [&] { mover.SetLocalPosition({-1.2f, 1.0f, 7.0f}); }, 0.5},
+        {"the sprite turns to its other corner", [&] { sprite.GetTransform().SetLocalEulerAngles({0.0f, 0.0f, 90.0f}); }, 0.25},
+        {"the button grows", [&] { button.GetTransform().SetLocalScale({1.1f, 1.1f, 1.0f}); }, 0.25},
+        {"the veil fades", [&] { veil.GetComponent<Engine::UI::Image>()->color.a = 0.2f; }, 0.25},
+        {"the label's text changes", [&] { label.text = "カード"; }, 0.25},
+        {"the veil goes behind the button", [&] { veil.SetParent(nullptr); veil.SetParent(&canvasObject); button.SetParent(nullptr); button.SetParent(&canvasObject); }, 1.0},
+        {"the button goes", [&] { button.SetActive(false); }, 0.25},
+        {"the mover moves again after all that", [&] { mover.SetLocalPosition({1.0f, -1.5f, 7.0f}); }, 0.25},
+        {"the light turns", [&] { light.GetTransform().SetLocalEulerAngles({20.0f, 10.0f, 0.0f}); }, 1.0},
+        {"the camera moves", [&] { camera.GetTransform().SetLocalPosition({0.2f, 0.0f, 0.0f}); }, 1.0},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        keeping.value->Render(scene);
+        const Backends::RgbaImage kept = keeping.value->ReadPixels();
+        whole.value->Render(scene);
+        const Backends::RgbaImage drawnWhole = whole.value->ReadPixels();
+        ASSERT_EQ(kept.pixels.size(), drawnWhole.pixels.size());
+        EXPECT_EQ(DifferingPixels(kept, drawnWhole), 0u) << step.name;
+        EXPECT_LE(keeping.value->GetDrawnPixels(), static_cast<long long>(step.mostDrawn * screenPixels)) << step.name;
+    }
 }
 
 // The window's buffer is undefined once presented; a screenshot taken after that (as the

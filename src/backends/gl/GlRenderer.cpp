@@ -6,6 +6,8 @@
 
 #include "backends/gl/GlRenderer.h"
 
+#include "backends/gl/FrameDamage.h"
+#include "backends/gl/RegionPresenter.h"
 #include "backends/gl/detail/QuadBatch.h"
 #include "backends/gl/detail/Shaders.h"
 #include "backends/gl/detail/TextCache.h"
@@ -29,6 +31,7 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Backends {
@@ -217,6 +220,34 @@ struct Program {
     }
 };
 
+// A program built the first time a frame needs it: the start-up screen draws no world, and
+// its frame comes sooner without compiling what it does not draw.
+struct LazyProgram {
+    const detail::ShaderSources* sources = nullptr;
+    std::string defines;
+    Program program;
+    bool tried = false;
+
+    // Null when it does not build (reported once).
+    Program* Get(bool es) {
+        if (!tried) {
+            tried = true;
+            std::string error;
+            program.id = detail::BuildProgram(*sources, es, error, defines);
+            if (program.id == 0) {
+                Engine::Log::Error("shader did not build: " + error);
+            }
+        }
+        return program.id != 0 ? &program : nullptr;
+    }
+
+    void Release() {
+        glDeleteProgram(program.id);
+        program = Program{};
+        tried = false;
+    }
+};
+
 // -----------------------------------------------------------------------------------------
 // [SECTION] Frame gathering: camera, light, lit draws, shadow fit
 // -----------------------------------------------------------------------------------------
@@ -236,6 +267,8 @@ struct LitDraw {
     float depth = 0.0f;
     // The component it comes from, to tell a caster that kept still from one that moved.
     const void* source = nullptr;
+    // The pixels it can cover this frame.
+    PixelRect screenRect;
 };
 
 // What a caster leaves in the shadow map: the same look under the same light frustum leaves
@@ -419,12 +452,17 @@ struct GlRenderer::Impl {
     bool es = false;
     std::string description;
 
-    Program lit;
-    Program shadow;
-    Program sky;
+    // By Variant(textured, shadowed).
+    std::array<LazyProgram, 4> lit;
+    // By whether the caster's texture cuts it out.
+    std::array<LazyProgram, 2> shadow;
+    LazyProgram sky;
     Program quad;
     std::map<Engine::PrimitiveShape, MeshBuffers> meshes;
     MeshBuffers spriteQuad;
+    // Shapes whose lit surface is convex, for bounding where shadows fall.
+    const MeshBuffers* cubeMesh = nullptr;
+    const MeshBuffers* planeMesh = nullptr;
     GLuint emptyVao = 0;
     GlTexture white;
     detail::TextureCache textures;
@@ -469,6 +507,33 @@ struct GlRenderer::Impl {
     // holds the still layer at all.
     std::optional<glm::ivec4> movedTexels;
 
+    mutable std::uint64_t particleFrames = 0;
+    // The frame's target keeps the last frame (the window, shown a part at a time, or the
+    // renderer's own target): only what changed is drawn again.
+    bool keepsFrame = false;
+    std::optional<RegionPresenter> presenter;
+    FrameDamage damage;
+    // What Present has to show: parts, or (none) the whole frame.
+    std::optional<PixelRegion> unshown = PixelRegion{};
+    // The part being drawn, when a frame draws only parts of the screen.
+    bool drawsPart = false;
+    long long drawnPixels = 0;
+    PixelRect drawRegion;
+
+    // The screen's overlays of this frame, gathered before anything is drawn so that the
+    // damage is known first; drawn in this order.
+    struct UiQuad {
+        std::array<glm::vec3, 4> corners;
+        std::array<glm::vec2, 4> uv;
+        glm::vec4 colour;
+        GLuint texture;
+        bool softDisc;
+        // The component it comes from, and what else shapes its pixels (a label's text).
+        const void* source;
+        std::uint64_t look;
+    };
+    std::vector<UiQuad> uiQuads;
+
     ~Impl() {
         for (auto& [shape, buffers] : meshes) {
             buffers.Release();
@@ -481,9 +546,14 @@ struct GlRenderer::Impl {
         targets.Release();
         shadowMap.Release();
         stillShadow.Release();
-        for (const Program* program : {&lit, &shadow, &sky, &quad}) {
-            glDeleteProgram(program->id);
+        for (LazyProgram& each : lit) {
+            each.Release();
         }
+        for (LazyProgram& each : shadow) {
+            each.Release();
+        }
+        sky.Release();
+        glDeleteProgram(quad.id);
     }
 
     GLuint TextureOf(const Engine::Sprite& sprite, const GlTexture*& found) {
@@ -492,6 +562,23 @@ struct GlRenderer::Impl {
     }
 
     float DepthOf(glm::vec3 world) const { return (view * glm::vec4(world, 1.0f)).z; }
+
+    // The pixels a box can cover under `clipFromLocal`, padded against rounding and filtering;
+    // the whole screen when part of it is behind the eye.
+    PixelRect ScreenRectOf(const glm::mat4& clipFromLocal, glm::vec3 low, glm::vec3 high) const {
+        glm::vec2 from{std::numeric_limits<float>::max()};
+        glm::vec2 to{std::numeric_limits<float>::lowest()};
+        for (const glm::vec3& corner : BoxCorners(low, high)) {
+            const glm::vec4 clip = clipFromLocal * glm::vec4(corner, 1.0f);
+            if (!(clip.w > 1e-4f)) {
+                return PixelRect::Whole(screen);
+            }
+            const glm::vec2 pixel = (glm::vec2(clip) / clip.w * 0.5f + 0.5f) * glm::vec2(screen);
+            from = glm::min(from, pixel);
+            to = glm::max(to, pixel);
+        }
+        return PixelRect::Around(from, to, 2);
+    }
 
     void Gather(Engine::Scene& scene, std::vector<LitDraw>& opaque, std::vector<LitDraw>& blended) {
         for (Engine::MeshRenderer* mesh : scene.FindComponents<Engine::MeshRenderer>()) {
@@ -506,6 +593,7 @@ struct GlRenderer::Impl {
             draw.castsShadow = mesh->castShadows && mesh->shape != Engine::PrimitiveShape::Plane;
             draw.source = mesh;
             draw.depth = DepthOf(glm::vec3(draw.model[3]));
+            draw.screenRect = ScreenRectOf(viewProjection * draw.model, draw.buffers->boundsMin, draw.buffers->boundsMax);
             (mesh->color.a >= 0.999f ? opaque : blended).push_back(draw);
         }
         for (Engine::SpriteRenderer* sprite : scene.FindComponents<Engine::SpriteRenderer>()) {
@@ -527,6 +615,7 @@ struct GlRenderer::Impl {
             draw.castsShadow = sprite->castShadows;
             draw.source = sprite;
             draw.depth = DepthOf(glm::vec3(draw.model * glm::vec4(0.5f, 0.5f, 0.0f, 1.0f)));
+            draw.screenRect = ScreenRectOf(viewProjection * draw.model, draw.buffers->boundsMin, draw.buffers->boundsMax);
             if (const std::optional<Engine::Sprite>& back = sprite->GetBackSprite()) {
                 LitDraw backDraw = draw;
                 draw.sides = LitDraw::Sides::Front;
@@ -548,6 +637,11 @@ struct GlRenderer::Impl {
                          [](const LitDraw& a, const LitDraw& b) { return a.depth > b.depth; });
     }
 
+    static std::size_t Variant(bool textured, bool shadowed) { return (textured ? 2 : 0) + (shadowed ? 1 : 0); }
+
+    // Meshes are drawn with the white texture: their colour is the tint alone.
+    bool IsTextured(const LitDraw& draw) const { return draw.texture != white.id; }
+
     void BeginShadowDraw(const ShadowTarget& target, bool clear) {
         glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
         glViewport(0, 0, target.size, target.size);
@@ -561,17 +655,33 @@ struct GlRenderer::Impl {
         glDisable(GL_CULL_FACE);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(2.0f, 4.0f);
-        glUseProgram(shadow.id);
-        shadow.Set("uViewProjection", shadowFit->viewProjection);
-        shadow.Set("uTexture", 0);
         glActiveTexture(GL_TEXTURE0);
     }
 
     void DrawCasters(const std::vector<const LitDraw*>& casters) {
+        Program* current = nullptr;
+        std::array<bool, 2> prepared{};
         for (const LitDraw* draw : casters) {
-            shadow.Set("uModel", draw->model);
-            shadow.Set("uUvRect", draw->uvRect);
-            shadow.Set("uAlpha", draw->color.a);
+            const bool textured = IsTextured(*draw);
+            // See-through enough, it casts nothing (textured ones are cut out texel by texel).
+            if (!textured && draw->color.a < 0.5f) {
+                continue;
+            }
+            Program* program = shadow[textured ? 1 : 0].Get(es);
+            if (!program) {
+                continue;
+            }
+            if (program != current) {
+                current = program;
+                glUseProgram(program->id);
+                if (!std::exchange(prepared[textured ? 1 : 0], true)) {
+                    program->Set("uViewProjection", shadowFit->viewProjection);
+                    program->Set("uTexture", 0);
+                }
+            }
+            current->Set("uModel", draw->model);
+            current->Set("uUvRect", draw->uvRect);
+            current->Set("uAlpha", draw->color.a);
             glBindTexture(GL_TEXTURE_2D, draw->texture);
             glBindVertexArray(draw->buffers->vao);
             glDrawArrays(GL_TRIANGLES, 0, draw->buffers->count);
@@ -705,19 +815,37 @@ struct GlRenderer::Impl {
         glDepthMask(GL_FALSE);
         glDisable(GL_BLEND);
         glDisable(GL_CULL_FACE);
-        glUseProgram(sky.id);
-        sky.Set("uInverseViewProjection", glm::inverse(projection * view));
-        sky.Set("uCameraPosition", camera->GetTransform().GetPosition());
-        sky.Set("uTop", top);
-        sky.Set("uHorizon", horizon);
-        sky.Set("uBottom", bottom);
-        sky.Set("uTopExponent", std::max(MaterialFloat(*material, "topExponent", 0.6f), 0.01f));
-        sky.Set("uBottomExponent", std::max(MaterialFloat(*material, "bottomExponent", 0.4f), 0.01f));
-        sky.Set("uToSun", -light.direction);
-        sky.Set("uSunColor", sun == material->colors.end() ? glm::vec3(0.0f) : glm::vec3(sun->second) * sun->second.a);
-        sky.Set("uSunSharpness", std::max(MaterialFloat(*material, "sunSharpness", 300.0f), 1.0f));
+        Program* program = sky.Get(es);
+        if (!program) {
+            return;
+        }
+        glUseProgram(program->id);
+        program->Set("uInverseViewProjection", glm::inverse(projection * view));
+        program->Set("uCameraPosition", camera->GetTransform().GetPosition());
+        program->Set("uTop", top);
+        program->Set("uHorizon", horizon);
+        program->Set("uBottom", bottom);
+        program->Set("uTopExponent", std::max(MaterialFloat(*material, "topExponent", 0.6f), 0.01f));
+        program->Set("uBottomExponent", std::max(MaterialFloat(*material, "bottomExponent", 0.4f), 0.01f));
+        program->Set("uToSun", -light.direction);
+        program->Set("uSunColor", sun == material->colors.end() ? glm::vec3(0.0f) : glm::vec3(sun->second) * sun->second.a);
+        program->Set("uSunSharpness", std::max(MaterialFloat(*material, "sunSharpness", 300.0f), 1.0f));
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+
+    // What stays the same for every lit draw of the frame.
+    void SetLitFrame(Program& program) {
+        program.Set("uViewProjection", viewProjection);
+        program.Set("uShadowMatrix", shadowFit ? ClipToTexture * shadowFit->viewProjection : glm::mat4(1.0f));
+        program.Set("uShadowNormalOffset", shadowFit ? shadowFit->texelWorld * 1.5f : 0.0f);
+        program.Set("uShadowTexel", glm::vec2(1.0f / static_cast<float>(std::max(shadowMap.size, 1))));
+        program.Set("uShadowStrength", light.shadowStrength);
+        program.Set("uToLight", -light.direction);
+        program.Set("uLightColor", light.color);
+        program.Set("uAmbient", light.ambient);
+        program.Set("uTexture", 0);
+        program.Set("uShadowMap", 1);
     }
 
     void LitPass(const std::vector<LitDraw>& draws, bool blended) {
@@ -730,28 +858,35 @@ struct GlRenderer::Impl {
         } else {
             glDisable(GL_BLEND);
         }
-        glUseProgram(lit.id);
-        lit.Set("uViewProjection", viewProjection);
-        lit.Set("uShadowMatrix", shadowFit ? ClipToTexture * shadowFit->viewProjection : glm::mat4(1.0f));
-        lit.Set("uShadowNormalOffset", shadowFit ? shadowFit->texelWorld * 1.5f : 0.0f);
-        lit.Set("uUseShadows", shadowFit ? 1 : 0);
-        lit.Set("uShadowTexel", glm::vec2(1.0f / static_cast<float>(std::max(shadowMap.size, 1))));
-        lit.Set("uShadowStrength", light.shadowStrength);
-        lit.Set("uToLight", -light.direction);
-        lit.Set("uLightColor", light.color);
-        lit.Set("uAmbient", light.ambient);
-        lit.Set("uTexture", 0);
-        lit.Set("uShadowMap", 1);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadowTexture);
         glActiveTexture(GL_TEXTURE0);
+        const bool shadowed = shadowFit.has_value() && light.shadowStrength > 0.0f;
+        Program* current = nullptr;
+        std::array<bool, 4> prepared{};
         for (const LitDraw& draw : draws) {
+            // Untextured, it would be drawn all but invisible; textured, every pixel is cut out.
+            if ((drawsPart && !draw.screenRect.Intersects(drawRegion)) || draw.color.a <= 0.002f) {
+                continue;
+            }
+            const std::size_t variant = Variant(IsTextured(draw), shadowed);
+            Program* program = lit[variant].Get(es);
+            if (!program) {
+                continue;
+            }
+            if (program != current) {
+                current = program;
+                glUseProgram(program->id);
+                if (!std::exchange(prepared[variant], true)) {
+                    SetLitFrame(*program);
+                }
+            }
             const glm::mat3 linear{draw.model};
-            lit.Set("uModel", draw.model);
-            lit.Set("uNormalMatrix", glm::mat3(glm::transpose(glm::inverse(linear))));
-            lit.Set("uColor", glm::vec4(glm::vec3(draw.color) * draw.color.a, draw.color.a));
-            lit.Set("uUvRect", draw.uvRect);
-            lit.Set("uTwoSided", draw.lightsEitherSide ? 1 : 0);
+            current->Set("uModel", draw.model);
+            current->Set("uNormalMatrix", glm::mat3(glm::transpose(glm::inverse(linear))));
+            current->Set("uColor", glm::vec4(glm::vec3(draw.color) * draw.color.a, draw.color.a));
+            current->Set("uUvRect", draw.uvRect);
+            current->Set("uTwoSided", draw.lightsEitherSide ? 1 : 0);
             // Faces wind clockwise on screen when seen from outside; a mirrored pose turns
             // that over. Sprites need it too, to tell which side faces the camera.
             glFrontFace(glm::determinant(linear) < 0.0f ? GL_CCW : GL_CW);
@@ -889,7 +1024,7 @@ struct GlRenderer::Impl {
             CanvasToPixels(canvas, placement, {-half.x, half.y}), CanvasToPixels(canvas, placement, {half.x, half.y}),
             CanvasToPixels(canvas, placement, {half.x, -half.y}), CanvasToPixels(canvas, placement, {-half.x, -half.y})};
         const QuadLook look = LookOf(image.sprite);
-        quads->Add(corners, look.uv, colour, look.texture, false);
+        uiQuads.push_back({corners, look.uv, colour, look.texture, false, &image, 0});
     }
 
     // The text block, as big as its texture says, placed in the label's rectangle by its anchor.
@@ -936,7 +1071,11 @@ struct GlRenderer::Impl {
             corner += snap;
         }
         const std::array<glm::vec2, 4> uv{glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1), glm::vec2(0, 1)};
-        quads->Add(corners, uv, glm::vec4(glm::vec3(label.color), alpha), texture->texture.id, false);
+        // A texture the cache freed and made again for other text may come back with the same
+        // name and size: the text itself tells them apart.
+        const std::uint64_t look =
+            LookHash().Add(std::string_view(label.text)).Add(label.fontSize).Add(label.bold).Add(texture).Value();
+        uiQuads.push_back({corners, uv, glm::vec4(glm::vec3(label.color), alpha), texture->texture.id, false, &label, look});
     }
 
     void AddScreenParticles(const Engine::ParticleEffect& effect, const Engine::UI::Canvas& canvas) {
@@ -953,7 +1092,7 @@ struct GlRenderer::Impl {
             for (std::size_t i = 0; i < 4; ++i) {
                 corners[i] = CanvasToPixels(canvas, placement, glm::vec2(particle.position) + flat[i]);
             }
-            quads->Add(corners, look.uv, particle.color, look.texture, IsSoftDisc(settings, look));
+            uiQuads.push_back({corners, look.uv, particle.color, look.texture, IsSoftDisc(settings, look), &effect, 0});
         }
     }
 
@@ -1015,14 +1154,23 @@ struct GlRenderer::Impl {
         return !(anyPositive && anyNegative);
     }
 
-    void UiPass(Engine::Scene& scene, const Tints& tints) {
+    void GatherUi(Engine::Scene& scene, const Tints& tints) {
         labelsDrawn = 0;
+        uiQuads.clear();
         if (!replaying) {
             frameLabels.clear();
         }
         Engine::UI::Canvas::VisitInDrawOrder(scene, [&](const Engine::UI::UiNode& node) { AddUi(node, tints); });
         if (!replaying) {
             text->EndFrame();
+        }
+    }
+
+    void UiPass() {
+        for (const UiQuad& each : uiQuads) {
+            if (!drawsPart || UiRectOf(each).Intersects(drawRegion)) {
+                quads->Add(each.corners, each.uv, each.colour, each.texture, each.softDisc);
+            }
         }
         if (quads->IsEmpty()) {
             return;
@@ -1038,6 +1186,195 @@ struct GlRenderer::Impl {
                  glm::ortho(0.0f, static_cast<float>(screen.x), static_cast<float>(screen.y), 0.0f, -1.0f, 1.0f));
         quad.Set("uTexture", 0);
         quads->Flush(quad["uSoftDisc"]);
+    }
+
+    // Overlay quads are placed in pixels from the top-left; rects count rows from the bottom.
+    PixelRect UiRectOf(const UiQuad& each) const {
+        glm::vec2 from{std::numeric_limits<float>::max()};
+        glm::vec2 to{std::numeric_limits<float>::lowest()};
+        for (const glm::vec3& corner : each.corners) {
+            const glm::vec2 pixel{corner.x, static_cast<float>(screen.y) - corner.y};
+            from = glm::min(from, pixel);
+            to = glm::max(to, pixel);
+        }
+        return PixelRect::Around(from, to, 1);
+    }
+
+    // What every pixel of the frame depends on.
+    std::uint64_t SceneLook(Engine::Scene& scene, bool drawsWorld, glm::vec4 background) const {
+        LookHash look;
+        look.Add(drawsWorld).Add(background);
+        if (!drawsWorld) {
+            return look.Value();
+        }
+        look.Add(viewProjection).Add(view).Add(light.direction).Add(light.color).Add(light.ambient);
+        look.Add(light.shadows).Add(light.shadowStrength).Add(shadowFit.has_value());
+        if (shadowFit) {
+            look.Add(shadowFit->viewProjection).Add(shadowFit->texelWorld);
+        }
+        if (const std::shared_ptr<const Engine::Material>& sky = scene.GetSkyMaterial()) {
+            for (const auto& [name, value] : sky->colors) {
+                look.Add(std::string_view(name)).Add(value);
+            }
+            for (const auto& [name, value] : sky->floats) {
+                look.Add(std::string_view(name)).Add(value);
+            }
+        }
+        // Particles in the world are many small things that all move: while any are alive the
+        // frame is drawn whole.
+        for (Engine::ParticleEffect* effect : scene.FindComponents<Engine::ParticleEffect>()) {
+            if (effect->IsEnabled() && !effect->GetSettings().screenSpace && !effect->GetParticles().empty()) {
+                look.Add(++particleFrames);
+                break;
+            }
+        }
+        return look.Value();
+    }
+
+    // A draw's bounds in the light's clip space: x and y across the shadow map, z from its near
+    // plane (-1) to its far one (1).
+    Bounds InLight(const LitDraw& draw) const {
+        Bounds inLight;
+        const glm::mat4 toLight = shadowFit->viewProjection * draw.model;
+        for (const glm::vec3& corner : BoxCorners(draw.buffers->boundsMin, draw.buffers->boundsMax)) {
+            inLight.Add(glm::vec3(toLight * glm::vec4(corner, 1.0f)));
+        }
+        return inLight;
+    }
+
+    // The deepest point, along the light, that a receiver can be lit at over the light-space
+    // rect `low`..`high`. A box's (or a flat quad's) light-facing surface is convex, so over a
+    // rect the light enters it everywhere it is deepest at a corner; its far side faces away
+    // and takes no light to lose. Other shapes, and rects the light enters only in part, get
+    // the deepest point of their bounds.
+    float DeepestLitPoint(const LitDraw& receiver, const Bounds& inLight, glm::vec2 low, glm::vec2 high) const {
+        if (receiver.buffers != cubeMesh && receiver.buffers != planeMesh && receiver.buffers != &spriteQuad) {
+            return inLight.high.z;
+        }
+        const glm::mat4 localFromLight = glm::inverse(shadowFit->viewProjection * receiver.model);
+        float deepest = std::numeric_limits<float>::lowest();
+        for (const glm::vec2 corner : {low, glm::vec2(high.x, low.y), glm::vec2(low.x, high.y), high}) {
+            // The ray from the light's near plane to its far one, in the receiver's own space.
+            const glm::vec3 from{localFromLight * glm::vec4(corner, -1.0f, 1.0f)};
+            const glm::vec3 along = glm::vec3(localFromLight * glm::vec4(corner, 1.0f, 1.0f)) - from;
+            float enter = 0.0f;
+            float leave = 1.0f;
+            for (int axis = 0; axis < 3; ++axis) {
+                const float lowSlab = receiver.buffers->boundsMin[axis];
+                const float highSlab = receiver.buffers->boundsMax[axis];
+                if (std::abs(along[axis]) < 1e-9f) {
+                    if (from[axis] < lowSlab || from[axis] > highSlab) {
+                        return inLight.high.z;
+                    }
+                    continue;
+                }
+                const float a = (lowSlab - from[axis]) / along[axis];
+                const float b = (highSlab - from[axis]) / along[axis];
+                enter = std::max(enter, std::min(a, b));
+                leave = std::min(leave, std::max(a, b));
+            }
+            if (enter > leave + 1e-6f) {
+                return inLight.high.z;
+            }
+            deepest = std::max(deepest, -1.0f + 2.0f * enter);
+        }
+        return deepest;
+    }
+
+    // The pixels a caster's shadow can fall on: the column of light it stands in, from its own
+    // nearest point down to the deepest lit surface beneath it, widened by the soft edge's taps
+    // (and the lookup's offset along the normal).
+    PixelRect ShadowRectOf(const LitDraw& caster, const Bounds& casterInLight, const std::vector<const LitDraw*>& receivers,
+                           const std::vector<Bounds>& receiversInLight) const {
+        const float taps = 4.0f * 2.0f / static_cast<float>(std::max(shadowMap.size, 1));
+        // Outside the map nothing is shadowed.
+        const glm::vec2 low = glm::max(glm::vec2(casterInLight.low) - taps, glm::vec2(-1.0f));
+        const glm::vec2 high = glm::min(glm::vec2(casterInLight.high) + taps, glm::vec2(1.0f));
+        if (low.x >= high.x || low.y >= high.y) {
+            return {};
+        }
+        float deepest = casterInLight.high.z;
+        for (std::size_t i = 0; i < receivers.size(); ++i) {
+            const Bounds& other = receiversInLight[i];
+            if (receivers[i] == &caster || other.high.z <= deepest || other.high.x < low.x || other.low.x > high.x ||
+                other.high.y < low.y || other.low.y > high.y) {
+                continue;
+            }
+            deepest = std::max(deepest, DeepestLitPoint(*receivers[i], other, low, high));
+        }
+        // The light's projection is orthographic: its inverse maps the box to a box in the world.
+        return ScreenRectOf(viewProjection * glm::inverse(shadowFit->viewProjection),
+                            glm::vec3(low, casterInLight.low.z - 0.01f), glm::vec3(high, deepest + 0.01f));
+    }
+
+    // Names everything this frame draws to the damage tracker; where the frame differs from
+    // the last one, or none when it differs everywhere.
+    std::optional<PixelRegion> NameFrame(Engine::Scene& scene, const std::vector<LitDraw>& opaque,
+                                       const std::vector<LitDraw>& blended, bool drawsWorld, glm::vec4 background) {
+        damage.Begin(screen, SceneLook(scene, drawsWorld, background));
+        std::vector<const LitDraw*> draws;
+        std::vector<Bounds> inLight;
+        for (const std::vector<LitDraw>* list : {&opaque, &blended}) {
+            for (const LitDraw& draw : *list) {
+                draws.push_back(&draw);
+                if (shadowFit) {
+                    inLight.push_back(InLight(draw));
+                }
+            }
+        }
+        for (std::size_t i = 0; i < draws.size(); ++i) {
+            const LitDraw& draw = *draws[i];
+            {
+                const std::uint64_t look = LookHash()
+                                               .Add(draw.buffers)
+                                               .Add(draw.model)
+                                               .Add(draw.color)
+                                               .Add(draw.texture)
+                                               .Add(draw.uvRect)
+                                               .Add(draw.sides)
+                                               .Add(draw.lightsEitherSide)
+                                               .Add(draw.castsShadow)
+                                               .Value();
+                // A sprite's back is a draw of its own from the same component.
+                const auto* key = static_cast<const char*>(draw.source) + (draw.sides == LitDraw::Sides::Back ? 1 : 0);
+                damage.Add(FrameDamage::Layer::World, key, look, draw.screenRect);
+                if (draw.castsShadow && shadowFit) {
+                    const CasterLook caster = CasterLookOf(draw);
+                    damage.Add(FrameDamage::Layer::Shadow, key,
+                               LookHash()
+                                   .Add(caster.buffers)
+                                   .Add(caster.model)
+                                   .Add(caster.texture)
+                                   .Add(caster.uvRect)
+                                   .Add(caster.alpha)
+                                   .Value(),
+                               ShadowRectOf(draw, inLight[i], draws, inLight));
+                }
+            }
+        }
+        for (const UiQuad& each : uiQuads) {
+            const std::uint64_t look = LookHash()
+                                           .Add(each.corners)
+                                           .Add(each.uv)
+                                           .Add(each.colour)
+                                           .Add(each.texture)
+                                           .Add(each.softDisc)
+                                           .Add(each.look)
+                                           .Value();
+            damage.Add(FrameDamage::Layer::Overlay, each.source, look, UiRectOf(each));
+        }
+        return damage.Finish();
+    }
+
+    // What the next Present shows grows by this frame's change.
+    void AddUnshown(const std::optional<PixelRegion>& changed) {
+        if (!changed || !unshown) {
+            unshown.reset();
+        } else {
+            PixelRegion both = *unshown;
+            both.insert(both.end(), changed->begin(), changed->end());
+            unshown = JoinRects(std::move(both), FrameDamage::MostRects, FrameDamage::JoinSlack);
+        }
     }
 
     bool MakeTargets(glm::ivec2 size, int wanted) {
@@ -1088,21 +1425,52 @@ struct GlRenderer::Impl {
             }
         }
 
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glViewport(0, 0, screen.x, screen.y);
-        glDepthMask(GL_TRUE);
         // Without a sky material the camera's background shows.
         const glm::vec4 background = camera ? camera->backgroundColor : glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
-        glClearColor(background.r, background.g, background.b, 1.0f);
-        glClearDepthf(1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (drawsWorld) {
-            LitPass(opaque, false);
-            SkyPass(scene, projection);
-            LitPass(blended, true);
-            WorldParticlePass(scene);
+        GatherUi(scene, tints);
+        // The whole screen, or the parts of it that changed.
+        PixelRegion parts{PixelRect::Whole(screen)};
+        drawsPart = false;
+        if (keepsFrame && !replaying) {
+            const std::optional<PixelRegion> changed = NameFrame(scene, opaque, blended, drawsWorld, background);
+            AddUnshown(changed);
+            if (changed && changed->empty()) {
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                lastScene = &scene;
+                drawnPixels = 0;
+                return;
+            }
+            // Past about half the screen, drawing parts saves little over drawing it whole.
+            if (changed && AreaOf(*changed) * 2 < PixelRect::Whole(screen).Area()) {
+                drawsPart = true;
+                parts = *changed;
+            }
         }
-        UiPass(scene, tints);
+
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glViewport(0, 0, screen.x, screen.y);
+        if (!replaying) {
+            drawnPixels = AreaOf(parts);
+        }
+        for (const PixelRect& part : parts) {
+            drawRegion = part;
+            if (drawsPart) {
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(part.low.x, part.low.y, part.Size().x, part.Size().y);
+            }
+            glDepthMask(GL_TRUE);
+            glClearColor(background.r, background.g, background.b, 1.0f);
+            glClearDepthf(1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            if (drawsWorld) {
+                LitPass(opaque, false);
+                SkyPass(scene, projection);
+                LitPass(blended, true);
+                WorldParticlePass(scene);
+            }
+            UiPass();
+        }
+        glDisable(GL_SCISSOR_TEST);
 
         if (framebuffer != 0 && targets.samples > 1) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, targets.msaaFbo);
@@ -1150,18 +1518,21 @@ Opened<GlRenderer> GlRenderer::Create(const RendererOptions& options) {
     impl->description = std::string(renderer ? renderer : "?") + ", " + (versionText ? versionText : "?");
 
     std::string error;
-    const std::pair<Program*, const detail::ShaderSources*> programs[] = {
-        {&impl->lit, &detail::LitShader},
-        {&impl->shadow, &detail::ShadowShader},
-        {&impl->sky, &detail::SkyShader},
-        {&impl->quad, &detail::QuadShader},
-    };
-    for (const auto& [program, sources] : programs) {
-        program->id = detail::BuildProgram(*sources, es, error);
-        if (program->id == 0) {
-            return {nullptr, "shader did not build: " + error};
-        }
+    // The overlays' program is needed by the first frame; the world's are built when first drawn.
+    impl->quad.id = detail::BuildProgram(detail::QuadShader, es, error);
+    if (impl->quad.id == 0) {
+        return {nullptr, "shader did not build: " + error};
     }
+    for (const bool textured : {false, true}) {
+        for (const bool shadowed : {false, true}) {
+            LazyProgram& program = impl->lit[Impl::Variant(textured, shadowed)];
+            program.sources = &detail::LitShader;
+            program.defines = std::string(textured ? "#define TEXTURED\n" : "") + (shadowed ? "#define SHADOWED\n" : "");
+        }
+        impl->shadow[textured ? 1 : 0].sources = &detail::ShadowShader;
+        impl->shadow[textured ? 1 : 0].defines = textured ? "#define TEXTURED\n" : "";
+    }
+    impl->sky.sources = &detail::SkyShader;
 
     for (const Engine::PrimitiveShape shape :
          {Engine::PrimitiveShape::Cube, Engine::PrimitiveShape::Sphere, Engine::PrimitiveShape::Cylinder,
@@ -1169,6 +1540,8 @@ Opened<GlRenderer> GlRenderer::Create(const RendererOptions& options) {
         impl->meshes.emplace(shape, UploadPrimitive(shape));
     }
     impl->spriteQuad = UploadSpriteQuad();
+    impl->cubeMesh = &impl->meshes.at(Engine::PrimitiveShape::Cube);
+    impl->planeMesh = &impl->meshes.at(Engine::PrimitiveShape::Plane);
     glGenVertexArrays(1, &impl->emptyVao);
     const unsigned char whitePixel[] = {255, 255, 255, 255};
     impl->white = detail::UploadRgba(whitePixel, 1, 1);
@@ -1188,8 +1561,22 @@ Opened<GlRenderer> GlRenderer::Create(const RendererOptions& options) {
     // Copying every frame from a target of its own costs a software rasteriser a few
     // milliseconds; the window's own buffers serve when they have depth.
     impl->drawsToWindow = impl->samples <= 1 && WindowDepthBits() >= 16;
+    switch (impl->options.keepFrame) {
+    case FrameKeeping::Auto:
+        // Shown a part at a time, the window's buffer is never swapped and so keeps the frame.
+        impl->presenter = impl->drawsToWindow ? RegionPresenter::ForCurrentContext() : std::nullopt;
+        impl->keepsFrame = impl->presenter.has_value();
+        break;
+    case FrameKeeping::Never:
+        break;
+    case FrameKeeping::Offscreen:
+        impl->samples = 0;
+        impl->drawsToWindow = false;
+        impl->keepsFrame = true;
+        break;
+    }
     Engine::Log::Info("OpenGL renderer: " + impl->description + ", " + std::to_string(impl->options.msaaSamples) +
-                      " samples a pixel");
+                      " samples a pixel" + (impl->presenter ? ", frames drawn and shown where they change" : ""));
     return {std::unique_ptr<GlRenderer>(new GlRenderer(std::move(impl))), {}};
 }
 
@@ -1208,6 +1595,24 @@ void GlRenderer::Render(Engine::Scene& scene) {
     }
     impl->screen = screen;
     impl->Draw(scene, impl->targets.DrawFbo(), false);
+}
+
+bool GlRenderer::Present(bool whole) {
+    if (!impl->presenter) {
+        return false;
+    }
+    if (impl->hasFrame) {
+        const PixelRegion all{PixelRect::Whole(impl->screen)};
+        for (const PixelRect& part : whole || !impl->unshown ? all : *impl->unshown) {
+            impl->presenter->Show(part.ClippedTo(impl->screen));
+        }
+    }
+    impl->unshown = PixelRegion{};
+    return true;
+}
+
+void GlRenderer::InvalidateFrame() {
+    impl->damage.Invalidate();
 }
 
 RgbaImage GlRenderer::ReadPixels() {
@@ -1252,6 +1657,10 @@ Status GlRenderer::Screenshot(const std::string& path) {
         return Status::Failure("no screenshot of " + path + ": nothing has been rendered yet");
     }
     return WritePng(image, path);
+}
+
+long long GlRenderer::GetDrawnPixels() const {
+    return impl->drawnPixels;
 }
 
 TextStats GlRenderer::GetTextStats() const {

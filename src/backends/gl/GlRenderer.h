@@ -34,6 +34,17 @@
 
 namespace Backends {
 
+// Whether frames are drawn only where they differ from the last one, in a target that keeps it.
+enum class FrameKeeping {
+    // Into the window, when it can show a part of its buffer without swapping; else every
+    // frame is drawn whole.
+    Auto,
+    // Every frame whole.
+    Never,
+    // In the renderer's own target, read by ReadPixels (tests hold it against whole frames).
+    Offscreen,
+};
+
 struct RendererOptions {
     // Samples per pixel against jagged edges; 0 or 1: none; clamped to what the context offers.
     // Negative: 4 on a graphics processor, none on a software rasteriser (CI, virtual screens),
@@ -43,6 +54,7 @@ struct RendererOptions {
     int shadowMapSize = 1024;
     // World units in front of the camera over which shadows are kept.
     float shadowDistance = 80.0f;
+    FrameKeeping keepFrame = FrameKeeping::Auto;
     // The font of every label; it must hold Japanese glyphs (package fonts-ipafont-gothic).
     std::string fontFile = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 };
@@ -66,12 +78,19 @@ public:
     GlRenderer& operator=(const GlRenderer&) = delete;
 
     void Render(Engine::Scene& scene) override;
+    // Shows the part of the window's buffer that changed since the last Present, when frames
+    // are kept in the window; false otherwise (the platform swaps).
+    bool Present(bool whole) override;
+    void InvalidateFrame() override;
     // The last rendered frame, without the window's own later drawing (an overlay).
     Status Screenshot(const std::string& path) override;
     // The last rendered frame as pixels; empty before the first.
     RgbaImage ReadPixels();
 
     TextStats GetTextStats() const;
+    // Pixels the last frame drew: the screen's when drawn whole, what changed when kept, 0
+    // when nothing did.
+    long long GetDrawnPixels() const;
 
     bool IsGlEs() const;
     // "renderer, version" as the driver reports them.

@@ -76,8 +76,15 @@ public:
     }
 
     void Render(Engine::Scene& scene) override {
+        // The panel is drawn into the game's frame: while it shows, and once after it closed,
+        // the game's frame is drawn whole beneath it.
+        const bool shown = panel.IsShown();
+        if (shown || wasShown) {
+            game->InvalidateFrame();
+        }
+        wasShown = shown;
         game->Render(scene);
-        if (!panel.IsShown() || !Start()) {
+        if (!shown || !Start()) {
             return;
         }
         ImGui::SetCurrentContext(context);
@@ -94,6 +101,8 @@ public:
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     }
 
+    bool Present(bool whole) override { return game->Present(whole); }
+    void InvalidateFrame() override { game->InvalidateFrame(); }
     Status Screenshot(const std::string& path) override { return game->Screenshot(path); }
 
 private:
@@ -149,6 +158,7 @@ private:
     bool hasOpenGl = false;
     bool failed = false;
     DebugPanel panel;
+    bool wasShown = false;
     detail::EventCapture capture;
 };
 

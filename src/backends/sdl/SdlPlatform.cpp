@@ -10,6 +10,7 @@
 #include <stb_image.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Backends {
@@ -230,6 +231,10 @@ bool SdlPlatform::PollEvents(Engine::Runtime& runtime) {
         impl->fedSize = after;
     }
     return !impl->state.quit;
+}
+
+bool SdlPlatform::TakeExposed() {
+    return std::exchange(impl->state.exposed, false);
 }
 
 void SdlPlatform::Present() {

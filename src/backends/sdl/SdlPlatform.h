@@ -60,6 +60,7 @@ public:
 
     bool PollEvents(Engine::Runtime& runtime) override;
     void Present() override;
+    bool TakeExposed() override;
     glm::ivec2 GetDrawableSize() const override;
     bool HasWindow() const override { return true; }
     void RequestQuit() override;

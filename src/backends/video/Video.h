@@ -14,7 +14,9 @@
 //   while (platform->PollEvents(runtime)) {     // input, screen size, pause on leaving
 //       runtime.Step(dt);
 //       renderer->Render(runtime.GetScene());
-//       platform->Present();
+//       if (!renderer->Present(platform->TakeExposed())) {
+//           platform->Present();
+//       }
 //   }
 //   runtime.Quit();
 #pragma once
@@ -62,6 +64,9 @@ public:
     virtual bool PollEvents(Engine::Runtime& runtime) = 0;
     // Shows the frame the renderer drew.
     virtual void Present() = 0;
+    // True once after the window lost what it showed (uncovered, restored), so that a renderer
+    // that shows only what changed shows the whole frame.
+    virtual bool TakeExposed() { return false; }
     virtual glm::ivec2 GetDrawableSize() const = 0;
     virtual bool HasWindow() const = 0;
     virtual void RequestQuit() = 0;
@@ -73,6 +78,15 @@ public:
 
     // Draws the scene as the current Device screen size says.
     virtual void Render(Engine::Scene& scene) = 0;
+    // Shows what Render drew when this renderer puts frames on the screen itself (only the part
+    // that changed, into a window that keeps its buffer), and says so; false: the platform's
+    // Present shows the frame. `whole`: the window lost what it showed; show all of it.
+    virtual bool Present(bool whole) {
+        static_cast<void>(whole);
+        return false;
+    }
+    // The next frame is drawn and shown whole: something else drew into the window over it.
+    virtual void InvalidateFrame() {}
     // Writes the last rendered frame as a PNG file.
     virtual Status Screenshot(const std::string& path) = 0;
 };

@@ -30,11 +30,11 @@ std::string Log(GLuint object, bool isProgram) {
     return std::string(text.data());
 }
 
-GLuint Compile(GLenum stage, const char* body, bool es, std::string& error) {
+GLuint Compile(GLenum stage, const char* body, bool es, const std::string& defines, std::string& error) {
     const std::string version = VersionLine(es);
-    const char* parts[] = {version.c_str(), Precision, body};
+    const char* parts[] = {version.c_str(), defines.c_str(), Precision, body};
     const GLuint shader = glCreateShader(stage);
-    glShaderSource(shader, 3, parts, nullptr);
+    glShaderSource(shader, 4, parts, nullptr);
     glCompileShader(shader);
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -52,13 +52,13 @@ std::string VersionLine(bool es) {
     return es ? "#version 300 es\n" : "#version 330 core\n";
 }
 
-GLuint BuildProgram(const ShaderSources& sources, bool es, std::string& error) {
-    const GLuint vertex = Compile(GL_VERTEX_SHADER, sources.vertex, es, error);
+GLuint BuildProgram(const ShaderSources& sources, bool es, std::string& error, const std::string& defines) {
+    const GLuint vertex = Compile(GL_VERTEX_SHADER, sources.vertex, es, defines, error);
     if (vertex == 0) {
         error = std::string(sources.name) + " " + error;
         return 0;
     }
-    const GLuint fragment = Compile(GL_FRAGMENT_SHADER, sources.fragment, es, error);
+    const GLuint fragment = Compile(GL_FRAGMENT_SHADER, sources.fragment, es, defines, error);
     if (fragment == 0) {
         glDeleteShader(vertex);
         error = std::string(sources.name) + " " + error;
@@ -122,38 +122,49 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform float uShadowStrength;
 uniform vec2 uShadowTexel;
-uniform int uUseShadows;
 uniform int uTwoSided;
 
 out vec4 fragColor;
 
 float Visibility() {
     vec3 p = vShadowPosition.xyz / vShadowPosition.w;
-    if (uUseShadows == 0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) {
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) {
         return 1.0;
     }
     p.z = min(p.z, 1.0);
-    // Four filtered taps on a diagonal square, each already a bilinear blend of four texels:
-    // a soft edge without a blur pass, and cheap enough for a software rasteriser.
+#ifdef SOFT_SHADOWS
+    // Four filtered taps on a diagonal square, each already a bilinear blend of four texels.
     vec2 spread = uShadowTexel * 0.9;
     float sum = texture(uShadowMap, vec3(p.xy + vec2(-spread.x, -spread.y), p.z));
     sum += texture(uShadowMap, vec3(p.xy + vec2(spread.x, -spread.y), p.z));
     sum += texture(uShadowMap, vec3(p.xy + vec2(-spread.x, spread.y), p.z));
     sum += texture(uShadowMap, vec3(p.xy + vec2(spread.x, spread.y), p.z));
     return sum * 0.25;
+#else
+    // One filtered tap: a bilinear blend of the four nearest texels' comparisons.
+    return texture(uShadowMap, p);
+#endif
 }
 
 void main() {
+#ifdef TEXTURED
     vec4 base = texture(uTexture, vUv) * uColor;
     if (base.a <= 0.002) {
         discard;
     }
+#else
+    vec4 base = uColor;
+#endif
     vec3 normal = normalize(vNormal);
     if (uTwoSided == 1 && !gl_FrontFacing) {
         normal = -normal;
     }
     float diffuse = max(dot(normal, uToLight), 0.0);
+#ifdef SHADOWED
     float shade = mix(1.0, Visibility(), uShadowStrength);
+#else
+    float shade = 1.0;
+#endif
     vec3 light = uAmbient + uLightColor * diffuse * shade;
     fragColor = vec4(base.rgb * light, base.a);
 }
@@ -181,9 +192,11 @@ uniform sampler2D uTexture;
 uniform float uAlpha;
 
 void main() {
+#ifdef TEXTURED
     if (texture(uTexture, vUv).a * uAlpha < 0.5) {
         discard;
     }
+#endif
 }
 )"};
 

@@ -16,6 +16,9 @@ struct ShaderSources {
 };
 
 // Flat-shaded meshes and sprites under one directional light, ambient and a shadow map.
+// Variants: TEXTURED samples uTexture and discards what it leaves all but transparent (without
+// it the tint alone is the colour, and nothing is discarded, so that a software rasteriser can
+// test depth before shading); SHADOWED looks the shadow map up (without it all is lit).
 extern const ShaderSources LitShader;
 // Depth from the light; cut-out by texture alpha so that see-through parts cast nothing.
 extern const ShaderSources ShadowShader;
@@ -26,7 +29,8 @@ extern const ShaderSources QuadShader;
 
 std::string VersionLine(bool es);
 
-// 0 with the compiler's or linker's log in `error` on failure.
-GLuint BuildProgram(const ShaderSources& sources, bool es, std::string& error);
+// 0 with the compiler's or linker's log in `error` on failure. `defines` ("#define X\n" lines)
+// goes after the version line and before both stages' bodies, to make variants of one source.
+GLuint BuildProgram(const ShaderSources& sources, bool es, std::string& error, const std::string& defines = {});
 
 } // namespace Backends::detail

@@ -35,9 +35,14 @@ void ApplyWindowEvent(const SDL_WindowEvent& event, WindowState& state) {
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_MAXIMIZED:
         state.minimised = false;
+        state.exposed = true;
         break;
     case SDL_WINDOWEVENT_CLOSE:
         state.quit = true;
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        state.exposed = true;
         break;
     default:
         break;

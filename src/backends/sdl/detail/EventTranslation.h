@@ -28,6 +28,8 @@ struct WindowState {
     bool backgrounded = false;
     std::optional<SDL_FingerID> primaryFinger;
     bool quit = false;
+    // The window lost what it showed (uncovered, shown again, resized) since this was cleared.
+    bool exposed = false;
 
     bool IsInactive() const { return !focused || minimised || backgrounded; }
 };
