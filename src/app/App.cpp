@@ -152,6 +152,13 @@ int Program::Run() {
     // on a thread of its own meanwhile. The two touch nothing in common until the set-up is
     // joined below, and SDL is only ever called from this thread. Headless, there is nothing
     // to wait for, and the set-up runs here at the join.
+#ifdef ODDCARD_HAS_WINDOW
+    if (!options.headless) {
+        // Before the thread: it sets the environment for a moment. Should it fail, opening the
+        // window tries again and says why.
+        Backends::SdlPlatform::StartVideo();
+    }
+#endif
     std::future<void> setUp =
         std::async(options.headless ? std::launch::deferred : std::launch::async, [this] { SetUpGame(); });
     const bool windowOpened = OpenWindow();

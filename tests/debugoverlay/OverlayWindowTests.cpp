@@ -65,7 +65,8 @@ TEST(OverlayWindow, ImGuiStartsAtTheFirstShowAndF1BringsThePanelUp) {
     }
     Backends::SdlPlatform& platform = *opened.value;
     auto* window = static_cast<SDL_Window*>(platform.GetNativeWindow());
-    std::unique_ptr<Backends::Renderer> overlay = Backends::WithDebugOverlay(platform, std::make_unique<FlatRenderer>());
+    std::unique_ptr<Backends::Renderer> overlay =
+        Backends::WithDebugOverlay(platform, std::make_unique<FlatRenderer>());
     ASSERT_TRUE(platform.PollEvents(runtime));
     const glm::ivec2 size = platform.GetDrawableSize();
 

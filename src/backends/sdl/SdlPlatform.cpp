@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <stb_image.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,7 +126,9 @@ std::string TryOpen(const WindowOptions& options, GlApi api, SDL_Window*& window
 SdlPlatform::SdlPlatform(std::unique_ptr<Impl> value) : impl(std::move(value)) {}
 SdlPlatform::~SdlPlatform() = default;
 
-Opened<SdlPlatform> SdlPlatform::Open(const WindowOptions& options) {
+namespace {
+
+std::string InitVideo(const WindowOptions& options) {
     if (options.offscreen) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     }
@@ -134,7 +137,42 @@ Opened<SdlPlatform> SdlPlatform::Open(const WindowOptions& options) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        return {nullptr, std::string("SDL video could not start: ") + SDL_GetError()};
+        return std::string("SDL video could not start: ") + SDL_GetError();
+    }
+    return {};
+}
+
+// The video part StartVideo began, which the next window takes as its own (each window stops
+// the part it started when it closes).
+bool videoStartedAhead = false;
+
+} // namespace
+
+std::string SdlPlatform::StartVideo(const WindowOptions& options) {
+    if (videoStartedAhead) {
+        return {};
+    }
+    // Xlib reads the locale's whole compose table (thousands of lines) when SDL opens its input
+    // method. An empty one is named while SDL starts, unless the player named a table of their
+    // own, and the variable goes again at once, so that nothing the game starts later (a
+    // browser for a link) inherits it.
+    const bool skipCompose = std::getenv("XCOMPOSEFILE") == nullptr;
+    if (skipCompose) {
+        setenv("XCOMPOSEFILE", "/dev/null", 1);
+    }
+    std::string error = InitVideo(options);
+    if (skipCompose) {
+        unsetenv("XCOMPOSEFILE");
+    }
+    videoStartedAhead = error.empty();
+    return error;
+}
+
+Opened<SdlPlatform> SdlPlatform::Open(const WindowOptions& options) {
+    if (videoStartedAhead) {
+        videoStartedAhead = false;
+    } else if (std::string error = InitVideo(options); !error.empty()) {
+        return {nullptr, error};
     }
     auto impl = std::make_unique<Impl>();
     impl->pauseWhenInactive = options.pauseWhenInactive;

@@ -52,6 +52,13 @@ struct WindowOptions {
 
 class SdlPlatform final : public Platform {
 public:
+    // SDL's video part alone, before the window: for a program that opens its window while
+    // other threads work. It changes the process environment for a moment, so it must run
+    // before any other thread is started. Typed text then has no compose sequences (dead keys):
+    // reading the locale's compose table is a tenth of the time to open a window on X11, and the
+    // game types no text. Open starts the video part itself (with compose) when this was not
+    // called. The reason on failure.
+    static std::string StartVideo(const WindowOptions& options = {});
     // Leaves the window's GL context current, ready for GlRenderer::Create.
     static Opened<SdlPlatform> Open(const WindowOptions& options = {});
     ~SdlPlatform() override;
