@@ -162,12 +162,14 @@ TEST(JoinRectsTest, JoinsWhatOverlapsOrIsNearAndKeepsAFew) {
     for (const Case& c : cases) {
         EXPECT_EQ(Describe(Backends::JoinRects(c.rects, 4, 32 * 32)), Describe(c.expected)) << c.name;
     }
+    // Hundreds of small rects around two places (a character's parts and its shadow's).
     PixelRegion many;
-    for (int i = 0; i < 100; ++i) {
-        many.push_back(Rect(i * 10, 0, i * 10 + 2, 2));
+    for (int i = 0; i < 300; ++i) {
+        const int spot = i % 2 == 0 ? 0 : 1000;
+        many.push_back(Rect(spot + i % 7, i % 5, spot + 50 + i % 3, 40 + i % 11));
     }
-    EXPECT_EQ(Describe(Backends::JoinRects(many, 4, 0)), Describe(PixelRegion{Rect(0, 0, 992, 2)}))
-        << "past a few dozen, one rect around them all";
+    EXPECT_EQ(Describe(Backends::JoinRects(many, 4, 32 * 32)), Describe(PixelRegion{Rect(0, 0, 52, 50), Rect(1000, 0, 1052, 50)}))
+        << "many rects in two places";
 }
 
 TEST(PixelRectTest, AroundPointsAndClipping) {

@@ -36,37 +36,52 @@ PixelRect PixelRect::Around(glm::vec2 low, glm::vec2 high, int padding) {
     return {glm::ivec2(from) - padding, glm::ivec2(to) + padding};
 }
 
+namespace {
+
+// Pixels a join adds to the two rects' own.
+long long JoinCost(const PixelRect& a, const PixelRect& b) {
+    return a.United(b).Area() - a.Area() - b.Area();
+}
+
+} // namespace
+
 PixelRegion JoinRects(PixelRegion rects, std::size_t most, long long slack) {
-    std::erase_if(rects, [](const PixelRect& rect) { return rect.IsEmpty(); });
-    // Past a few dozen, pairing them up costs more than it saves: one rect around them all.
-    if (rects.size() > 64) {
-        PixelRect all;
-        for (const PixelRect& rect : rects) {
-            all = all.United(rect);
+    // First each rect into what it overlaps or nearly meets: hundreds of small rects around a
+    // few places become a few rects in one pass.
+    PixelRegion joined;
+    for (PixelRect rect : rects) {
+        if (rect.IsEmpty()) {
+            continue;
         }
-        return {all};
+        for (std::size_t i = 0; i < joined.size();) {
+            if (JoinCost(rect, joined[i]) <= slack) {
+                rect = rect.United(joined[i]);
+                joined.erase(joined.begin() + static_cast<std::ptrdiff_t>(i));
+                i = 0;
+            } else {
+                ++i;
+            }
+        }
+        joined.push_back(rect);
     }
-    while (rects.size() > 1) {
+    // Then, while there are too many, the pair whose join adds least.
+    while (joined.size() > most) {
         std::size_t first = 0;
         std::size_t second = 1;
         long long cheapest = std::numeric_limits<long long>::max();
-        for (std::size_t i = 0; i < rects.size(); ++i) {
-            for (std::size_t j = i + 1; j < rects.size(); ++j) {
-                const long long added = rects[i].United(rects[j]).Area() - rects[i].Area() - rects[j].Area();
-                if (added < cheapest) {
-                    cheapest = added;
+        for (std::size_t i = 0; i < joined.size(); ++i) {
+            for (std::size_t j = i + 1; j < joined.size(); ++j) {
+                if (const long long cost = JoinCost(joined[i], joined[j]); cost < cheapest) {
+                    cheapest = cost;
                     first = i;
                     second = j;
                 }
             }
         }
-        if (cheapest > slack && rects.size() <= most) {
-            break;
-        }
-        rects[first] = rects[first].United(rects[second]);
-        rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(second));
+        joined[first] = joined[first].United(joined[second]);
+        joined.erase(joined.begin() + static_cast<std::ptrdiff_t>(second));
     }
-    return rects;
+    return joined;
 }
 
 long long AreaOf(const PixelRegion& region) {
@@ -97,10 +112,10 @@ void FrameDamage::Begin(glm::ivec2 screen, std::uint64_t sceneLook) {
     current.overlayOrder.clear();
 }
 
-void FrameDamage::Add(Layer layer, const void* key, std::uint64_t look, const PixelRect& rect) {
-    const auto [entry, inserted] = current.entries.try_emplace(Key{key, layer}, Entry{look, rect});
+void FrameDamage::Add(Layer layer, const void* key, std::uint64_t look, const PixelRect& rect, const void* with) {
+    const auto [entry, inserted] = current.entries.try_emplace(Key{key, with, layer}, Entry{look, rect});
     if (inserted) {
-        if (layer == Layer::Overlay) {
+        if (layer == Layer::Overlay && with == nullptr) {
             current.overlayOrder.push_back(key);
         }
         return;

@@ -79,7 +79,8 @@ public:
     // Starts naming a frame of `screen` pixels; `sceneLook` hashes what every pixel depends on.
     void Begin(glm::ivec2 screen, std::uint64_t sceneLook);
     // One drawn thing; the same key added twice in a frame is one thing covering both rects.
-    void Add(Layer layer, const void* key, std::uint64_t look, const PixelRect& rect);
+    // `with` makes a key of two (a caster's shadow on one receiver).
+    void Add(Layer layer, const void* key, std::uint64_t look, const PixelRect& rect, const void* with = nullptr);
     // Rects joined in a region.
     static constexpr std::size_t MostRects = 4;
     static constexpr long long JoinSlack = 32 * 32;
@@ -97,12 +98,14 @@ private:
     };
     struct Key {
         const void* thing;
+        const void* with;
         Layer layer;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
         std::size_t operator()(const Key& key) const {
-            return std::hash<const void*>()(key.thing) ^ (static_cast<std::size_t>(key.layer) << 1);
+            const std::size_t thing = std::hash<const void*>()(key.thing);
+            return (thing ^ (std::hash<const void*>()(key.with) * 31)) ^ (static_cast<std::size_t>(key.layer) << 1);
         }
     };
     struct Frame {

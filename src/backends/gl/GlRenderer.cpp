@@ -1242,69 +1242,92 @@ struct GlRenderer::Impl {
         return inLight;
     }
 
-    // The deepest point, along the light, that a receiver can be lit at over the light-space
-    // rect `low`..`high`. A box's (or a flat quad's) light-facing surface is convex, so over a
-    // rect the light enters it everywhere it is deepest at a corner; its far side faces away
-    // and takes no light to lose. Other shapes, and rects the light enters only in part, get
-    // the deepest point of their bounds.
-    float DeepestLitPoint(const LitDraw& receiver, const Bounds& inLight, glm::vec2 low, glm::vec2 high) const {
+    // How deep, along the light, a receiver's lit surface lies over the light-space rect
+    // `low`..`high`: its shallowest and deepest points there. Where the light enters a box (or
+    // a flat quad) through one face at all four corners of the rect, that face is all it lights
+    // there and its depth is linear: the corners bound it. Otherwise a convex surface is still
+    // deepest at a corner, and shallower than its bounds' nearest point nowhere; other shapes
+    // get their bounds.
+    glm::vec2 LitDepths(const LitDraw& receiver, const Bounds& inLight, glm::vec2 low, glm::vec2 high) const {
+        const glm::vec2 bounds{inLight.low.z, inLight.high.z};
         if (receiver.buffers != cubeMesh && receiver.buffers != planeMesh && receiver.buffers != &spriteQuad) {
-            return inLight.high.z;
+            return bounds;
         }
         const glm::mat4 localFromLight = glm::inverse(shadowFit->viewProjection * receiver.model);
-        float deepest = std::numeric_limits<float>::lowest();
+        glm::vec2 depths{std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest()};
+        int firstFace = -1;
+        bool oneFace = true;
         for (const glm::vec2 corner : {low, glm::vec2(high.x, low.y), glm::vec2(low.x, high.y), high}) {
             // The ray from the light's near plane to its far one, in the receiver's own space.
             const glm::vec3 from{localFromLight * glm::vec4(corner, -1.0f, 1.0f)};
             const glm::vec3 along = glm::vec3(localFromLight * glm::vec4(corner, 1.0f, 1.0f)) - from;
             float enter = 0.0f;
             float leave = 1.0f;
+            int face = -1;
             for (int axis = 0; axis < 3; ++axis) {
                 const float lowSlab = receiver.buffers->boundsMin[axis];
                 const float highSlab = receiver.buffers->boundsMax[axis];
                 if (std::abs(along[axis]) < 1e-9f) {
                     if (from[axis] < lowSlab || from[axis] > highSlab) {
-                        return inLight.high.z;
+                        return bounds;
                     }
                     continue;
                 }
                 const float a = (lowSlab - from[axis]) / along[axis];
                 const float b = (highSlab - from[axis]) / along[axis];
-                enter = std::max(enter, std::min(a, b));
+                if (std::min(a, b) > enter) {
+                    enter = std::min(a, b);
+                    face = axis * 2 + (a < b ? 0 : 1);
+                }
                 leave = std::min(leave, std::max(a, b));
             }
             if (enter > leave + 1e-6f) {
-                return inLight.high.z;
+                return bounds;
             }
-            deepest = std::max(deepest, -1.0f + 2.0f * enter);
+            oneFace = oneFace && face >= 0 && (firstFace < 0 || face == firstFace);
+            firstFace = face;
+            const float depth = -1.0f + 2.0f * enter;
+            depths = {std::min(depths.x, depth), std::max(depths.y, depth)};
         }
-        return deepest;
+        return oneFace ? depths : glm::vec2(bounds.x, depths.y);
     }
 
-    // The pixels a caster's shadow can fall on: the column of light it stands in, from its own
-    // nearest point down to the deepest lit surface beneath it, widened by the soft edge's taps
-    // (and the lookup's offset along the normal).
-    PixelRect ShadowRectOf(const LitDraw& caster, const Bounds& casterInLight, const std::vector<const LitDraw*>& receivers,
-                           const std::vector<Bounds>& receiversInLight) const {
+    // The pixels a caster's shadow can fall on, receiver by receiver: the part of each one's
+    // lit surface in the column of light the caster stands in, widened by the soft edge's taps
+    // (and the lookup's offset along the normal). Outside the map nothing is shadowed.
+    template <typename OnReceiver>
+    void ForEachShadowed(const Bounds& casterInLight, const LitDraw& caster, const std::vector<const LitDraw*>& receivers,
+                         const std::vector<Bounds>& receiversInLight, OnReceiver&& onReceiver) const {
         const float taps = 4.0f * 2.0f / static_cast<float>(std::max(shadowMap.size, 1));
-        // Outside the map nothing is shadowed.
         const glm::vec2 low = glm::max(glm::vec2(casterInLight.low) - taps, glm::vec2(-1.0f));
         const glm::vec2 high = glm::min(glm::vec2(casterInLight.high) + taps, glm::vec2(1.0f));
         if (low.x >= high.x || low.y >= high.y) {
-            return {};
+            return;
         }
-        float deepest = casterInLight.high.z;
+        // The light's projection is orthographic: its inverse maps a box to a box in the world.
+        const glm::mat4 screenFromLight = viewProjection * glm::inverse(shadowFit->viewProjection);
         for (std::size_t i = 0; i < receivers.size(); ++i) {
             const Bounds& other = receiversInLight[i];
-            if (receivers[i] == &caster || other.high.z <= deepest || other.high.x < low.x || other.low.x > high.x ||
-                other.high.y < low.y || other.low.y > high.y) {
+            const glm::vec2 from = glm::max(low, glm::vec2(other.low));
+            const glm::vec2 to = glm::min(high, glm::vec2(other.high));
+            // In front of the caster, nothing it does can darken a receiver.
+            if (receivers[i] == &caster || other.high.z < casterInLight.low.z || from.x > to.x || from.y > to.y) {
                 continue;
             }
-            deepest = std::max(deepest, DeepestLitPoint(*receivers[i], other, low, high));
+            const glm::vec2 depths = LitDepths(*receivers[i], other, from, to);
+            if (depths.y < casterInLight.low.z) {
+                continue;
+            }
+            const float nearest = std::max(depths.x, casterInLight.low.z) - 0.01f;
+            onReceiver(*receivers[i],
+                       ScreenRectOf(screenFromLight, glm::vec3(from, nearest), glm::vec3(to, depths.y + 0.01f)));
         }
-        // The light's projection is orthographic: its inverse maps the box to a box in the world.
-        return ScreenRectOf(viewProjection * glm::inverse(shadowFit->viewProjection),
-                            glm::vec3(low, casterInLight.low.z - 0.01f), glm::vec3(high, deepest + 0.01f));
+    }
+
+    // A key that stays with a draw from frame to frame: its component, and which side of a
+    // sprite it is (a sprite's back is a draw of its own).
+    static const void* KeyOf(const LitDraw& draw) {
+        return static_cast<const char*>(draw.source) + (draw.sides == LitDraw::Sides::Back ? 1 : 0);
     }
 
     // Names everything this frame draws to the damage tracker; where the frame differs from
@@ -1324,32 +1347,32 @@ struct GlRenderer::Impl {
         }
         for (std::size_t i = 0; i < draws.size(); ++i) {
             const LitDraw& draw = *draws[i];
-            {
-                const std::uint64_t look = LookHash()
-                                               .Add(draw.buffers)
-                                               .Add(draw.model)
-                                               .Add(draw.color)
-                                               .Add(draw.texture)
-                                               .Add(draw.uvRect)
-                                               .Add(draw.sides)
-                                               .Add(draw.lightsEitherSide)
-                                               .Add(draw.castsShadow)
-                                               .Value();
-                // A sprite's back is a draw of its own from the same component.
-                const auto* key = static_cast<const char*>(draw.source) + (draw.sides == LitDraw::Sides::Back ? 1 : 0);
-                damage.Add(FrameDamage::Layer::World, key, look, draw.screenRect);
-                if (draw.castsShadow && shadowFit) {
-                    const CasterLook caster = CasterLookOf(draw);
-                    damage.Add(FrameDamage::Layer::Shadow, key,
-                               LookHash()
-                                   .Add(caster.buffers)
-                                   .Add(caster.model)
-                                   .Add(caster.texture)
-                                   .Add(caster.uvRect)
-                                   .Add(caster.alpha)
-                                   .Value(),
-                               ShadowRectOf(draw, inLight[i], draws, inLight));
-                }
+            const std::uint64_t look = LookHash()
+                                           .Add(draw.buffers)
+                                           .Add(draw.model)
+                                           .Add(draw.color)
+                                           .Add(draw.texture)
+                                           .Add(draw.uvRect)
+                                           .Add(draw.sides)
+                                           .Add(draw.lightsEitherSide)
+                                           .Add(draw.castsShadow)
+                                           .Value();
+            const void* key = KeyOf(draw);
+            damage.Add(FrameDamage::Layer::World, key, look, draw.screenRect);
+            if (draw.castsShadow && shadowFit) {
+                const CasterLook caster = CasterLookOf(draw);
+                const std::uint64_t casterLook = LookHash()
+                                                     .Add(caster.buffers)
+                                                     .Add(caster.model)
+                                                     .Add(caster.texture)
+                                                     .Add(caster.uvRect)
+                                                     .Add(caster.alpha)
+                                                     .Value();
+                // Apart for each receiver, so that a shadow on the floor is not drawn as
+                // one with the caster standing far above it.
+                ForEachShadowed(inLight[i], draw, draws, inLight, [&](const LitDraw& receiver, const PixelRect& rect) {
+                    damage.Add(FrameDamage::Layer::Shadow, key, casterLook, rect, KeyOf(receiver));
+                });
             }
         }
         for (const UiQuad& each : uiQuads) {
