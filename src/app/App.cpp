@@ -79,6 +79,34 @@ fs::path ExecutableDir() {
     return error ? fs::path() : self.parent_path();
 }
 
+#ifdef ODDCARD_HAS_WINDOW
+// A controller's rumble with SDL's controller support started by the first pulse, not with the
+// window: starting it looks through the machine's input devices, 2 ms of every launch for a
+// pulse that may never come, and nothing vibrates before the first stage.
+class RumbleOnFirstPulse final : public Sdk::Vibrator::VibratorService {
+public:
+    bool HasVibrator() const override { return Rumble() != nullptr && rumble->HasVibrator(); }
+    bool HasAmplitudeControl() const override { return true; }
+    void Vibrate(const Sdk::Vibrator::Pulse& pulse) override {
+        if (Rumble() != nullptr) {
+            rumble->Vibrate(pulse);
+        }
+    }
+
+private:
+    Sdk::Vibrator::VibratorService* Rumble() const {
+        if (!tried) {
+            tried = true;
+            rumble = Backends::ControllerRumble::Open();
+        }
+        return rumble.get();
+    }
+
+    mutable bool tried = false;
+    mutable std::unique_ptr<Sdk::Vibrator::VibratorService> rumble;
+};
+#endif
+
 std::unique_ptr<Engine::SettingsStore> OpenSettings(const std::string& dataDir) {
     if (dataDir.empty()) {
         return nullptr;
@@ -345,7 +373,7 @@ bool Program::OpenDrawing() {
         // device, each on a thread of its own.
         runtime->GetAudio().SetBackend(Backends::MixerAudioBackend::OpenOrNull());
         // A controller's rumble is felt only by someone at the machine.
-        rumble = Backends::ControllerRumble::Open();
+        rumble = std::make_unique<RumbleOnFirstPulse>();
     }
 #endif
     vibrator = std::make_unique<Sdk::Vibrator::DesktopVibrator>(rumble.get());
