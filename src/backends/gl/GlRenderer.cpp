@@ -1242,54 +1242,93 @@ struct GlRenderer::Impl {
         return inLight;
     }
 
-    // How deep, along the light, a receiver's lit surface lies over the light-space rect
-    // `low`..`high`: its shallowest and deepest points there. Where the light enters a box (or
-    // a flat quad) through one face at all four corners of the rect, that face is all it lights
-    // there and its depth is linear: the corners bound it. Otherwise a convex surface is still
-    // deepest at a corner, and shallower than its bounds' nearest point nowhere; other shapes
-    // get their bounds.
-    glm::vec2 LitDepths(const LitDraw& receiver, const Bounds& inLight, glm::vec2 low, glm::vec2 high) const {
-        const glm::vec2 bounds{inLight.low.z, inLight.high.z};
-        if (receiver.buffers != cubeMesh && receiver.buffers != planeMesh && receiver.buffers != &spriteQuad) {
-            return bounds;
+    // Points given in the light's clip space, on the screen.
+    template <typename Points>
+    PixelRect ScreenRectOfPoints(const glm::mat4& screenFromLight, const Points& points) const {
+        glm::vec2 from{std::numeric_limits<float>::max()};
+        glm::vec2 to{std::numeric_limits<float>::lowest()};
+        for (const glm::vec3& point : points) {
+            const glm::vec4 clip = screenFromLight * glm::vec4(point, 1.0f);
+            if (!(clip.w > 1e-4f)) {
+                return PixelRect::Whole(screen);
+            }
+            const glm::vec2 pixel = (glm::vec2(clip) / clip.w * 0.5f + 0.5f) * glm::vec2(screen);
+            from = glm::min(from, pixel);
+            to = glm::max(to, pixel);
         }
-        const glm::mat4 localFromLight = glm::inverse(shadowFit->viewProjection * receiver.model);
-        glm::vec2 depths{std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest()};
-        int firstFace = -1;
-        bool oneFace = true;
-        for (const glm::vec2 corner : {low, glm::vec2(high.x, low.y), glm::vec2(low.x, high.y), high}) {
-            // The ray from the light's near plane to its far one, in the receiver's own space.
-            const glm::vec3 from{localFromLight * glm::vec4(corner, -1.0f, 1.0f)};
-            const glm::vec3 along = glm::vec3(localFromLight * glm::vec4(corner, 1.0f, 1.0f)) - from;
-            float enter = 0.0f;
-            float leave = 1.0f;
-            int face = -1;
-            for (int axis = 0; axis < 3; ++axis) {
-                const float lowSlab = receiver.buffers->boundsMin[axis];
-                const float highSlab = receiver.buffers->boundsMax[axis];
-                if (std::abs(along[axis]) < 1e-9f) {
-                    if (from[axis] < lowSlab || from[axis] > highSlab) {
-                        return bounds;
-                    }
+        return from.x <= to.x ? PixelRect::Around(from, to, 2) : PixelRect{};
+    }
+
+    // A convex polygon cut to the side of a plane where `inside` is not negative (the light's
+    // projection is affine, so depth varies linearly along its edges).
+    template <typename Inside>
+    static std::vector<glm::vec3> ClipPolygon(const std::vector<glm::vec3>& polygon, Inside&& inside) {
+        std::vector<glm::vec3> kept;
+        for (std::size_t i = 0; i < polygon.size(); ++i) {
+            const glm::vec3& a = polygon[i];
+            const glm::vec3& b = polygon[(i + 1) % polygon.size()];
+            const float da = inside(a);
+            const float db = inside(b);
+            if (da >= 0.0f) {
+                kept.push_back(a);
+            }
+            if ((da >= 0.0f) != (db >= 0.0f)) {
+                kept.push_back(a + (b - a) * (da / (da - db)));
+            }
+        }
+        return kept;
+    }
+
+    // On the screen, the part of a receiver's lit surface inside the light's column over the
+    // light-space rect `low`..`high`, at or behind depth `nearest`. Boxes, planes and sprites:
+    // each face turned towards the light, cut to the column, exactly (a face turned away takes
+    // no light for a shadow to take away; a sprite is lit on either side). Other shapes: their
+    // bounds' part of the column.
+    PixelRect ShadowedPatch(const LitDraw& receiver, const Bounds& inLight, glm::vec2 low, glm::vec2 high, float nearest,
+                            const glm::mat4& screenFromLight) const {
+        const bool flatFaced =
+            receiver.buffers == cubeMesh || receiver.buffers == planeMesh || receiver.buffers == &spriteQuad;
+        if (!flatFaced) {
+            const float deepest = inLight.high.z + 0.01f;
+            return ScreenRectOf(screenFromLight, glm::vec3(low, nearest), glm::vec3(high, deepest));
+        }
+        const glm::mat4 toLight = shadowFit->viewProjection * receiver.model;
+        const glm::mat3 normalToWorld = glm::transpose(glm::inverse(glm::mat3(receiver.model)));
+        const glm::vec3 boxLow = receiver.buffers->boundsMin;
+        const glm::vec3 boxHigh = receiver.buffers->boundsMax;
+        PixelRect patch;
+        for (int axis = 0; axis < 3; ++axis) {
+            const int u = (axis + 1) % 3;
+            const int v = (axis + 2) % 3;
+            if (boxHigh[u] - boxLow[u] <= 0.0f || boxHigh[v] - boxLow[v] <= 0.0f) {
+                continue;
+            }
+            for (const bool upper : {false, true}) {
+                glm::vec3 normal{0.0f};
+                normal[axis] = upper ? 1.0f : -1.0f;
+                const bool towardsLight = glm::dot(normalToWorld * normal, -light.direction) > 0.0f;
+                if (!towardsLight && !receiver.lightsEitherSide) {
                     continue;
                 }
-                const float a = (lowSlab - from[axis]) / along[axis];
-                const float b = (highSlab - from[axis]) / along[axis];
-                if (std::min(a, b) > enter) {
-                    enter = std::min(a, b);
-                    face = axis * 2 + (a < b ? 0 : 1);
+                std::vector<glm::vec3> face;
+                for (const glm::vec2 corner : {glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1), glm::vec2(0, 1)}) {
+                    glm::vec3 local{0.0f};
+                    local[axis] = upper ? boxHigh[axis] : boxLow[axis];
+                    local[u] = corner.x > 0.0f ? boxHigh[u] : boxLow[u];
+                    local[v] = corner.y > 0.0f ? boxHigh[v] : boxLow[v];
+                    face.push_back(glm::vec3(toLight * glm::vec4(local, 1.0f)));
                 }
-                leave = std::min(leave, std::max(a, b));
+                face = ClipPolygon(face, [&](const glm::vec3& p) { return p.x - low.x; });
+                face = ClipPolygon(face, [&](const glm::vec3& p) { return high.x - p.x; });
+                face = ClipPolygon(face, [&](const glm::vec3& p) { return p.y - low.y; });
+                face = ClipPolygon(face, [&](const glm::vec3& p) { return high.y - p.y; });
+                face = ClipPolygon(face, [&](const glm::vec3& p) { return p.z - nearest; });
+                if (!face.empty()) {
+                    patch = patch.United(ScreenRectOfPoints(screenFromLight, face));
+                }
             }
-            if (enter > leave + 1e-6f) {
-                return bounds;
-            }
-            oneFace = oneFace && face >= 0 && (firstFace < 0 || face == firstFace);
-            firstFace = face;
-            const float depth = -1.0f + 2.0f * enter;
-            depths = {std::min(depths.x, depth), std::max(depths.y, depth)};
         }
-        return oneFace ? depths : glm::vec2(bounds.x, depths.y);
+        return patch;
     }
 
     // The pixels a caster's shadow can fall on, receiver by receiver: the part of each one's
@@ -1306,21 +1345,19 @@ struct GlRenderer::Impl {
         }
         // The light's projection is orthographic: its inverse maps a box to a box in the world.
         const glm::mat4 screenFromLight = viewProjection * glm::inverse(shadowFit->viewProjection);
+        const float nearest = casterInLight.low.z - 0.01f;
         for (std::size_t i = 0; i < receivers.size(); ++i) {
             const Bounds& other = receiversInLight[i];
             const glm::vec2 from = glm::max(low, glm::vec2(other.low));
             const glm::vec2 to = glm::min(high, glm::vec2(other.high));
             // In front of the caster, nothing it does can darken a receiver.
-            if (receivers[i] == &caster || other.high.z < casterInLight.low.z || from.x > to.x || from.y > to.y) {
+            if (receivers[i] == &caster || other.high.z < nearest || from.x > to.x || from.y > to.y) {
                 continue;
             }
-            const glm::vec2 depths = LitDepths(*receivers[i], other, from, to);
-            if (depths.y < casterInLight.low.z) {
-                continue;
+            const PixelRect patch = ShadowedPatch(*receivers[i], other, from, to, nearest, screenFromLight);
+            if (!patch.IsEmpty()) {
+                onReceiver(*receivers[i], patch);
             }
-            const float nearest = std::max(depths.x, casterInLight.low.z) - 0.01f;
-            onReceiver(*receivers[i],
-                       ScreenRectOf(screenFromLight, glm::vec3(from, nearest), glm::vec3(to, depths.y + 0.01f)));
         }
     }
 
