@@ -50,8 +50,15 @@ struct Thing {
 
 class FrameDamageTest : public ::testing::Test {
 protected:
+    // Where anything changed.
     std::optional<PixelRegion> Frame(const std::vector<Thing>& things, glm::ivec2 screen = Screen,
                                      std::uint64_t sceneLook = 1) {
+        const std::optional<Backends::FrameChanges> changes = Changes(things, screen, sceneLook);
+        return changes ? std::optional<PixelRegion>(changes->screen) : std::nullopt;
+    }
+
+    std::optional<Backends::FrameChanges> Changes(const std::vector<Thing>& things, glm::ivec2 screen = Screen,
+                                                  std::uint64_t sceneLook = 1) {
         damage.Begin(screen, sceneLook);
         for (const Thing& thing : things) {
             damage.Add(thing.layer, &keys[static_cast<std::size_t>(thing.key)], thing.look, thing.rect);
@@ -129,6 +136,19 @@ TEST_F(FrameDamageTest, WhatEveryPixelDependsOnMarksEverything) {
     damage.Invalidate();
     EXPECT_FALSE(Frame(Still, {300, 600}, 2)) << "after something else drew over the frame";
     EXPECT_TRUE(Frame(Still, {300, 600}, 2)) << "and only once";
+}
+
+// The world under an overlay that changed need not be drawn again: only the overlay over it.
+TEST_F(FrameDamageTest, TellsTheWorldsChangesApartFromTheOverlays) {
+    ASSERT_FALSE(Frame(Still));
+    std::vector<Thing> next = Still;
+    next[0].look = 11;
+    next[0].rect = Rect(0, 0, 400, 280);
+    next[2].look = 31;
+    const std::optional<Backends::FrameChanges> changes = Changes(next);
+    ASSERT_TRUE(changes);
+    EXPECT_EQ(Describe(changes->world), Describe(PixelRegion{Rect(0, 0, 400, 300)}));
+    EXPECT_EQ(Describe(changes->screen), Describe(PixelRegion{Rect(0, 0, 400, 300), Rect(300, 500, 350, 550)}));
 }
 
 // Two adds of one key in a frame are one thing: a sprite drawn as two quads, say.

@@ -144,28 +144,35 @@ bool FrameDamage::OverlayOrderChanged() const {
     return false;
 }
 
-std::optional<PixelRegion> FrameDamage::Finish() {
+std::optional<FrameChanges> FrameDamage::Finish() {
     const bool everything = !hasLast || invalidated || current.screen != last.screen ||
                             current.sceneLook != last.sceneLook || OverlayOrderChanged();
-    std::optional<PixelRegion> damage;
+    std::optional<FrameChanges> damage;
     if (!everything) {
-        PixelRegion changed;
-        const auto mark = [&](const PixelRect& rect) { changed.push_back(rect.ClippedTo(current.screen)); };
+        PixelRegion world;
+        PixelRegion overlays;
+        const auto mark = [&](const Key& key, const PixelRect& rect) {
+            (key.layer == Layer::Overlay ? overlays : world).push_back(rect.ClippedTo(current.screen));
+        };
         for (const auto& [key, entry] : current.entries) {
             const auto before = last.entries.find(key);
             if (before == last.entries.end()) {
-                mark(entry.rect);
+                mark(key, entry.rect);
             } else if (before->second.look != entry.look) {
-                mark(entry.rect);
-                mark(before->second.rect);
+                mark(key, entry.rect);
+                mark(key, before->second.rect);
             }
         }
         for (const auto& [key, entry] : last.entries) {
             if (!current.entries.contains(key)) {
-                mark(entry.rect);
+                mark(key, entry.rect);
             }
         }
-        damage = JoinRects(std::move(changed), MostRects, JoinSlack);
+        FrameChanges changes;
+        changes.world = JoinRects(std::move(world), MostRects, JoinSlack);
+        overlays.insert(overlays.end(), changes.world.begin(), changes.world.end());
+        changes.screen = JoinRects(std::move(overlays), MostRects, JoinSlack);
+        damage = std::move(changes);
     }
     std::swap(last, current);
     hasLast = true;

@@ -71,6 +71,14 @@ private:
     std::uint64_t value = 14695981039346656037ull;
 };
 
+// Where a frame differs from the last one.
+struct FrameChanges {
+    // Where the world (and the shadows in it) changed.
+    PixelRegion world;
+    // Where anything changed: the world's parts and the overlays'.
+    PixelRegion screen;
+};
+
 class FrameDamage {
 public:
     // World things are depth-tested; overlays are blended in the order they are added.
@@ -87,7 +95,7 @@ public:
 
     // Where this frame differs from the last one, clipped to the screen (empty: nowhere);
     // nothing when it differs everywhere (the first frame, a new scene look, after Invalidate).
-    std::optional<PixelRegion> Finish();
+    std::optional<FrameChanges> Finish();
     // The next frame is taken to differ everywhere: something else drew over the target.
     void Invalidate() { invalidated = true; }
 

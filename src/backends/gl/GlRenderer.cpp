@@ -515,6 +515,10 @@ struct GlRenderer::Impl {
     FrameDamage damage;
     // What Present has to show: parts, or (none) the whole frame.
     std::optional<PixelRegion> unshown = PixelRegion{};
+    // A kept frame's world without its overlays, and whether it holds the last frame's.
+    FrameTargets worldLayer;
+    bool worldLayerHolds = false;
+    bool reportedWorldLayer = false;
     // The part being drawn, when a frame draws only parts of the screen.
     bool drawsPart = false;
     long long drawnPixels = 0;
@@ -544,6 +548,7 @@ struct GlRenderer::Impl {
         text.reset();
         quads.reset();
         targets.Release();
+        worldLayer.Release();
         shadowMap.Release();
         stillShadow.Release();
         for (LazyProgram& each : lit) {
@@ -943,7 +948,18 @@ struct GlRenderer::Impl {
                 right * halfWidth - up * halfHeight, -right * halfWidth - up * halfHeight};
     }
 
-    void WorldParticlePass(Engine::Scene& scene) {
+    // The effects with particles alive in the world this frame.
+    static std::vector<const Engine::ParticleEffect*> WorldEffects(Engine::Scene& scene) {
+        std::vector<const Engine::ParticleEffect*> effects;
+        for (const Engine::ParticleEffect* effect : scene.FindComponents<Engine::ParticleEffect>()) {
+            if (effect->IsEnabled() && !effect->GetSettings().screenSpace && !effect->GetParticles().empty()) {
+                effects.push_back(effect);
+            }
+        }
+        return effects;
+    }
+
+    void WorldParticlePass(const std::vector<const Engine::ParticleEffect*>& effects) {
         struct Item {
             const Engine::Particle* particle;
             const Engine::ParticleEffectSettings* settings;
@@ -951,11 +967,8 @@ struct GlRenderer::Impl {
             float depth;
         };
         std::vector<Item> items;
-        for (Engine::ParticleEffect* effect : scene.FindComponents<Engine::ParticleEffect>()) {
+        for (const Engine::ParticleEffect* effect : effects) {
             const Engine::ParticleEffectSettings& settings = effect->GetSettings();
-            if (!effect->IsEnabled() || settings.screenSpace || effect->GetParticles().empty()) {
-                continue;
-            }
             const QuadLook look = LookOf(settings.sprite);
             for (const Engine::Particle& particle : effect->GetParticles()) {
                 items.push_back({&particle, &settings, look, DepthOf(particle.position)});
@@ -1201,7 +1214,7 @@ struct GlRenderer::Impl {
     }
 
     // What every pixel of the frame depends on.
-    std::uint64_t SceneLook(Engine::Scene& scene, bool drawsWorld, glm::vec4 background) const {
+    std::uint64_t SceneLook(Engine::Scene& scene, bool drawsWorld, glm::vec4 background, bool worldParticles) const {
         LookHash look;
         look.Add(drawsWorld).Add(background);
         if (!drawsWorld) {
@@ -1222,11 +1235,8 @@ struct GlRenderer::Impl {
         }
         // Particles in the world are many small things that all move: while any are alive the
         // frame is drawn whole.
-        for (Engine::ParticleEffect* effect : scene.FindComponents<Engine::ParticleEffect>()) {
-            if (effect->IsEnabled() && !effect->GetSettings().screenSpace && !effect->GetParticles().empty()) {
-                look.Add(++particleFrames);
-                break;
-            }
+        if (worldParticles) {
+            look.Add(++particleFrames);
         }
         return look.Value();
     }
@@ -1369,9 +1379,10 @@ struct GlRenderer::Impl {
 
     // Names everything this frame draws to the damage tracker; where the frame differs from
     // the last one, or none when it differs everywhere.
-    std::optional<PixelRegion> NameFrame(Engine::Scene& scene, const std::vector<LitDraw>& opaque,
-                                       const std::vector<LitDraw>& blended, bool drawsWorld, glm::vec4 background) {
-        damage.Begin(screen, SceneLook(scene, drawsWorld, background));
+    std::optional<FrameChanges> NameFrame(Engine::Scene& scene, const std::vector<LitDraw>& opaque,
+                                         const std::vector<LitDraw>& blended, bool drawsWorld, glm::vec4 background,
+                                         bool worldParticles) {
+        damage.Begin(screen, SceneLook(scene, drawsWorld, background, worldParticles));
         std::vector<const LitDraw*> draws;
         std::vector<Bounds> inLight;
         for (const std::vector<LitDraw>* list : {&opaque, &blended}) {
@@ -1437,6 +1448,24 @@ struct GlRenderer::Impl {
         }
     }
 
+    // The world layer at the screen's size; false when it cannot be made (reported once).
+    bool MakeWorldLayer() {
+        if (worldLayer.size == screen) {
+            return true;
+        }
+        worldLayerHolds = false;
+        if (worldLayer.Make(screen, 0)) {
+            return true;
+        }
+        worldLayer.Release();
+        if (!reportedWorldLayer) {
+            reportedWorldLayer = true;
+            Engine::Log::Warning("a world layer of " + std::to_string(screen.x) + " x " + std::to_string(screen.y) +
+                                 " could not be made; overlays that change redraw the world beneath them");
+        }
+        return false;
+    }
+
     bool MakeTargets(glm::ivec2 size, int wanted) {
         if (size == targets.size) {
             return true;
@@ -1488,48 +1517,88 @@ struct GlRenderer::Impl {
         // Without a sky material the camera's background shows.
         const glm::vec4 background = camera ? camera->backgroundColor : glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
         GatherUi(scene, tints);
-        // The whole screen, or the parts of it that changed.
-        PixelRegion parts{PixelRect::Whole(screen)};
-        drawsPart = false;
-        if (keepsFrame && !replaying) {
-            const std::optional<PixelRegion> changed = NameFrame(scene, opaque, blended, drawsWorld, background);
-            AddUnshown(changed);
-            if (changed && changed->empty()) {
+        const std::vector<const Engine::ParticleEffect*> worldEffects =
+            drawsWorld ? WorldEffects(scene) : std::vector<const Engine::ParticleEffect*>{};
+        const PixelRegion whole{PixelRect::Whole(screen)};
+        // The parts of the screen that changed, and of those the world's; none: all of it.
+        std::optional<FrameChanges> changes;
+        const bool kept = keepsFrame && !replaying;
+        // A kept frame has its world in a layer of its own: an overlay that changes over a
+        // still world (a button's pulse) is drawn again over a copy of the world beneath it.
+        const bool layered = kept && drawsWorld && MakeWorldLayer();
+        if (kept) {
+            changes = NameFrame(scene, opaque, blended, drawsWorld, background, !worldEffects.empty());
+            // A layer that missed frames (new, or the world was not drawn) is drawn whole.
+            if (layered && !worldLayerHolds) {
+                changes.reset();
+            }
+            worldLayerHolds = layered;
+            AddUnshown(changes ? std::optional<PixelRegion>(changes->screen) : std::nullopt);
+            if (changes && changes->screen.empty()) {
                 glBindFramebuffer(GL_FRAMEBUFFER, 0);
                 lastScene = &scene;
                 drawnPixels = 0;
                 return;
             }
             // Past about half the screen, drawing parts saves little over drawing it whole.
-            if (changed && AreaOf(*changed) * 2 < PixelRect::Whole(screen).Area()) {
-                drawsPart = true;
-                parts = *changed;
+            if (changes && AreaOf(changes->screen) * 2 >= PixelRect::Whole(screen).Area()) {
+                changes.reset();
             }
         }
-
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glViewport(0, 0, screen.x, screen.y);
+        const auto partsOf = [&](const PixelRegion& region) -> const PixelRegion& { return changes ? region : whole; };
         if (!replaying) {
-            drawnPixels = AreaOf(parts);
+            drawnPixels = AreaOf(changes ? changes->screen : whole);
         }
-        for (const PixelRect& part : parts) {
+        const auto beginPart = [&](const PixelRect& part) {
             drawRegion = part;
+            drawsPart = changes.has_value();
             if (drawsPart) {
                 glEnable(GL_SCISSOR_TEST);
                 glScissor(part.low.x, part.low.y, part.Size().x, part.Size().y);
             }
+        };
+        const auto clear = [&](GLbitfield buffers) {
             glDepthMask(GL_TRUE);
             glClearColor(background.r, background.g, background.b, 1.0f);
             glClearDepthf(1.0f);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            if (drawsWorld) {
-                LitPass(opaque, false);
-                SkyPass(scene, projection);
-                LitPass(blended, true);
-                WorldParticlePass(scene);
+            glClear(buffers);
+        };
+        const auto worldPasses = [&] {
+            LitPass(opaque, false);
+            SkyPass(scene, projection);
+            LitPass(blended, true);
+            WorldParticlePass(worldEffects);
+        };
+
+        if (layered) {
+            glBindFramebuffer(GL_FRAMEBUFFER, worldLayer.resolveFbo);
+            glViewport(0, 0, screen.x, screen.y);
+            for (const PixelRect& part : partsOf(changes ? changes->world : whole)) {
+                beginPart(part);
+                clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                worldPasses();
             }
-            UiPass();
+            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+            for (const PixelRect& part : partsOf(changes ? changes->screen : whole)) {
+                beginPart(part);
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, worldLayer.resolveFbo);
+                glBlitFramebuffer(part.low.x, part.low.y, part.high.x, part.high.y, part.low.x, part.low.y, part.high.x,
+                                  part.high.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+                UiPass();
+            }
+        } else {
+            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+            glViewport(0, 0, screen.x, screen.y);
+            for (const PixelRect& part : partsOf(changes ? changes->screen : whole)) {
+                beginPart(part);
+                clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                if (drawsWorld) {
+                    worldPasses();
+                }
+                UiPass();
+            }
         }
+        drawsPart = false;
         glDisable(GL_SCISSOR_TEST);
 
         if (framebuffer != 0 && targets.samples > 1) {
