@@ -1269,21 +1269,32 @@ struct GlRenderer::Impl {
         return from.x <= to.x ? PixelRect::Around(from, to, 2) : PixelRect{};
     }
 
+    // A convex polygon of a few corners, kept off the heap: thousands are cut each frame.
+    struct Polygon {
+        // A quad cut by five planes has at most nine corners.
+        std::array<glm::vec3, 12> corners{};
+        std::size_t count = 0;
+
+        const glm::vec3* begin() const { return corners.data(); }
+        const glm::vec3* end() const { return corners.data() + count; }
+        bool IsEmpty() const { return count == 0; }
+    };
+
     // A convex polygon cut to the side of a plane where `inside` is not negative (the light's
     // projection is affine, so depth varies linearly along its edges).
     template <typename Inside>
-    static std::vector<glm::vec3> ClipPolygon(const std::vector<glm::vec3>& polygon, Inside&& inside) {
-        std::vector<glm::vec3> kept;
-        for (std::size_t i = 0; i < polygon.size(); ++i) {
-            const glm::vec3& a = polygon[i];
-            const glm::vec3& b = polygon[(i + 1) % polygon.size()];
+    static Polygon ClipPolygon(const Polygon& polygon, Inside&& inside) {
+        Polygon kept;
+        for (std::size_t i = 0; i < polygon.count; ++i) {
+            const glm::vec3& a = polygon.corners[i];
+            const glm::vec3& b = polygon.corners[(i + 1) % polygon.count];
             const float da = inside(a);
             const float db = inside(b);
-            if (da >= 0.0f) {
-                kept.push_back(a);
+            if (da >= 0.0f && kept.count < kept.corners.size()) {
+                kept.corners[kept.count++] = a;
             }
-            if ((da >= 0.0f) != (db >= 0.0f)) {
-                kept.push_back(a + (b - a) * (da / (da - db)));
+            if ((da >= 0.0f) != (db >= 0.0f) && kept.count < kept.corners.size()) {
+                kept.corners[kept.count++] = a + (b - a) * (da / (da - db));
             }
         }
         return kept;
@@ -1320,20 +1331,20 @@ struct GlRenderer::Impl {
                 if (!towardsLight && !receiver.lightsEitherSide) {
                     continue;
                 }
-                std::vector<glm::vec3> face;
+                Polygon face;
                 for (const glm::vec2 corner : {glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1), glm::vec2(0, 1)}) {
                     glm::vec3 local{0.0f};
                     local[axis] = upper ? boxHigh[axis] : boxLow[axis];
                     local[u] = corner.x > 0.0f ? boxHigh[u] : boxLow[u];
                     local[v] = corner.y > 0.0f ? boxHigh[v] : boxLow[v];
-                    face.push_back(glm::vec3(toLight * glm::vec4(local, 1.0f)));
+                    face.corners[face.count++] = glm::vec3(toLight * glm::vec4(local, 1.0f));
                 }
                 face = ClipPolygon(face, [&](const glm::vec3& p) { return p.x - low.x; });
                 face = ClipPolygon(face, [&](const glm::vec3& p) { return high.x - p.x; });
                 face = ClipPolygon(face, [&](const glm::vec3& p) { return p.y - low.y; });
                 face = ClipPolygon(face, [&](const glm::vec3& p) { return high.y - p.y; });
                 face = ClipPolygon(face, [&](const glm::vec3& p) { return p.z - nearest; });
-                if (!face.empty()) {
+                if (!face.IsEmpty()) {
                     patch = patch.United(ScreenRectOfPoints(screenFromLight, face));
                 }
             }
