@@ -13,6 +13,7 @@
 #include "app/automation/ScriptRunner.h"
 #if __has_include("backends/gl/GlRenderer.h") && __has_include("backends/sdl/SdlPlatform.h")
 #include "backends/gl/GlRenderer.h"
+#include "backends/gl/SoftwareRasteriser.h"
 #include "backends/mixer/MixerAudio.h"
 #include "backends/rumble/ControllerRumble.h"
 #include "backends/sdl/SdlPlatform.h"
@@ -182,6 +183,11 @@ int Program::Run() {
     // to wait for, and the set-up runs here at the join.
 #ifdef ODDCARD_HAS_WINDOW
     if (!options.headless) {
+        // Before the GL driver loads, and before the thread reads the environment. A size
+        // remembered from the last run is not read yet; the usual window stands for it.
+        const glm::ivec2 requested{options.screenWidth, options.screenHeight};
+        Backends::AskSoftwareRasteriserThreads(requested.x > 0 ? requested : Backends::WindowOptions{}.size,
+                                               options.fullscreen);
         // Before the thread: it sets the environment for a moment. Should it fail, opening the
         // window tries again and says why.
         Backends::SdlPlatform::StartVideo();
