@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Leaving the window stops the game's clock: with another window focused the stage's countdown
-# stands still well past its whole limit, and once the game window has the focus again it runs
-# on to the end of the stage.
+# stands still well past its whole limit (and the window shows what a frame drawn whole would),
+# and once the game window has the focus again it runs on to the end of the stage.
 # Usage (on an X display): window_focus.sh PROGRAM WORK_DIR
 set -euo pipefail
 source "$(dirname "$0")/drive.sh"
@@ -29,6 +29,16 @@ xdotool windowfocus --sync "$other"
 
 send_ok '{"dump": "SelectPresenter"}'
 before=$(jq -r .t <<<"$ANSWER")
+
+# The game draws and shows only what changed between frames, into a window that keeps the rest.
+# With the clock still, what the window shows must be the frame drawn whole.
+sleep 0.5
+grab kept
+send_ok "{\"screenshot\": \"$GAME_WORK/drawn-whole.png\"}"
+differing=$(compare -metric AE -fuzz 2% "$GAME_WORK/kept.png" "$GAME_WORK/drawn-whole.png" null: 2>&1 || true)
+[[ $differing =~ ^[0-9]+$ ]] || fail "the window and the frame drawn whole cannot be compared: $differing"
+[ "$differing" -le 20 ] || fail "the window shows $differing pixels other than the frame drawn whole"
+echo "ok: the window shows the frame drawn whole ($differing pixels differ)"
 # Real time well past the stage's whole limit, in which a running countdown would have ended it.
 sleep "$away"
 send_ok '{"dump": "ConfirmPresenter"}'
