@@ -1,6 +1,8 @@
 // The sound device on SDL's dummy driver (it mixes into nothing, on the real clock): the sound
 // manager's music channel and sixteen effect channels on mixer channels, its volume and mute
-// reaching them every frame, pause with the game, and the fall-back when no device opens.
+// reaching them every frame, pause with the game, and the fall-back when no device opens. On
+// the disk driver (the real mix written to a file): clips of other rates and channel counts
+// converted whole, to their last sample, and a broken file reported and skipped.
 #include "backends/mixer/MixerAudio.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Runtime.h"
@@ -9,8 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -147,4 +157,139 @@ TEST(MixerAudioFallback, NoDeviceGivesTheNullBackendAndOneLine) {
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "the game plays without sound"));
 }
 
+// A WAV file of 16-bit samples: a tone on every channel, `frames` long.
+void WriteToneWav(const std::filesystem::path& file, int rate, int channels, int frames) {
+    std::vector<std::int16_t> samples;
+    for (int frame = 0; frame < frames; ++frame) {
+        const auto value = static_cast<std::int16_t>(12000.0 * std::sin(frame * 2.0 * M_PI * 440.0 / rate));
+        samples.insert(samples.end(), static_cast<std::size_t>(channels), value);
+    }
+    const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
+    std::ofstream out(file, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + dataBytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(static_cast<std::uint16_t>(channels));
+    u32(static_cast<std::uint32_t>(rate));
+    u32(static_cast<std::uint32_t>(rate * channels * 2));
+    u16(static_cast<std::uint16_t>(channels * 2));
+    u16(16);
+    out.write("data", 4);
+    u32(dataBytes);
+    out.write(reinterpret_cast<const char*>(samples.data()), dataBytes);
+}
+
+struct HeardSpan {
+    // Device frames from the first to the last one that is not silent.
+    long frames = 0;
+    // Every heard frame had the same sample on both sides.
+    bool sidesAlike = true;
+};
+
+// The rate the device opens at on the disk driver, which takes what it is asked for.
+constexpr int DeviceRate = 44100;
+
+// What the disk driver wrote: 16-bit stereo at DeviceRate.
+HeardSpan Heard(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<std::int16_t> mix(bytes.size() / 2);
+    std::memcpy(mix.data(), bytes.data(), mix.size() * 2);
+    HeardSpan span;
+    long first = -1;
+    long last = -1;
+    for (std::size_t frame = 0; frame + 1 < mix.size() / 2; ++frame) {
+        const std::int16_t left = mix[2 * frame];
+        const std::int16_t right = mix[2 * frame + 1];
+        if (std::abs(left) > 1 || std::abs(right) > 1) {
+            first = first < 0 ? static_cast<long>(frame) : first;
+            last = static_cast<long>(frame);
+            span.sidesAlike = span.sidesAlike && left == right;
+        }
+    }
+    span.frames = first < 0 ? 0 : last - first + 1;
+    return span;
+}
+
 } // namespace
+
+// Each clip is converted to the device's 44.1 kHz stereo as a whole: its length in device
+// frames is its own length times the ratio of the rates, to the last sample (the converter
+// holds back its tail unless pushed), and a mono clip sounds alike on both sides.
+TEST(MixerAudioDisk, ClipsOfOtherFormatsAreConvertedToTheirLastSample) {
+    struct Case {
+        int rate;
+        int channels;
+        int frames;
+    };
+    const Case cases[] = {
+        {22050, 1, 8820},   // the game's own clips: mono at half the device's rate
+        {44100, 2, 11025},  // already the device's format, taken as it is
+        {48000, 1, 9600},   // a rate that does not divide
+    };
+    const auto folder = std::filesystem::path(testing::TempDir()) / "mixer-disk";
+    std::filesystem::create_directories(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channel(s)");
+        const auto clipFile = folder / ("tone-" + std::to_string(c.rate) + ".wav");
+        const auto mixFile = folder / ("mix-" + std::to_string(c.rate) + ".raw");
+        WriteToneWav(clipFile, c.rate, c.channels, c.frames);
+        {
+            ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+            ScopedEnv output("SDL_DISKAUDIOFILE", mixFile.c_str());
+            std::string error;
+            auto mixer = MixerAudioBackend::Open(error);
+            ASSERT_NE(mixer, nullptr) << error;
+            const Engine::AudioClip clip{"tone", static_cast<float>(c.frames) / static_cast<float>(c.rate), clipFile.string()};
+            mixer->Load(clip);
+            const int voice = mixer->OpenVoice();
+            mixer->Play(voice, clip, false);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (mixer->IsPlaying(voice) && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            ASSERT_FALSE(mixer->IsPlaying(voice));
+            // The device's last buffers reach the file.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        const HeardSpan heard = Heard(mixFile);
+        const long expected = std::lround(static_cast<double>(c.frames) * DeviceRate / c.rate);
+        // The first and last few samples of a tone start and end near zero.
+        EXPECT_NEAR(heard.frames, expected, 8);
+        EXPECT_TRUE(heard.sidesAlike);
+    }
+}
+
+TEST(MixerAudioDisk, ABrokenClipIsReportedOnceAndTheOthersPlay) {
+    const auto folder = std::filesystem::path(testing::TempDir()) / "mixer-broken";
+    std::filesystem::create_directories(folder);
+    const auto broken = folder / "broken.wav";
+    std::ofstream(broken, std::ios::binary) << "RIFF\x10\x00\x00\x00WAVEjunk, not a format chunk";
+    const auto good = folder / "good.wav";
+    WriteToneWav(good, 22050, 1, 2205);
+
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    Engine::Log::Capture log;
+    std::string error;
+    auto mixer = MixerAudioBackend::Open(error);
+    ASSERT_NE(mixer, nullptr) << error;
+    const Engine::AudioClip brokenClip{"broken", 1.0f, broken.string()};
+    const Engine::AudioClip goodClip{"good", 0.1f, good.string()};
+    mixer->Load(brokenClip);
+    mixer->Load(goodClip);
+    const int voice = mixer->OpenVoice();
+    mixer->Play(voice, brokenClip, false);
+    EXPECT_FALSE(mixer->IsPlaying(voice));
+    mixer->Play(voice, brokenClip, true);
+    mixer->Play(voice, goodClip, false);
+    EXPECT_TRUE(mixer->IsPlaying(voice));
+    int reports = 0;
+    for (const Engine::LogEntry& entry : log.Entries()) {
+        reports += entry.text.find("\"broken\" cannot be played") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(reports, 1);
+}

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace Backends {
 namespace {
@@ -14,6 +15,143 @@ namespace {
 // 1024 frames at 44.1 kHz: about 23 ms from a tap to its sound, without underruns on a busy
 // machine.
 constexpr int ChunkFrames = 1024;
+
+// Source bytes converted at a time: the converter's work buffer is a few times what it is given.
+constexpr int ConvertStepBytes = 64 * 1024;
+// Silence after the samples, in source frames: the converter holds back the last few hundred
+// frames of what it is given, even when flushed, unless more follows.
+constexpr Uint32 FlushFrames = 4096;
+
+struct SampleFormat {
+    SDL_AudioFormat format = 0;
+    int channels = 0;
+    int freq = 0;
+
+    Uint32 FrameBytes() const { return SDL_AUDIO_BITSIZE(format) / 8u * static_cast<Uint32>(channels); }
+    bool operator==(const SampleFormat&) const = default;
+};
+
+// The samples of a WAV file in the device's format, in a buffer of exactly their size. The
+// mixer's own loader converts into a buffer several times larger than what it keeps of it (the
+// clips are mono at half the device's rate) and holds on to all of it. Null, with `error` set,
+// when the file is no WAV SDL can read or the conversion fails.
+Mix_Chunk* LoadWavExact(const std::string& file, const SampleFormat& device, std::string& error) {
+    SDL_AudioSpec spec;
+    Uint8* samples = nullptr;
+    Uint32 length = 0;
+    if (SDL_LoadWAV(file.c_str(), &spec, &samples, &length) == nullptr) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    const SampleFormat source{spec.format, spec.channels, spec.freq};
+    if (source.FrameBytes() == 0 || device.FrameBytes() == 0 || source.freq <= 0) {
+        error = "unusable sample format";
+        SDL_FreeWAV(samples);
+        return nullptr;
+    }
+    const Uint32 frames = length / source.FrameBytes();
+    Uint8* converted = samples;
+    Uint32 convertedLength = frames * source.FrameBytes();
+    if (!(source == device)) {
+        const std::size_t expected = static_cast<std::size_t>(
+            static_cast<double>(frames) * device.freq / source.freq + 0.5) * device.FrameBytes();
+        convertedLength = 0;
+        converted = static_cast<Uint8*>(SDL_malloc(std::max<std::size_t>(expected, 1)));
+        SDL_AudioStream* stream = converted ? SDL_NewAudioStream(source.format, static_cast<Uint8>(source.channels),
+                                                                 source.freq, device.format,
+                                                                 static_cast<Uint8>(device.channels), device.freq)
+                                            : nullptr;
+        error = !converted ? "out of memory" : (!stream ? SDL_GetError() : "");
+        // What the converter has ready, up to the expected length; the flushing silence beyond it
+        // is dropped.
+        auto drain = [&] {
+            Uint8 spill[4096];
+            while (error.empty()) {
+                const int available = SDL_AudioStreamAvailable(stream);
+                if (available <= 0) {
+                    return;
+                }
+                const std::size_t room = expected - convertedLength;
+                const int wanted = room > 0 ? static_cast<int>(std::min<std::size_t>(room, static_cast<std::size_t>(available)))
+                                            : std::min(available, static_cast<int>(sizeof spill));
+                const int got = SDL_AudioStreamGet(stream, room > 0 ? converted + convertedLength : spill, wanted);
+                if (got < 0) {
+                    error = SDL_GetError();
+                }
+                if (got <= 0) {
+                    return;
+                }
+                if (room > 0) {
+                    convertedLength += static_cast<Uint32>(got);
+                }
+            }
+        };
+        for (Uint32 at = 0; error.empty() && at < frames * source.FrameBytes(); at += ConvertStepBytes) {
+            const Uint32 step = std::min<Uint32>(ConvertStepBytes, frames * source.FrameBytes() - at);
+            if (SDL_AudioStreamPut(stream, samples + at, static_cast<int>(step)) != 0) {
+                error = SDL_GetError();
+            }
+            drain();
+        }
+        if (error.empty()) {
+            const Uint8 silence = source.format == AUDIO_U8 ? 0x80 : 0x00;
+            std::vector<Uint8> tail(static_cast<std::size_t>(FlushFrames) * source.FrameBytes(), silence);
+            if (SDL_AudioStreamPut(stream, tail.data(), static_cast<int>(tail.size())) != 0 ||
+                SDL_AudioStreamFlush(stream) != 0) {
+                error = SDL_GetError();
+            }
+            drain();
+        }
+        if (stream) {
+            SDL_FreeAudioStream(stream);
+        }
+        SDL_FreeWAV(samples);
+        if (error.empty() && convertedLength == 0 && frames > 0) {
+            error = "the conversion gave no samples";
+        }
+        if (!error.empty()) {
+            SDL_free(converted);
+            return nullptr;
+        }
+    }
+    Mix_Chunk* chunk = Mix_QuickLoad_RAW(converted, convertedLength);
+    if (!chunk) {
+        error = Mix_GetError();
+        SDL_free(converted);
+        return nullptr;
+    }
+    // The mixer frees the samples with the chunk.
+    chunk->allocated = 1;
+    return chunk;
+}
+
+// Any file the mixer reads (OGG and the rest), in its own way, with the part of its conversion
+// buffer beyond the samples given back.
+Mix_Chunk* LoadAny(const std::string& file, std::string& error) {
+    Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
+    if (!chunk) {
+        error = Mix_GetError();
+        return nullptr;
+    }
+    if (chunk->allocated && chunk->alen > 0) {
+        if (auto* shrunk = static_cast<Uint8*>(SDL_realloc(chunk->abuf, chunk->alen))) {
+            chunk->abuf = shrunk;
+        }
+    }
+    return chunk;
+}
+
+bool IsWavFile(const std::string& file) {
+    SDL_RWops* stream = SDL_RWFromFile(file.c_str(), "rb");
+    if (!stream) {
+        return false;
+    }
+    char magic[12] = {};
+    const bool wav = SDL_RWread(stream, magic, 1, sizeof magic) == sizeof magic &&
+                     std::equal(magic, magic + 4, "RIFF") && std::equal(magic + 8, magic + 12, "WAVE");
+    SDL_RWclose(stream);
+    return wav;
+}
 
 } // namespace
 
@@ -63,14 +201,13 @@ void MixerAudioBackend::Load(const Engine::AudioClip& clip) {
     }
     // Decoding reads only the file and the device's format; the log is written from this
     // thread, when the samples are first needed.
+    SampleFormat device;
+    Mix_QuerySpec(&device.freq, &device.format, &device.channels);
     Chunk entry;
     entry.name = clip.name;
-    entry.decoding = std::async(std::launch::async, [file = clip.file] {
+    entry.decoding = std::async(std::launch::async, [file = clip.file, device] {
         Decoded decoded;
-        decoded.chunk = Mix_LoadWAV(file.c_str());
-        if (!decoded.chunk) {
-            decoded.error = Mix_GetError();
-        }
+        decoded.chunk = IsWavFile(file) ? LoadWavExact(file, device, decoded.error) : LoadAny(file, decoded.error);
         return decoded;
     });
     chunks.emplace(clip.file, std::move(entry));
