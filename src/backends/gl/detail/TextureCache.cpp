@@ -5,6 +5,8 @@
 
 #include <stb_image.h>
 
+#include "engine/core/Runtime.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -18,7 +20,7 @@ std::vector<unsigned char> HalveRgba(const std::vector<unsigned char>& source, i
                                      int& outHeight) {
     outWidth = std::max(width / 2, 1);
     outHeight = std::max(height / 2, 1);
-    std::vector<unsigned char> halved(static_cast<std::size_t>(outWidth) * outHeight * 4);
+    std::vector<unsigned char> halved(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 4);
     for (int y = 0; y < outHeight; ++y) {
         const int y0 = y * height / outHeight;
         const int y1 = std::max((y + 1) * height / outHeight, y0 + 1);
@@ -42,6 +44,17 @@ std::vector<unsigned char> HalveRgba(const std::vector<unsigned char>& source, i
         }
     }
     return halved;
+}
+
+// The runtime's frame; 0 without one (a texture then stays until the budget needs its room).
+std::uint64_t CurrentFrame() {
+    Engine::Runtime* runtime = Engine::Runtime::TryCurrent();
+    return runtime ? runtime->GetTime().GetFrameCount() : 0;
+}
+
+// A full mipmap chain adds a third to the base level.
+std::size_t BytesOf(int width, int height) {
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4 * 4 / 3;
 }
 
 } // namespace
@@ -80,31 +93,76 @@ GlTexture UploadRgba(const unsigned char* rgba, int width, int height) {
 
 TextureCache::~TextureCache() {
     for (auto& [key, entry] : entries) {
-        if (entry) {
-            glDeleteTextures(1, &entry->id);
+        if (entry.texture) {
+            glDeleteTextures(1, &entry.texture->id);
         }
     }
 }
 
+std::size_t TextureCache::GetTextureCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(entries.begin(), entries.end(), [](const auto& entry) { return entry.second.texture.has_value(); }));
+}
+
 const GlTexture* TextureCache::Get(const Engine::Texture& texture) {
+    const std::uint64_t frame = CurrentFrame();
+    if (sweptFrame != frame) {
+        Sweep(frame);
+    }
     const std::string& file = texture.file.empty() ? texture.path : texture.file;
     if (auto found = entries.find(file); found != entries.end()) {
-        return found->second ? &*found->second : nullptr;
+        found->second.lastUsedFrame = frame;
+        return found->second.texture ? &*found->second.texture : nullptr;
     }
     int width = 0;
     int height = 0;
     int channels = 0;
     unsigned char* pixels = file.empty() ? nullptr : stbi_load(file.c_str(), &width, &height, &channels, 4);
+    Entry entry;
+    entry.lastUsedFrame = frame;
     if (!pixels) {
         const char* reason = file.empty() ? "no file" : stbi_failure_reason();
         Engine::Log::Warning("texture could not be loaded, drawn plain: " + (file.empty() ? texture.path : file) +
                              " (" + (reason ? reason : "unknown") + ")");
-        entries.emplace(file, std::nullopt);
+        entries.emplace(file, std::move(entry));
         return nullptr;
     }
-    const GlTexture uploaded = UploadRgba(pixels, width, height);
+    entry.texture = UploadRgba(pixels, width, height);
     stbi_image_free(pixels);
-    return &*entries.emplace(file, uploaded).first->second;
+    entry.bytes = BytesOf(width, height);
+    entry.decodedAs = decoded++;
+    bytes += entry.bytes;
+    const GlTexture* uploaded = &*entries.emplace(file, std::move(entry)).first->second.texture;
+    if (bytes > BudgetBytes) {
+        Sweep(frame);
+    }
+    return uploaded;
+}
+
+void TextureCache::Free(std::unordered_map<std::string, Entry>::iterator entry) {
+    glDeleteTextures(1, &entry->second.texture->id);
+    bytes -= entry->second.bytes;
+    entries.erase(entry);
+}
+
+void TextureCache::Sweep(std::uint64_t frame) {
+    sweptFrame = frame;
+    std::vector<std::unordered_map<std::string, Entry>::iterator> unused;
+    for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+        if (entry->second.texture && entry->second.lastUsedFrame + 1 < frame) {
+            unused.push_back(entry);
+        }
+    }
+    std::sort(unused.begin(), unused.end(), [](const auto& a, const auto& b) {
+        return a->second.lastUsedFrame != b->second.lastUsedFrame ? a->second.lastUsedFrame < b->second.lastUsedFrame
+                                                                  : a->second.decodedAs < b->second.decodedAs;
+    });
+    for (const auto& entry : unused) {
+        if (bytes <= BudgetBytes && frame - entry->second.lastUsedFrame < KeepFrames) {
+            break;
+        }
+        Free(entry);
+    }
 }
 
 } // namespace Backends::detail

@@ -1,10 +1,20 @@
-// Textures decoded from their files on first use and kept on the GPU for the life of the
-// renderer. A file that is missing or will not decode is logged once and reads as nothing; the
-// caller then draws a plain quad in the tint colour.
+// Textures decoded from their files on first use and kept on the GPU while they are drawn. A
+// file that is missing or will not decode is logged once and reads as nothing; the caller then
+// draws a plain quad in the tint colour.
+//
+// Frames are the runtime's. A texture looked up in this frame or the last is kept (its name
+// stays good for the frame's draws, and a screen that needs more than the budget is not
+// decoded afresh every frame). Older ones go once they have been unused for KeepFrames frames,
+// or sooner, longest unused first, while the textures kept add up to more than BudgetBytes. A
+// texture wanted again is decoded again. A software rasteriser keeps every texture in the
+// process's memory: each stage's cards and each screen's panels would otherwise stay there for
+// the rest of the session.
 #pragma once
 
 #include <epoxy/gl.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -27,6 +37,11 @@ GlTexture UploadRgba(const unsigned char* rgba, int width, int height);
 
 class TextureCache {
 public:
+    // Five seconds at 30 frames a second: a screen left and come back to soon keeps its art.
+    static constexpr std::uint64_t KeepFrames = 150;
+    // A stage's sixteen cards and the screens' art over them fit within it.
+    static constexpr std::size_t BudgetBytes = std::size_t{16} << 20;
+
     TextureCache() = default;
     ~TextureCache();
     TextureCache(const TextureCache&) = delete;
@@ -35,8 +50,31 @@ public:
     // Null when the file is missing or unreadable.
     const GlTexture* Get(const Engine::Texture& texture);
 
+    // Textures kept now, and their bytes with their mipmaps (as the driver holds them).
+    std::size_t GetTextureCount() const;
+    std::size_t GetBytes() const { return bytes; }
+    // Decodes since the cache was made, first ones and those of freed textures alike.
+    std::uint64_t GetDecodedCount() const { return decoded; }
+
 private:
-    std::unordered_map<std::string, std::optional<GlTexture>> entries;
+    struct Entry {
+        // Empty for a file that could not be read: looked up again, it stays empty.
+        std::optional<GlTexture> texture;
+        std::size_t bytes = 0;
+        std::uint64_t lastUsedFrame = 0;
+        // Order of decoding, which breaks ties between the longest unused.
+        std::uint64_t decodedAs = 0;
+    };
+
+    // Frees what has gone unused too long, then what the budget has no room for.
+    void Sweep(std::uint64_t frame);
+    void Free(std::unordered_map<std::string, Entry>::iterator entry);
+
+    std::unordered_map<std::string, Entry> entries;
+    std::size_t bytes = 0;
+    std::uint64_t decoded = 0;
+    // The frame the last sweep ran in.
+    std::optional<std::uint64_t> sweptFrame;
 };
 
 } // namespace Backends::detail

@@ -1,0 +1,164 @@
+// The renderer's texture cache in a real GL context (under X when there is a display, else
+// SDL's offscreen driver; skipped when neither gives one): what a frame looked up stays until
+// the frame is over, whatever the budget; what has gone unused is freed, longest unused first,
+// and decoded again when it is wanted back; a missing file is reported once.
+#include "backends/gl/detail/TextureCache.h"
+#include "backends/sdl/SdlPlatform.h"
+#include "engine/core/Runtime.h"
+#include "engine/log/Log.h"
+#include "engine/resources/Resources.h"
+
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Backends::detail::GlTexture;
+using Backends::detail::TextureCache;
+
+class TextureCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Backends::WindowOptions options;
+        options.size = {64, 64};
+        options.hidden = true;
+        options.vsync = false;
+        options.offscreen = std::getenv("DISPLAY") == nullptr;
+        auto opened = Backends::SdlPlatform::Open(options);
+        if (!opened) {
+            GTEST_SKIP() << "no GL context here: " << opened.error;
+        }
+        platform = std::move(opened.value);
+        folder = fs::temp_directory_path() / ("oddcard-textures-" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+    }
+
+    void TearDown() override {
+        cache.reset();
+        platform.reset();
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    // A square PNG of one colour, `side` pixels along each edge.
+    Engine::Texture Square(const std::string& name, int side, unsigned char shade) {
+        const std::string file = (folder / (name + ".png")).string();
+        const std::vector<unsigned char> pixels(static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 4, shade);
+        EXPECT_NE(stbi_write_png(file.c_str(), side, side, 4, pixels.data(), side * 4), 0);
+        return Engine::Texture{name, file, side, side};
+    }
+
+    void NextFrame() { runtime.Step(1.0f / 30.0f); }
+
+    Engine::Runtime runtime{{.seed = 1}};
+    std::unique_ptr<Backends::SdlPlatform> platform;
+    std::unique_ptr<TextureCache> cache = std::make_unique<TextureCache>();
+    fs::path folder;
+};
+
+// Bytes of a square texture with its mipmaps, as the cache counts them.
+std::size_t BytesOfSquare(int side) {
+    return static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 4 * 4 / 3;
+}
+
+// Three of these and a small one fit in the budget; four do not.
+constexpr int Large = 900;
+
+TEST_F(TextureCacheTest, OverTheBudgetWhatWentUnusedLongestGoesAndWhatIsDrawnStays) {
+    ASSERT_LT(3 * BytesOfSquare(Large) + BytesOfSquare(16), TextureCache::BudgetBytes);
+    ASSERT_GT(4 * BytesOfSquare(Large), TextureCache::BudgetBytes);
+    std::vector<Engine::Texture> squares;
+    for (int i = 0; i < 4; ++i) {
+        squares.push_back(Square("large" + std::to_string(i), Large, static_cast<unsigned char>(40 * i)));
+    }
+    // A screen that needs more than the budget keeps all of it, frame after frame, and is
+    // decoded once.
+    std::vector<GLuint> names;
+    for (int frame = 0; frame < 5; ++frame) {
+        names.clear();
+        for (const Engine::Texture& square : squares) {
+            const GlTexture* texture = cache->Get(square);
+            ASSERT_NE(texture, nullptr);
+            EXPECT_EQ(texture->width, Large);
+            names.push_back(texture->id);
+        }
+        NextFrame();
+    }
+    EXPECT_EQ(cache->GetDecodedCount(), 4u);
+    EXPECT_EQ(cache->GetTextureCount(), 4u);
+
+    // The next screen draws the last square and a small newcomer. What the last frame drew is
+    // kept a frame longer; then the squares unused since are freed, first decoded first,
+    // until the rest fits.
+    const Engine::Texture small = Square("small", 16, 200);
+    for (int frame = 0; frame < 2; ++frame) {
+        EXPECT_EQ(cache->GetTextureCount(), frame == 0 ? 4u : 5u);
+        ASSERT_NE(cache->Get(squares[3]), nullptr);
+        ASSERT_NE(cache->Get(small), nullptr);
+        NextFrame();
+    }
+    ASSERT_NE(cache->Get(squares[3]), nullptr);
+    EXPECT_LE(cache->GetBytes(), TextureCache::BudgetBytes);
+    EXPECT_FALSE(glIsTexture(names[0]));
+    EXPECT_TRUE(glIsTexture(names[1]));
+    EXPECT_TRUE(glIsTexture(names[2]));
+    EXPECT_TRUE(glIsTexture(names[3]));
+
+    // Wanted back, the freed one is decoded again; the next longest unused makes room for it.
+    const GlTexture* back = cache->Get(squares[0]);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->width, Large);
+    EXPECT_EQ(cache->GetDecodedCount(), 6u);
+    EXPECT_LE(cache->GetBytes(), TextureCache::BudgetBytes);
+    EXPECT_FALSE(glIsTexture(names[1]));
+    EXPECT_TRUE(glIsTexture(names[2]));
+}
+
+TEST_F(TextureCacheTest, TexturesUnusedForKeepFramesAreFreedAndComeBack) {
+    const Engine::Texture kept = Square("kept", 32, 10);
+    const Engine::Texture left = Square("left", 32, 90);
+    ASSERT_NE(cache->Get(kept), nullptr);
+    const GLuint leftName = cache->Get(left)->id;
+    for (std::uint64_t frame = 1; frame < TextureCache::KeepFrames; ++frame) {
+        NextFrame();
+        ASSERT_NE(cache->Get(kept), nullptr);
+    }
+    // Unused for one frame fewer than KeepFrames: still there.
+    EXPECT_EQ(cache->GetTextureCount(), 2u);
+    EXPECT_TRUE(glIsTexture(leftName));
+    NextFrame();
+    ASSERT_NE(cache->Get(kept), nullptr);
+    EXPECT_EQ(cache->GetTextureCount(), 1u);
+    EXPECT_EQ(cache->GetBytes(), BytesOfSquare(32));
+    EXPECT_FALSE(glIsTexture(leftName));
+
+    ASSERT_NE(cache->Get(left), nullptr);
+    EXPECT_EQ(cache->GetTextureCount(), 2u);
+    EXPECT_EQ(cache->GetDecodedCount(), 3u);
+}
+
+TEST_F(TextureCacheTest, AMissingFileIsReportedOnceAcrossSweeps) {
+    Engine::Log::Capture log;
+    const Engine::Texture missing{"gone", (folder / "gone.png").string(), 0, 0};
+    EXPECT_EQ(cache->Get(missing), nullptr);
+    for (std::uint64_t frame = 0; frame <= TextureCache::KeepFrames; ++frame) {
+        NextFrame();
+        EXPECT_EQ(cache->Get(missing), nullptr);
+    }
+    int reports = 0;
+    for (const Engine::LogEntry& entry : log.Entries()) {
+        reports += entry.text.find("gone.png") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(cache->GetTextureCount(), 0u);
+}
+
+} // namespace
