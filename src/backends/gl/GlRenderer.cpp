@@ -493,6 +493,7 @@ struct GlRenderer::Impl {
     std::optional<ShadowFit> shadowFit;
     // The map the lit passes read this frame.
     GLuint shadowTexture = 0;
+    bool shadowMapFailed = false;
 
     // Casters seen last frame, and how many frames each has looked the same.
     std::unordered_map<const void*, CasterTrack> casterTracks;
@@ -1459,6 +1460,24 @@ struct GlRenderer::Impl {
         }
     }
 
+    // Made with the first frame that draws shadows (the start-up screen draws no world); false
+    // when there is none to be had (turned off, or it could not be made: reported once).
+    bool MakeShadowMap() {
+        if (shadowMap.size > 0) {
+            return true;
+        }
+        if (options.shadowMapSize <= 0 || shadowMapFailed) {
+            return false;
+        }
+        if (shadowMap.Make(options.shadowMapSize)) {
+            return true;
+        }
+        shadowMap.Release();
+        shadowMapFailed = true;
+        Engine::Log::Warning("shadow map could not be made; drawing without shadows");
+        return false;
+    }
+
     // The world layer at the screen's size; false when it cannot be made (reported once).
     bool MakeWorldLayer() {
         if (worldLayer.size == screen) {
@@ -1515,7 +1534,7 @@ struct GlRenderer::Impl {
             projection = camera->GetProjectionMatrix(aspect);
             viewProjection = projection * view;
             Gather(scene, opaque, blended);
-            if (light.shadows && shadowMap.size > 0) {
+            if (light.shadows && MakeShadowMap()) {
                 std::vector<LitDraw> all = opaque;
                 all.insert(all.end(), blended.begin(), blended.end());
                 shadowFit = FitShadow(all, light, *camera, aspect, options.shadowDistance, shadowMap.size);
@@ -1688,10 +1707,6 @@ Opened<GlRenderer> GlRenderer::Create(const RendererOptions& options) {
     impl->quads = std::make_unique<QuadBatch>();
     impl->text = std::make_unique<detail::TextCache>(options.fontFile);
 
-    if (options.shadowMapSize > 0 && !impl->shadowMap.Make(options.shadowMapSize)) {
-        Engine::Log::Warning("shadow map could not be made; drawing without shadows");
-        impl->shadowMap.Release();
-    }
     if (impl->options.msaaSamples < 0) {
         impl->options.msaaSamples = IsSoftwareRasteriser(renderer ? renderer : "") ? 0 : 4;
     }
