@@ -175,6 +175,42 @@ TEST(DesktopFetch, AFileAddressIsRead) {
     EXPECT_EQ(service.GetLong("AndroidTotalStage"), 12);
 }
 
+// A file address is read by the game itself: only a file on this machine, its escapes decoded,
+// no larger than a download may be.
+TEST(DesktopFetch, FileAddressesNameAFileOnThisMachineOnly) {
+    const fs::path dir = TempDir("file cases");
+    std::ofstream(dir / "remote.json") << R"({"AndroidTotalStage": 12})";
+    std::ofstream(dir / "big.json") << "{\"InfoUrl\": \"" << std::string(MaxBytes, 'x') << "\"}";
+    const std::string escapedDir = fs::path(ODDCARD_TEST_BINARY_DIR).string() + "/fetch/file%20cases";
+    struct Case {
+        const char* name;
+        std::string url;
+        FetchOutcome outcome;
+        long totalStage;
+    };
+    const Case cases[] = {
+        {"an empty host", "file://" + (dir / "remote.json").string(), FetchOutcome::Completed, 12},
+        {"localhost, in any case", "file://LocalHost" + (dir / "remote.json").string(), FetchOutcome::Completed, 12},
+        {"a %20 in the path", "file://" + escapedDir + "/remote.json", FetchOutcome::Completed, 12},
+        {"a query after the path", "file://" + (dir / "remote.json").string() + "?v=2", FetchOutcome::Completed, 12},
+        {"another machine", "file://example.org" + (dir / "remote.json").string(), FetchOutcome::Faulted, 40},
+        {"no path at all", "file://localhost", FetchOutcome::Faulted, 40},
+        {"an escape that is no byte", "file://" + escapedDir + "%zz/remote.json", FetchOutcome::Faulted, 40},
+        {"an escaped NUL", "file://" + (dir / "remote.json").string() + "%00.txt", FetchOutcome::Faulted, 40},
+        {"a cut-off escape", "file://" + (dir / "remote.json").string() + "%2", FetchOutcome::Faulted, 40},
+        {"a file over the size a download may be", "file://" + (dir / "big.json").string(), FetchOutcome::Faulted, 40},
+        {"a folder", "file://" + dir.string(), FetchOutcome::Faulted, 40},
+    };
+    for (const Case& c : cases) {
+        DesktopRemoteConfig service(From(c.url));
+        service.SetDefaults(TestDefaults);
+        service.Activate({{"AndroidTotalStage", "40"}});
+        EXPECT_EQ(FetchOnce(service), c.outcome) << c.name;
+        service.ActivateFetched();
+        EXPECT_EQ(service.GetLong("AndroidTotalStage"), c.totalStage) << c.name;
+    }
+}
+
 TEST(DesktopFetch, ActivatedValuesAnswerAtTheNextLaunchBeforeItsFetch) {
     ConfigServer server;
     const fs::path store = TempDir("store") / "remoteconfig.db";
