@@ -50,8 +50,9 @@ struct RendererOptions {
     // Negative: 4 on a graphics processor, none on a software rasteriser (CI, virtual screens),
     // where it would cost about as much as the rest of the frame.
     int msaaSamples = -1;
-    // Texels along one side of the shadow map; 0 turns shadows off.
-    int shadowMapSize = 1024;
+    // Texels along one side of the shadow map; 0 turns shadows off. The light's frustum is fitted
+    // to the table and what stands on it, so 512 is about a texel a pixel in the usual window.
+    int shadowMapSize = 512;
     // World units in front of the camera over which shadows are kept.
     float shadowDistance = 80.0f;
     FrameKeeping keepFrame = FrameKeeping::Auto;
