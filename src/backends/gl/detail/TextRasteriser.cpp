@@ -7,18 +7,22 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <string_view>
 #include <utility>
 
 namespace Backends::detail {
 namespace {
 
-// Fonts kept open at once; a label animating its size through many steps must not pile them up.
-constexpr std::size_t MaxOpenFonts = 24;
+// One open font serves every size and weight, set before each use: each face opened holds its
+// own copy of the font's tables (some hundreds of kilobytes for a font with the Japanese glyphs).
+struct FontLook {
+    int pixelSize = 0;
+    bool bold = false;
+    bool operator==(const FontLook&) const = default;
+};
 
 struct Piece {
-    TTF_Font* font;
+    FontLook look;
     std::string text;
     int x;
     int width;
@@ -81,18 +85,24 @@ class Layout {
 public:
     Layout(int wrapPixels) : wrap(wrapPixels) { lines.emplace_back(); }
 
-    void NewLine(TTF_Font* font) {
+    // The font as set to `look`, which the pieces placed from now on remember.
+    void Use(TTF_Font* setFont, FontLook setLook) {
+        font = setFont;
+        look = setLook;
+    }
+
+    void NewLine() {
         lines.emplace_back();
         lines.back().Fit(font);
     }
 
-    void Place(TTF_Font* font, std::string text) {
+    void Place(std::string text) {
         lines.back().Fit(font);
         while (!text.empty()) {
             Line& line = lines.back();
             const int width = WidthOf(font, text);
             if (wrap <= 0 || line.width + width <= wrap) {
-                Add(line, font, std::move(text), width);
+                Add(line, std::move(text), width);
                 return;
             }
             const std::size_t fit = LongestFit(font, text, wrap - line.width);
@@ -115,13 +125,13 @@ public:
             if (cut > 0) {
                 std::string head = text.substr(0, cut);
                 const int headWidth = WidthOf(font, head);
-                Add(line, font, std::move(head), headWidth);
+                Add(line, std::move(head), headWidth);
             } else if (line.pieces.empty()) {
                 // A space at the start of a line that is still empty: dropped, no blank line.
                 text.erase(0, resume);
                 continue;
             }
-            NewLine(font);
+            NewLine();
             text.erase(0, resume);
         }
     }
@@ -129,12 +139,14 @@ public:
     std::vector<Line>& GetLines() { return lines; }
 
 private:
-    static void Add(Line& line, TTF_Font* font, std::string text, int width) {
-        line.pieces.push_back({font, std::move(text), line.width, width});
+    void Add(Line& line, std::string text, int width) const {
+        line.pieces.push_back({look, std::move(text), line.width, width});
         line.width += width;
     }
 
     int wrap;
+    TTF_Font* font = nullptr;
+    FontLook look;
     std::vector<Line> lines;
 };
 
@@ -168,20 +180,16 @@ struct TextRasteriser::Impl {
     std::string fontFile;
     bool initialised = false;
     bool failed = false;
-    std::map<std::pair<int, bool>, TTF_Font*> fonts;
+    TTF_Font* font = nullptr;
+    FontLook look;
 
     ~Impl() {
-        CloseFonts();
+        if (font) {
+            TTF_CloseFont(font);
+        }
         if (initialised) {
             TTF_Quit();
         }
-    }
-
-    void CloseFonts() {
-        for (auto& [key, font] : fonts) {
-            TTF_CloseFont(font);
-        }
-        fonts.clear();
     }
 
     void Fail(const std::string& reason) {
@@ -189,7 +197,9 @@ struct TextRasteriser::Impl {
         Engine::Log::Warning("font " + fontFile + " could not be opened, text labels are not drawn (" + reason + ")");
     }
 
-    TTF_Font* FontOf(int pixelSize, bool bold) {
+    // The font set to `wanted`; null when it cannot be opened. Changing the size or weight
+    // empties the font's glyph cache, so callers keep to one look as long as they can.
+    TTF_Font* FontOf(FontLook wanted) {
         if (failed) {
             return nullptr;
         }
@@ -200,20 +210,25 @@ struct TextRasteriser::Impl {
             }
             initialised = true;
         }
-        const std::pair key{pixelSize, bold};
-        if (const auto found = fonts.find(key); found != fonts.end()) {
-            return found->second;
-        }
-        if (fonts.size() >= MaxOpenFonts) {
-            CloseFonts();
-        }
-        TTF_Font* font = TTF_OpenFont(fontFile.c_str(), pixelSize);
         if (!font) {
-            Fail(TTF_GetError());
-            return nullptr;
+            font = TTF_OpenFont(fontFile.c_str(), wanted.pixelSize);
+            if (!font) {
+                Fail(TTF_GetError());
+                return nullptr;
+            }
+            look = {wanted.pixelSize, false};
         }
-        TTF_SetFontStyle(font, bold ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL);
-        fonts.emplace(key, font);
+        if (look.pixelSize != wanted.pixelSize) {
+            if (TTF_SetFontSize(font, wanted.pixelSize) != 0) {
+                Fail(TTF_GetError());
+                return nullptr;
+            }
+            look.pixelSize = wanted.pixelSize;
+        }
+        if (look.bold != wanted.bold) {
+            TTF_SetFontStyle(font, wanted.bold ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL);
+            look.bold = wanted.bold;
+        }
         return font;
     }
 
@@ -221,18 +236,20 @@ struct TextRasteriser::Impl {
     std::vector<Line> LayOut(const TextRequest& request, float scale) {
         Layout layout(request.wrapWidth > 0.0f ? std::max(1, static_cast<int>(std::floor(request.wrapWidth * scale))) : 0);
         for (const Engine::UI::TextRun& run : request.runs) {
-            const int pixels = std::clamp(static_cast<int>(std::lround(run.fontSize * scale)), 1, MaxPixelSize);
-            TTF_Font* font = FontOf(pixels, request.bold);
+            const FontLook runLook{std::clamp(static_cast<int>(std::lround(run.fontSize * scale)), 1, MaxPixelSize),
+                                   request.bold};
+            TTF_Font* font = FontOf(runLook);
             if (!font) {
                 return {};
             }
+            layout.Use(font, runLook);
             std::string_view rest = run.text;
             for (bool first = true;; first = false) {
                 if (!first) {
-                    layout.NewLine(font);
+                    layout.NewLine();
                 }
                 const std::size_t end = rest.find('\n');
-                layout.Place(font, std::string(rest.substr(0, end)));
+                layout.Place(std::string(rest.substr(0, end)));
                 if (end == std::string_view::npos) {
                     break;
                 }
@@ -250,7 +267,7 @@ TextRasteriser::TextRasteriser(std::string fontFile) : impl(std::make_unique<Imp
 TextRasteriser::~TextRasteriser() = default;
 
 bool TextRasteriser::IsAvailable() {
-    return impl->FontOf(16, false) != nullptr;
+    return impl->FontOf(impl->font ? impl->look : FontLook{16, false}) != nullptr;
 }
 
 TextBitmap TextRasteriser::Rasterise(const TextRequest& request, int maxSide) {
@@ -300,12 +317,14 @@ TextBitmap TextRasteriser::Rasterise(const TextRequest& request, int maxSide) {
             if (piece.width <= 0) {
                 continue;
             }
-            SDL_Surface* surface = TTF_RenderUTF8_Blended(piece.font, piece.text.c_str(), SDL_Color{255, 255, 255, 255});
+            TTF_Font* font = impl->FontOf(piece.look);
+            SDL_Surface* surface =
+                font ? TTF_RenderUTF8_Blended(font, piece.text.c_str(), SDL_Color{255, 255, 255, 255}) : nullptr;
             if (!surface) {
                 continue;
             }
             if (SDL_LockSurface(surface) == 0) {
-                Blit(*surface, left + piece.x, baseline - TTF_FontAscent(piece.font), bitmap);
+                Blit(*surface, left + piece.x, baseline - TTF_FontAscent(font), bitmap);
                 SDL_UnlockSurface(surface);
             }
             SDL_FreeSurface(surface);
