@@ -1,10 +1,12 @@
 // The renderer's texture cache in a real GL context (under X when there is a display, else
 // SDL's offscreen driver; skipped when neither gives one): what a frame looked up stays until
 // the frame is over, whatever the budget; what has gone unused is freed, longest unused first,
-// and decoded again when it is wanted back; a missing file is reported once.
+// and decoded again when it is wanted back; a missing file is reported once; an image larger
+// than the screen starts at the level that fits it, and is decoded again when the screen grows.
 #include "backends/gl/detail/TextureCache.h"
 #include "backends/sdl/SdlPlatform.h"
 #include "engine/core/Runtime.h"
+#include "engine/device/Device.h"
 #include "engine/log/Log.h"
 #include "engine/resources/Resources.h"
 
@@ -48,12 +50,16 @@ protected:
         fs::remove_all(folder, ignored);
     }
 
-    // A square PNG of one colour, `side` pixels along each edge.
-    Engine::Texture Square(const std::string& name, int side, unsigned char shade) {
+    // A PNG of one colour.
+    Engine::Texture Image(const std::string& name, int width, int height, unsigned char shade) {
         const std::string file = (folder / (name + ".png")).string();
-        const std::vector<unsigned char> pixels(static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 4, shade);
-        EXPECT_NE(stbi_write_png(file.c_str(), side, side, 4, pixels.data(), side * 4), 0);
-        return Engine::Texture{name, file, side, side};
+        const std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, shade);
+        EXPECT_NE(stbi_write_png(file.c_str(), width, height, 4, pixels.data(), width * 4), 0);
+        return Engine::Texture{name, file, width, height};
+    }
+
+    Engine::Texture Square(const std::string& name, int side, unsigned char shade) {
+        return Image(name, side, side, shade);
     }
 
     void NextFrame() { runtime.Step(1.0f / 30.0f); }
@@ -159,6 +165,52 @@ TEST_F(TextureCacheTest, AMissingFileIsReportedOnceAcrossSweeps) {
     }
     EXPECT_EQ(reports, 1);
     EXPECT_EQ(cache->GetTextureCount(), 0u);
+}
+
+// The size of a texture's largest level as GL holds it.
+glm::ivec2 StoredSize(GLuint name) {
+    glBindTexture(GL_TEXTURE_2D, name);
+    GLint width = 0;
+    GLint height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    return {width, height};
+}
+
+TEST_F(TextureCacheTest, ImagesLargerThanTheScreenStartAtTheLevelThatFits) {
+    runtime.GetDevice().SetScreenSize({540, 960});
+    struct Case {
+        const char* name;
+        glm::ivec2 image;
+        glm::ivec2 stored;
+    };
+    const Case cases[] = {
+        {"tall panel", {920, 1324}, {460, 662}},  // too wide and too high: one level down
+        {"bar", {880, 44}, {440, 22}},            // only too wide
+        {"huge", {2200, 100}, {275, 12}},         // three levels down: 1100 and 550 are still wider
+        {"card", {240, 336}, {240, 336}},         // fits: whole
+    };
+    std::size_t bytes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GlTexture* texture = cache->Get(Image(c.name, c.image.x, c.image.y, 128));
+        ASSERT_NE(texture, nullptr);
+        // Texture coordinates are worked out from the image's own size.
+        EXPECT_EQ(glm::ivec2(texture->width, texture->height), c.image);
+        EXPECT_EQ(StoredSize(texture->id), c.stored);
+        bytes += static_cast<std::size_t>(c.stored.x) * static_cast<std::size_t>(c.stored.y) * 4 * 4 / 3;
+    }
+    EXPECT_EQ(cache->GetBytes(), bytes);
+
+    // Full screen: the panel is decoded again whole; what fitted stays as it was.
+    runtime.GetDevice().SetScreenSize({1080, 1920});
+    NextFrame();
+    const std::uint64_t decoded = cache->GetDecodedCount();
+    const GlTexture* panel = cache->Get(Image("tall panel", 920, 1324, 128));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(StoredSize(panel->id), glm::ivec2(920, 1324));
+    ASSERT_NE(cache->Get(Image("card", 240, 336, 128)), nullptr);
+    EXPECT_EQ(cache->GetDecodedCount(), decoded + 1);
 }
 
 } // namespace

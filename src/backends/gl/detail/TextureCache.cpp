@@ -6,6 +6,7 @@
 #include <stb_image.h>
 
 #include "engine/core/Runtime.h"
+#include "engine/device/Device.h"
 
 #include <algorithm>
 #include <vector>
@@ -52,14 +53,32 @@ std::uint64_t CurrentFrame() {
     return runtime ? runtime->GetTime().GetFrameCount() : 0;
 }
 
-// A full mipmap chain adds a third to the base level.
-std::size_t BytesOf(int width, int height) {
-    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4 * 4 / 3;
+// A full mipmap chain adds a third to its largest level.
+std::size_t BytesOf(int width, int height, int skippedLevels) {
+    const std::size_t largest = static_cast<std::size_t>(std::max(width >> skippedLevels, 1)) *
+                                static_cast<std::size_t>(std::max(height >> skippedLevels, 1));
+    return largest * 4 * 4 / 3;
+}
+
+glm::ivec2 CurrentScreen() {
+    Engine::Runtime* runtime = Engine::Runtime::TryCurrent();
+    return runtime ? runtime->GetDevice().GetScreenSize() : glm::ivec2(0);
+}
+
+// Levels of an image's chain that are larger than the screen on either side (none for a screen
+// of unknown size).
+int LevelsBeyond(int width, int height, glm::ivec2 screen) {
+    int levels = 0;
+    while (screen.x > 0 && screen.y > 0 && ((width >> levels) > screen.x || (height >> levels) > screen.y) &&
+           ((width >> levels) > 1 || (height >> levels) > 1)) {
+        ++levels;
+    }
+    return levels;
 }
 
 } // namespace
 
-GlTexture UploadRgba(const unsigned char* rgba, int width, int height) {
+GlTexture UploadRgba(const unsigned char* rgba, int width, int height, int skipLevels) {
     std::vector<unsigned char> level(rgba, rgba + static_cast<std::size_t>(width) * height * 4);
     for (std::size_t i = 0; i < level.size(); i += 4) {
         const unsigned alpha = level[i + 3];
@@ -75,6 +94,9 @@ GlTexture UploadRgba(const unsigned char* rgba, int width, int height) {
     // drawing program for that on first use, which held up the first frame by a tenth of a second.
     int levelWidth = width;
     int levelHeight = height;
+    for (int skipped = 0; skipped < skipLevels && (levelWidth > 1 || levelHeight > 1); ++skipped) {
+        level = HalveRgba(level, levelWidth, levelHeight, levelWidth, levelHeight);
+    }
     for (GLint index = 0;; ++index) {
         glTexImage2D(GL_TEXTURE_2D, index, GL_RGBA8, levelWidth, levelHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
         if (levelWidth == 1 && levelHeight == 1) {
@@ -110,9 +132,16 @@ const GlTexture* TextureCache::Get(const Engine::Texture& texture) {
         Sweep(frame);
     }
     const std::string& file = texture.file.empty() ? texture.path : texture.file;
+    const glm::ivec2 screen = CurrentScreen();
     if (auto found = entries.find(file); found != entries.end()) {
-        found->second.lastUsedFrame = frame;
-        return found->second.texture ? &*found->second.texture : nullptr;
+        Entry& entry = found->second;
+        const bool screenGrew = entry.texture && entry.skippedLevels > 0 &&
+                                LevelsBeyond(entry.texture->width, entry.texture->height, screen) < entry.skippedLevels;
+        if (!screenGrew) {
+            entry.lastUsedFrame = frame;
+            return entry.texture ? &*entry.texture : nullptr;
+        }
+        Free(found);
     }
     int width = 0;
     int height = 0;
@@ -127,9 +156,10 @@ const GlTexture* TextureCache::Get(const Engine::Texture& texture) {
         entries.emplace(file, std::move(entry));
         return nullptr;
     }
-    entry.texture = UploadRgba(pixels, width, height);
+    entry.skippedLevels = LevelsBeyond(width, height, screen);
+    entry.texture = UploadRgba(pixels, width, height, entry.skippedLevels);
     stbi_image_free(pixels);
-    entry.bytes = BytesOf(width, height);
+    entry.bytes = BytesOf(width, height, entry.skippedLevels);
     entry.decodedAs = decoded++;
     bytes += entry.bytes;
     const GlTexture* uploaded = &*entries.emplace(file, std::move(entry)).first->second.texture;

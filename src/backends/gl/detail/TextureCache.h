@@ -9,6 +9,11 @@
 // texture wanted again is decoded again. A software rasteriser keeps every texture in the
 // process's memory: each stage's cards and each screen's panels would otherwise stay there for
 // the rest of the session.
+//
+// An image larger than the screen (the runtime's screen size) is kept from the first mipmap
+// level that fits it: the art is drawn for the 1080 x 1920 canvas, and in a smaller window its
+// full-size level is never sampled where it is drawn at its own size. When the screen grows,
+// such a texture is decoded again with the levels the new size can show.
 #pragma once
 
 #include <epoxy/gl.h>
@@ -32,8 +37,10 @@ struct GlTexture {
 };
 
 // Premultiplies the colours by alpha (so filtering and blending leave no dark fringes), builds
-// mipmaps and clamps at the edges.
-GlTexture UploadRgba(const unsigned char* rgba, int width, int height);
+// mipmaps and clamps at the edges. The first `skipLevels` levels of the chain are left out (the
+// largest; each next level is half as wide and high); width and height stay the image's, which
+// texture coordinates are worked out from.
+GlTexture UploadRgba(const unsigned char* rgba, int width, int height, int skipLevels = 0);
 
 class TextureCache {
 public:
@@ -60,6 +67,8 @@ private:
     struct Entry {
         // Empty for a file that could not be read: looked up again, it stays empty.
         std::optional<GlTexture> texture;
+        // Largest levels left out for the screen it was decoded for.
+        int skippedLevels = 0;
         std::size_t bytes = 0;
         std::uint64_t lastUsedFrame = 0;
         // Order of decoding, which breaks ties between the longest unused.
