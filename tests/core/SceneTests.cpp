@@ -171,6 +171,27 @@ TEST_F(SceneTest, FindComponentSkipsInactiveAndDestroyed) {
     EXPECT_EQ(scene.FindComponent<Recorder>(), nullptr);
 }
 
+// Lookups by type are remembered between frames; what is added or destroyed after a lookup
+// must show in the next one, for the type asked and for its bases alike.
+TEST_F(SceneTest, LookupsByTypeSeeWhatCameAndWentSinceTheLast) {
+    class Loud : public Recorder {
+        using Recorder::Recorder;
+    };
+    auto& first = scene.CreateObject("first").AddComponent<Recorder>(journal, "1");
+    EXPECT_EQ(scene.FindComponents<Recorder>(), (std::vector<Recorder*>{&first}));
+    EXPECT_TRUE(scene.FindComponents<Loud>().empty());
+
+    auto& second = scene.CreateObject("second").AddComponent<Loud>(journal, "2");
+    EXPECT_EQ(scene.FindComponents<Recorder>(), (std::vector<Recorder*>{&first, &second}));
+    EXPECT_EQ(scene.FindComponents<Loud>(), (std::vector<Loud*>{&second}));
+
+    first.GetGameObject().Destroy();
+    runtime.Step(0.1f);
+    EXPECT_EQ(scene.FindComponents<Recorder>(), (std::vector<Recorder*>{&second}));
+    second.GetGameObject().SetActive(false);
+    EXPECT_TRUE(scene.FindComponents<Loud>().empty()) << "an inactive one is not found, though still listed";
+}
+
 TEST_F(SceneTest, FindPathAndReparenting) {
     auto& screen = scene.CreateObject("TitlePresenter");
     auto& button = screen.CreateChild("startButton");

@@ -30,6 +30,7 @@ Scene::~Scene() {
     // Children before parents is not needed: each unique_ptr tree frees itself. The registry
     // only holds observers, so clear it first to keep nobody looking at freed components.
     registry.clear();
+    ++registryVersion;
     roots.clear();
 }
 
@@ -99,6 +100,7 @@ std::vector<Component*> Scene::GetLiveComponents() const {
 void Scene::Register(Component& component) {
     component.creationOrder = nextCreationOrder++;
     registry.push_back(&component);
+    ++registryVersion;
 }
 
 void Scene::RunUpdatePass() {
@@ -161,7 +163,9 @@ void Scene::DestroyNow(GameObject& object) {
         }
     }
     object.KillSubtree();
-    std::erase_if(registry, [](const Component* component) { return component->IsDestroyed(); });
+    if (std::erase_if(registry, [](const Component* component) { return component->IsDestroyed(); }) > 0) {
+        ++registryVersion;
+    }
     std::unique_ptr<GameObject> owned = Detach(object);
     owned.reset();
 }

@@ -11,6 +11,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 namespace Engine {
@@ -35,8 +38,8 @@ public:
     // First live component of T on an object active in the hierarchy, in creation order.
     template <typename T>
     T* FindComponent() const {
-        for (Component* component : registry) {
-            if (auto* match = dynamic_cast<T*>(component); match && IsFindable(*component)) {
+        for (void* each : ComponentsOfType<T>()) {
+            if (T* match = static_cast<T*>(each); IsFindable(*match)) {
                 return match;
             }
         }
@@ -46,8 +49,8 @@ public:
     template <typename T>
     std::vector<T*> FindComponents() const {
         std::vector<T*> found;
-        for (Component* component : registry) {
-            if (auto* match = dynamic_cast<T*>(component); match && IsFindable(*component)) {
+        for (void* each : ComponentsOfType<T>()) {
+            if (T* match = static_cast<T*>(each); IsFindable(*match)) {
                 found.push_back(match);
             }
         }
@@ -75,6 +78,29 @@ public:
     void Register(Component& component);
 
 private:
+    // The registry's components of type T (as T*, in creation order), worked out again only
+    // after the registry changed: the renderer and the UI look up the same few types every frame
+    // among a scene's thousand components.
+    template <typename T>
+    const std::vector<void*>& ComponentsOfType() const {
+        TypeList& list = typeLists[std::type_index(typeid(T))];
+        if (list.registryVersion != registryVersion) {
+            list.components.clear();
+            for (Component* component : registry) {
+                if (auto* match = dynamic_cast<T*>(component)) {
+                    list.components.push_back(match);
+                }
+            }
+            list.registryVersion = registryVersion;
+        }
+        return list.components;
+    }
+
+    struct TypeList {
+        std::uint64_t registryVersion = 0;
+        std::vector<void*> components;
+    };
+
     static bool IsFindable(const Component& component);
     void DestroyNow(GameObject& object);
     std::unique_ptr<GameObject> Detach(GameObject& object);
@@ -83,6 +109,9 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> roots;
     std::vector<Component*> registry;
+    // Counts the registry's changes, so that TypeLists know when they are out of date.
+    std::uint64_t registryVersion = 1;
+    mutable std::unordered_map<std::type_index, TypeList> typeLists;
     std::vector<WeakRef<GameObject>> pendingDestroys;
     std::uint64_t nextCreationOrder = 1;
     std::shared_ptr<const Material> skyMaterial;
