@@ -16,7 +16,7 @@ namespace Backends {
 
 // One thread per WindowPixelsPerThread pixels of the window (at least two, at most the
 // machine's cores); `fullscreen`: the machine's cores.
-inline constexpr long long WindowPixelsPerThread = 128 * 1024;
+inline constexpr long long WindowPixelsPerThread = 192 * 1024;
 int RasteriserThreadsFor(glm::ivec2 windowPixels, bool fullscreen, int cores);
 
 // Sets LP_NUM_THREADS to that count unless it is set already.
