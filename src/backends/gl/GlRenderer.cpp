@@ -1621,7 +1621,9 @@ struct GlRenderer::Impl {
             glViewport(0, 0, screen.x, screen.y);
             for (const PixelRect& part : partsOf(changes ? changes->screen : whole)) {
                 beginPart(part);
-                clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                // Overlays alone need no depth: the buffer is then left untouched (and, on a
+                // software rasteriser, unpaged).
+                clear(drawsWorld ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT);
                 if (drawsWorld) {
                     worldPasses();
                 }
