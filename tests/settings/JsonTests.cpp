@@ -42,6 +42,22 @@ TEST(Json, ParseGivesNothingAndAReasonForMalformedText) {
     EXPECT_EQ(Json::Dump(*parsed), R"({"b":1,"a":[2]})");
 }
 
+// Nesting is bounded before anything is built: a document thousands deep would overflow the
+// stack when copied or freed. Brackets inside strings do not count.
+TEST(Json, DeepNestingIsRefusedAndBracketsInStringsDoNotCount) {
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_TRUE(Json::Parse(nested(Json::MaxNesting)).has_value());
+    std::string error;
+    EXPECT_FALSE(Json::Parse(nested(Json::MaxNesting + 1), &error).has_value());
+    EXPECT_NE(error.find("nested deeper"), std::string::npos) << error;
+    EXPECT_FALSE(Json::ParseOrdered(nested(200000)).has_value()) << "a hundred thousand deep, refused unbuilt";
+    EXPECT_FALSE(Json::Parse(std::string(200000, '{')).has_value());
+    const std::string brackets = "[\"" + std::string(500, '[') + "\\\"" + std::string(500, '{') + "\"]";
+    const auto inString = Json::Parse(brackets);
+    ASSERT_TRUE(inString.has_value()) << brackets.substr(0, 20);
+    EXPECT_EQ((*inString)[0].get<std::string>().size(), 1001u);
+}
+
 TEST(Json, TypedReadsAcceptOnlyTheirOwnJsonType) {
     const auto object = *Json::Parse(R"({"flag":true,"count":5,"negative":-5,"half":5.5,"big":3000000000,
                                         "text":"hi","list":[1,2],"mixed":[1,true]})");

@@ -1,5 +1,8 @@
 #include "engine/json/Json.h"
 
+#include <algorithm>
+#include <string>
+
 namespace Engine::Json {
 namespace {
 
@@ -10,8 +13,41 @@ std::string DumpCompact(const JsonT& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// How deep arrays and objects nest, outside strings; stops counting past `limit`.
+int NestingDepth(std::string_view text, int limit) {
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size() && deepest <= limit; ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 template <typename JsonT>
 std::optional<JsonT> ParseText(std::string_view text, std::string* error) {
+    // A document nested thousands deep (a damaged save, a hostile server) would be built, copied
+    // and freed by recursion deep enough to overflow the stack; nothing the game reads nests
+    // past a few levels.
+    if (NestingDepth(text, MaxNesting) > MaxNesting) {
+        if (error != nullptr) {
+            *error = "nested deeper than " + std::to_string(MaxNesting) + " levels";
+        }
+        return std::nullopt;
+    }
     try {
         return JsonT::parse(text.begin(), text.end());
     } catch (const nlohmann::json::exception& failure) {

@@ -26,7 +26,11 @@ namespace Engine::Json {
 std::string Dump(const nlohmann::json& value);
 std::string Dump(const nlohmann::ordered_json& value);
 
-// Empty on malformed text (trailing text included); `error`, when given, receives the reason.
+// Arrays and objects nested deeper than this are refused as malformed.
+inline constexpr int MaxNesting = 128;
+
+// Empty on malformed text (trailing text included) or text nested deeper than MaxNesting;
+// `error`, when given, receives the reason.
 std::optional<nlohmann::json> Parse(std::string_view text, std::string* error = nullptr);
 std::optional<nlohmann::ordered_json> ParseOrdered(std::string_view text, std::string* error = nullptr);
 
