@@ -76,7 +76,7 @@ std::size_t BytesOfSquare(int side) {
 }
 
 // Three of these and a small one fit in the budget; four do not.
-constexpr int Large = 900;
+constexpr int Large = 680;
 
 TEST_F(TextureCacheTest, OverTheBudgetWhatWentUnusedLongestGoesAndWhatIsDrawnStays) {
     ASSERT_LT(3 * BytesOfSquare(Large) + BytesOfSquare(16), TextureCache::BudgetBytes);

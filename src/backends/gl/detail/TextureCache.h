@@ -46,8 +46,9 @@ class TextureCache {
 public:
     // Five seconds at 30 frames a second: a screen left and come back to soon keeps its art.
     static constexpr std::uint64_t KeepFrames = 150;
-    // A stage's sixteen cards and the screens' art over them fit within it.
-    static constexpr std::size_t BudgetBytes = std::size_t{16} << 20;
+    // About what a stage's screen draws in the default window (sixteen cards, the art over them):
+    // past it, little more than what is on the screen stays.
+    static constexpr std::size_t BudgetBytes = std::size_t{8} << 20;
 
     TextureCache() = default;
     ~TextureCache();
