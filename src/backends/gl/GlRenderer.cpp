@@ -572,10 +572,17 @@ struct GlRenderer::Impl {
     // The pixels a box can cover under `clipFromLocal`, padded against rounding and filtering;
     // the whole screen when part of it is behind the eye.
     PixelRect ScreenRectOf(const glm::mat4& clipFromLocal, glm::vec3 low, glm::vec3 high) const {
+        return ScreenRectOfPoints(clipFromLocal, BoxCorners(low, high));
+    }
+
+    // The pixels points can cover under `clipFromLocal`, padded; the whole screen when one is
+    // behind the eye.
+    template <typename Points>
+    PixelRect ScreenRectOfPoints(const glm::mat4& clipFromLocal, const Points& points) const {
         glm::vec2 from{std::numeric_limits<float>::max()};
         glm::vec2 to{std::numeric_limits<float>::lowest()};
-        for (const glm::vec3& corner : BoxCorners(low, high)) {
-            const glm::vec4 clip = clipFromLocal * glm::vec4(corner, 1.0f);
+        for (const glm::vec3& point : points) {
+            const glm::vec4 clip = clipFromLocal * glm::vec4(point, 1.0f);
             if (!(clip.w > 1e-4f)) {
                 return PixelRect::Whole(screen);
             }
@@ -583,7 +590,7 @@ struct GlRenderer::Impl {
             from = glm::min(from, pixel);
             to = glm::max(to, pixel);
         }
-        return PixelRect::Around(from, to, 2);
+        return from.x <= to.x ? PixelRect::Around(from, to, 2) : PixelRect{};
     }
 
     void Gather(Engine::Scene& scene, std::vector<LitDraw>& opaque, std::vector<LitDraw>& blended) {
@@ -1253,22 +1260,6 @@ struct GlRenderer::Impl {
         return inLight;
     }
 
-    // Points given in the light's clip space, on the screen.
-    template <typename Points>
-    PixelRect ScreenRectOfPoints(const glm::mat4& screenFromLight, const Points& points) const {
-        glm::vec2 from{std::numeric_limits<float>::max()};
-        glm::vec2 to{std::numeric_limits<float>::lowest()};
-        for (const glm::vec3& point : points) {
-            const glm::vec4 clip = screenFromLight * glm::vec4(point, 1.0f);
-            if (!(clip.w > 1e-4f)) {
-                return PixelRect::Whole(screen);
-            }
-            const glm::vec2 pixel = (glm::vec2(clip) / clip.w * 0.5f + 0.5f) * glm::vec2(screen);
-            from = glm::min(from, pixel);
-            to = glm::max(to, pixel);
-        }
-        return from.x <= to.x ? PixelRect::Around(from, to, 2) : PixelRect{};
-    }
 
     // A convex polygon of a few corners, kept off the heap: thousands are cut each frame.
     struct Polygon {
