@@ -98,8 +98,18 @@ struct WorldImpl {
 
     std::size_t BodyCount() const { return bodies.size(); }
 
+    // Bullet's default pools hold 4096 contact manifolds and collision algorithms (3.6 MiB held
+    // for the whole run); a blast of a few dozen boxes uses a few hundred, and what does not fit
+    // a pool is allocated one by one.
+    static btDefaultCollisionConstructionInfo SmallPools() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 256;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+        return info;
+    }
+
     // Declared in construction order; Bullet's parts refer to each other.
-    btDefaultCollisionConfiguration configuration;
+    btDefaultCollisionConfiguration configuration{SmallPools()};
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
