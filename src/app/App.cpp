@@ -33,6 +33,7 @@
 #include "engine/json/Json.h"
 #include "engine/log/Log.h"
 #include "engine/settings/SettingsStore.h"
+#include "engine/ui/UI.h"
 #include "game/Common/Consts.h"
 #include "game/Common/Velmo/FBConfigUtility.h"
 #include "sdk/ads/AdNetworks.h"
@@ -73,6 +74,32 @@ constexpr float WindowBotThinkSeconds = 0.5f;
 const std::chrono::steady_clock::time_point ProcessStart = std::chrono::steady_clock::now();
 
 double WallSeconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now() - ProcessStart).count(); }
+
+// The image files of the canvas images below the root object `root`, active or not.
+std::vector<std::string> ImageFilesUnder(const Engine::Scene& scene, std::string_view root) {
+    std::vector<std::string> files;
+    const Engine::GameObject* top = scene.FindObject(root);
+    std::vector<const Engine::GameObject*> pending;
+    if (top) {
+        pending.push_back(top);
+    }
+    while (!pending.empty()) {
+        const Engine::GameObject* object = pending.back();
+        pending.pop_back();
+        for (const auto& component : object->GetComponents()) {
+            const auto* image = dynamic_cast<const Engine::UI::Image*>(component.get());
+            if (image && image->sprite && image->sprite->texture && !image->sprite->texture->file.empty()) {
+                files.push_back(image->sprite->texture->file);
+            }
+        }
+        for (const auto& child : object->GetChildren()) {
+            pending.push_back(child.get());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    return files;
+}
 
 fs::path ExecutableDir() {
     std::error_code error;
@@ -161,6 +188,8 @@ private:
     // The same object as `platform` when there is a window; for what only a window does.
     Backends::SdlPlatform* window = nullptr;
     std::unique_ptr<Backends::WindowPlacementStore> placement;
+    // The start-up screen's images, read on the set-up thread for the first frame.
+    Backends::PreparedImages firstImages;
 #endif
     std::unique_ptr<Automation::FileLineSource> scriptSource;
     std::unique_ptr<Automation::ScriptRunner> script;
@@ -265,6 +294,15 @@ void Program::SetUpGame() {
     // Built on the silent audio backend: the sound device is SDL's, opened on the main thread
     // once this is joined, and it then decodes every clip the scene listed.
     gameRefs = AssembleGameScene();
+#ifdef ODDCARD_HAS_WINDOW
+    // The first frame is the start-up screen; its images are read here, while the window opens,
+    // instead of by its first draw. For the usual window: a remembered size is not read yet.
+    if (!options.headless) {
+        const glm::ivec2 requested{options.screenWidth, options.screenHeight};
+        firstImages = Backends::PreparedImages::Read(ImageFilesUnder(runtime->GetScene(), "SplashPresenter"),
+                                                     requested.x > 0 ? requested : Backends::WindowOptions{}.size);
+    }
+#endif
 }
 
 void Program::InstallServices() {
@@ -369,6 +407,7 @@ bool Program::OpenDrawing() {
             std::fprintf(stderr, "oddcard: cannot draw in the window: %s\n", created.error.c_str());
             return false;
         }
+        created.value->Adopt(std::move(firstImages));
         renderer = std::move(created.value);
 #ifdef ODDCARD_HAS_DEBUG_OVERLAY
         // F1 opens the debug options panel over the game; release builds leave it out.

@@ -214,3 +214,30 @@ TEST_F(TextureCacheTest, ImagesLargerThanTheScreenStartAtTheLevelThatFits) {
 }
 
 } // namespace
+
+namespace {
+
+// An image made ready off the GL thread is what the first look-up draws, without reading its
+// file again; one made for another screen size is read afresh, and one nobody asks for is let go.
+TEST_F(TextureCacheTest, AdoptedImagesServeTheirFirstLookUpWhenMadeForThisScreen) {
+    runtime.GetDevice().SetScreenSize({540, 960});
+    const Engine::Texture card = Image("card", 240, 336, 200);
+    const Engine::Texture panel = Image("panel", 920, 1324, 90);
+    cache->Adopt(card.file, Backends::detail::DecodeForScreen(card.file, {540, 960}));
+    // Made for a full screen: its levels are not the ones this window keeps.
+    cache->Adopt(panel.file, Backends::detail::DecodeForScreen(panel.file, {1080, 1920}));
+    fs::remove(card.file);
+
+    const GlTexture* adopted = cache->Get(card);
+    ASSERT_NE(adopted, nullptr) << "drawn from what was adopted, though the file is gone";
+    EXPECT_EQ(StoredSize(adopted->id), glm::ivec2(240, 336));
+    const GlTexture* reread = cache->Get(panel);
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(StoredSize(reread->id), glm::ivec2(460, 662)) << "read again for this screen";
+
+    // Adopting what the cache holds already changes nothing.
+    cache->Adopt(panel.file, Backends::detail::DecodeForScreen(panel.file, {1080, 1920}));
+    EXPECT_EQ(StoredSize(cache->Get(panel)->id), glm::ivec2(460, 662));
+}
+
+} // namespace

@@ -1745,6 +1745,39 @@ void GlRenderer::Render(Engine::Scene& scene) {
     impl->Draw(scene, impl->targets.DrawFbo(), false);
 }
 
+struct PreparedImages::Impl {
+    std::vector<std::pair<std::string, detail::MippedImage>> images;
+};
+
+PreparedImages::PreparedImages() : impl(std::make_unique<Impl>()) {}
+PreparedImages::~PreparedImages() = default;
+PreparedImages::PreparedImages(PreparedImages&&) noexcept = default;
+PreparedImages& PreparedImages::operator=(PreparedImages&&) noexcept = default;
+
+PreparedImages PreparedImages::Read(const std::vector<std::string>& files, glm::ivec2 screen) {
+    PreparedImages prepared;
+    for (const std::string& file : files) {
+        detail::MippedImage image = detail::DecodeForScreen(file, screen);
+        if (!image.levels.empty()) {
+            prepared.impl->images.emplace_back(file, std::move(image));
+        }
+    }
+    return prepared;
+}
+
+std::size_t PreparedImages::Count() const {
+    return impl ? impl->images.size() : 0;
+}
+
+void GlRenderer::Adopt(PreparedImages images) {
+    if (!images.impl) {
+        return;
+    }
+    for (auto& [file, image] : images.impl->images) {
+        impl->textures.Adopt(file, std::move(image));
+    }
+}
+
 bool GlRenderer::Present(bool whole) {
     if (!impl->presenter) {
         return false;

@@ -27,10 +27,13 @@
 
 #include "backends/video/Video.h"
 
+#include <glm/glm.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Backends {
 
@@ -70,6 +73,26 @@ struct TextStats {
     std::size_t labelsDrawn = 0;
 };
 
+// Images read and made ready for the GPU without a GL context (the set-up thread reads the
+// start-up screen's while the window opens), for a renderer made later to adopt.
+class PreparedImages {
+public:
+    PreparedImages();
+    ~PreparedImages();
+    PreparedImages(PreparedImages&&) noexcept;
+    PreparedImages& operator=(PreparedImages&&) noexcept;
+
+    // Reads `files` as they would be drawn on a screen of `screen` pixels; files that cannot be
+    // read are left out (the renderer reports them when it draws them).
+    static PreparedImages Read(const std::vector<std::string>& files, glm::ivec2 screen);
+    std::size_t Count() const;
+
+private:
+    friend class GlRenderer;
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+
 class GlRenderer final : public Renderer {
 public:
     // Checks the context and compiles the shaders; the reason on failure.
@@ -79,6 +102,8 @@ public:
     GlRenderer& operator=(const GlRenderer&) = delete;
 
     void Render(Engine::Scene& scene) override;
+    // Taken by the first frames that draw them, instead of reading their files then.
+    void Adopt(PreparedImages images);
     // Shows the part of the window's buffer that changed since the last Present, when frames
     // are kept in the window; false otherwise (the platform swaps).
     bool Present(bool whole) override;

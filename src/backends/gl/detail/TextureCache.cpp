@@ -78,7 +78,8 @@ int LevelsBeyond(int width, int height, glm::ivec2 screen) {
 
 } // namespace
 
-GlTexture UploadRgba(const unsigned char* rgba, int width, int height, int skipLevels) {
+MippedImage MipRgba(const unsigned char* rgba, int width, int height, int skipLevels) {
+    MippedImage image{width, height, skipLevels, {}};
     std::vector<unsigned char> level(rgba, rgba + static_cast<std::size_t>(width) * height * 4);
     for (std::size_t i = 0; i < level.size(); i += 4) {
         const unsigned alpha = level[i + 3];
@@ -86,10 +87,6 @@ GlTexture UploadRgba(const unsigned char* rgba, int width, int height, int skipL
             level[i + c] = static_cast<unsigned char>((level[i + c] * alpha + 127) / 255);
         }
     }
-    GlTexture texture{0, width, height};
-    glGenTextures(1, &texture.id);
-    glBindTexture(GL_TEXTURE_2D, texture.id);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // Mipmaps made here rather than by glGenerateMipmap: a software rasteriser compiles a
     // drawing program for that on first use, which held up the first frame by a tenth of a second.
     int levelWidth = width;
@@ -97,20 +94,64 @@ GlTexture UploadRgba(const unsigned char* rgba, int width, int height, int skipL
     for (int skipped = 0; skipped < skipLevels && (levelWidth > 1 || levelHeight > 1); ++skipped) {
         level = HalveRgba(level, levelWidth, levelHeight, levelWidth, levelHeight);
     }
-    for (GLint index = 0;; ++index) {
-        glTexImage2D(GL_TEXTURE_2D, index, GL_RGBA8, levelWidth, levelHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
-        if (levelWidth == 1 && levelHeight == 1) {
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, index);
+    for (;;) {
+        const bool last = levelWidth == 1 && levelHeight == 1;
+        std::vector<unsigned char> next;
+        if (!last) {
+            next = HalveRgba(level, levelWidth, levelHeight, levelWidth, levelHeight);
+        }
+        image.levels.push_back(std::move(level));
+        if (last) {
             break;
         }
-        level = HalveRgba(level, levelWidth, levelHeight, levelWidth, levelHeight);
+        level = std::move(next);
     }
+    return image;
+}
+
+MippedImage DecodeForScreen(const std::string& file, glm::ivec2 screen) {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    unsigned char* pixels = file.empty() ? nullptr : stbi_load(file.c_str(), &width, &height, &channels, 4);
+    if (!pixels) {
+        return {};
+    }
+    MippedImage image = MipRgba(pixels, width, height, LevelsBeyond(width, height, screen));
+    stbi_image_free(pixels);
+    return image;
+}
+
+GlTexture Upload(const MippedImage& image) {
+    GlTexture texture{0, image.width, image.height};
+    glGenTextures(1, &texture.id);
+    glBindTexture(GL_TEXTURE_2D, texture.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    int levelWidth = std::max(image.width >> image.skippedLevels, 1);
+    int levelHeight = std::max(image.height >> image.skippedLevels, 1);
+    for (std::size_t index = 0; index < image.levels.size(); ++index) {
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(index), GL_RGBA8, levelWidth, levelHeight, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, image.levels[index].data());
+        levelWidth = std::max(levelWidth / 2, 1);
+        levelHeight = std::max(levelHeight / 2, 1);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(image.levels.size()) - 1);
     // Cards are seen at a slant across the table: trilinear keeps their faces from shimmering.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return texture;
+}
+
+GlTexture UploadRgba(const unsigned char* rgba, int width, int height, int skipLevels) {
+    return Upload(MipRgba(rgba, width, height, skipLevels));
+}
+
+void TextureCache::Adopt(const std::string& file, MippedImage image) {
+    if (!image.levels.empty() && !entries.contains(file)) {
+        adopted.insert_or_assign(file, std::move(image));
+    }
 }
 
 TextureCache::~TextureCache() {
@@ -143,12 +184,19 @@ const GlTexture* TextureCache::Get(const Engine::Texture& texture) {
         }
         Free(found);
     }
+    Entry entry;
+    entry.lastUsedFrame = frame;
+    if (const auto ready = adopted.find(file); ready != adopted.end()) {
+        MippedImage image = std::move(ready->second);
+        adopted.erase(ready);
+        if (image.skippedLevels == LevelsBeyond(image.width, image.height, screen)) {
+            return Keep(file, std::move(entry), image, frame);
+        }
+    }
     int width = 0;
     int height = 0;
     int channels = 0;
     unsigned char* pixels = file.empty() ? nullptr : stbi_load(file.c_str(), &width, &height, &channels, 4);
-    Entry entry;
-    entry.lastUsedFrame = frame;
     if (!pixels) {
         const char* reason = file.empty() ? "no file" : stbi_failure_reason();
         Engine::Log::Warning("texture could not be loaded, drawn plain: " + (file.empty() ? texture.path : file) +
@@ -156,10 +204,15 @@ const GlTexture* TextureCache::Get(const Engine::Texture& texture) {
         entries.emplace(file, std::move(entry));
         return nullptr;
     }
-    entry.skippedLevels = LevelsBeyond(width, height, screen);
-    entry.texture = UploadRgba(pixels, width, height, entry.skippedLevels);
+    const MippedImage image = MipRgba(pixels, width, height, LevelsBeyond(width, height, screen));
     stbi_image_free(pixels);
-    entry.bytes = BytesOf(width, height, entry.skippedLevels);
+    return Keep(file, std::move(entry), image, frame);
+}
+
+const GlTexture* TextureCache::Keep(const std::string& file, Entry entry, const MippedImage& image, std::uint64_t frame) {
+    entry.skippedLevels = image.skippedLevels;
+    entry.texture = Upload(image);
+    entry.bytes = BytesOf(image.width, image.height, entry.skippedLevels);
     entry.decodedAs = decoded++;
     bytes += entry.bytes;
     const GlTexture* uploaded = &*entries.emplace(file, std::move(entry)).first->second.texture;
@@ -177,6 +230,10 @@ void TextureCache::Free(std::unordered_map<std::string, Entry>::iterator entry) 
 
 void TextureCache::Sweep(std::uint64_t frame) {
     sweptFrame = frame;
+    // Adopted images are for the first frames; one not taken by then is not wanted.
+    if (frame > 2) {
+        adopted.clear();
+    }
     std::vector<std::unordered_map<std::string, Entry>::iterator> unused;
     for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
         if (entry->second.texture && entry->second.lastUsedFrame + 1 < frame) {

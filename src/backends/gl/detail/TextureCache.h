@@ -17,12 +17,14 @@
 #pragma once
 
 #include <epoxy/gl.h>
+#include <glm/glm.hpp>
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace Engine {
 struct Texture;
@@ -36,10 +38,26 @@ struct GlTexture {
     int height = 0;
 };
 
-// Premultiplies the colours by alpha (so filtering and blending leave no dark fringes), builds
-// mipmaps and clamps at the edges. The first `skipLevels` levels of the chain are left out (the
-// largest; each next level is half as wide and high); width and height stay the image's, which
-// texture coordinates are worked out from.
+// An image made ready for the GPU: its colours premultiplied by alpha (so filtering and blending
+// leave no dark fringes) and its mipmap chain built, without the first `skippedLevels` levels
+// (the largest; each next level is half as wide and high). Width and height stay the image's,
+// which texture coordinates are worked out from.
+struct MippedImage {
+    int width = 0;
+    int height = 0;
+    int skippedLevels = 0;
+    std::vector<std::vector<unsigned char>> levels;
+};
+
+// Needs no GL: the start-up screen's images are made ready on the set-up thread while the
+// window opens.
+MippedImage MipRgba(const unsigned char* rgba, int width, int height, int skipLevels = 0);
+// Decodes `file` for a screen of `screen` pixels (see the cache's note on large images); no
+// levels when it cannot be read.
+MippedImage DecodeForScreen(const std::string& file, glm::ivec2 screen);
+
+// Uploads the chain, with trilinear filtering, clamped at the edges.
+GlTexture Upload(const MippedImage& image);
 GlTexture UploadRgba(const unsigned char* rgba, int width, int height, int skipLevels = 0);
 
 class TextureCache {
@@ -57,6 +75,9 @@ public:
 
     // Null when the file is missing or unreadable.
     const GlTexture* Get(const Engine::Texture& texture);
+    // An image of `file` made ready elsewhere, taken by its first Get when it was made for the
+    // screen it is drawn on (else decoded again then).
+    void Adopt(const std::string& file, MippedImage image);
 
     // Textures kept now, and their bytes with their mipmaps (as the driver holds them).
     std::size_t GetTextureCount() const;
@@ -76,11 +97,14 @@ private:
         std::uint64_t decodedAs = 0;
     };
 
+    // Uploads `image` as the texture of `file` and keeps it.
+    const GlTexture* Keep(const std::string& file, Entry entry, const MippedImage& image, std::uint64_t frame);
     // Frees what has gone unused too long, then what the budget has no room for.
     void Sweep(std::uint64_t frame);
     void Free(std::unordered_map<std::string, Entry>::iterator entry);
 
     std::unordered_map<std::string, Entry> entries;
+    std::unordered_map<std::string, MippedImage> adopted;
     std::size_t bytes = 0;
     std::uint64_t decoded = 0;
     // The frame the last sweep ran in.
