@@ -13,9 +13,13 @@
 // that have kept still are drawn into the shadow map once, and each frame only what moved.
 // The frame is drawn straight into the window when it has a depth buffer and no multisampling
 // is wanted (a software rasteriser), else into the renderer's own multisampled target and
-// copied to the window. A screenshot can be taken any time after Render: straight to the window,
-// it draws the last scene again into a target of its own (the scene must still be alive). Textures come from their PNG or JPEG files, decoded on first use and
-// kept; a missing or broken file is logged once and drawn as a plain quad of the tint colour.
+// copied to the window. Straight into a window that can show a part of its buffer without a
+// swap (RegionPresenter), the window keeps the frame: each frame draws and shows only the parts
+// where it differs from the last (FrameDamage), the world kept in a layer of its own under the
+// overlays. A screenshot can be taken any time after Render: straight to the window, it draws the
+// last scene again into a target of its own (the scene must still be alive). Textures come from
+// their PNG or JPEG files, decoded on first use (or adopted, made ready elsewhere) and kept while
+// drawn; a missing or broken file is logged once and drawn as a plain quad of the tint colour.
 // Labels are laid out and rasterised with SDL_ttf at the window's pixel size (the canvas scale
 // times the label's own), runs of different sizes on one baseline, aligned in the label's
 // rectangle; each look is rasterised once and drawn from its texture while it stays the same. A
