@@ -8,6 +8,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
 #include "sdk/debugoverlay/DebugOverlay.h"
+#include "support/HiddenWindow.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -52,11 +53,7 @@ void Push(SDL_Window* window, SDL_Event event) {
 
 TEST(OverlayWindow, ImGuiStartsAtTheFirstShowAndF1BringsThePanelUp) {
     Engine::Runtime runtime({.seed = 1});
-    Backends::WindowOptions options;
-    options.size = {360, 640};
-    options.hidden = true;
-    options.offscreen = std::getenv("DISPLAY") == nullptr;
-    auto opened = Backends::SdlPlatform::Open(options);
+    auto opened = Backends::SdlPlatform::Open(TestSupport::HiddenWindow({360, 640}));
     if (!opened) {
         GTEST_SKIP() << "no window here: " << opened.error;
     }

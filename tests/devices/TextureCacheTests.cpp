@@ -9,6 +9,7 @@
 #include "engine/device/Device.h"
 #include "engine/log/Log.h"
 #include "engine/resources/Resources.h"
+#include "support/HiddenWindow.h"
 
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
@@ -29,12 +30,7 @@ using Backends::detail::TextureCache;
 class TextureCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Backends::WindowOptions options;
-        options.size = {64, 64};
-        options.hidden = true;
-        options.vsync = false;
-        options.offscreen = std::getenv("DISPLAY") == nullptr;
-        auto opened = Backends::SdlPlatform::Open(options);
+        auto opened = Backends::SdlPlatform::Open(TestSupport::HiddenWindow({64, 64}));
         if (!opened) {
             GTEST_SKIP() << "no GL context here: " << opened.error;
         }

@@ -8,6 +8,7 @@
 #include "engine/render/Render.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/UI.h"
+#include "support/HiddenWindow.h"
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
@@ -91,13 +92,7 @@ Engine::Sprite SpriteOf(const std::string& file, glm::vec2 pixels, float pixelsP
 class GlRendererTest : public ::testing::TestWithParam<GlApi> {
 protected:
     void SetUp() override {
-        Backends::WindowOptions options;
-        options.size = {320, 480};
-        options.hidden = true;
-        options.vsync = false;
-        options.offscreen = std::getenv("DISPLAY") == nullptr;
-        options.gl = GetParam();
-        auto opened = Backends::SdlPlatform::Open(options);
+        auto opened = Backends::SdlPlatform::Open(TestSupport::HiddenWindow({320, 480}, GetParam()));
         if (!opened) {
             GTEST_SKIP() << "no GL context here: " << opened.error;
         }
@@ -485,11 +480,7 @@ TEST_P(GlRendererTest, AScreenshotAfterThePresentShowsTheLastFrame) {
 INSTANTIATE_TEST_SUITE_P(Contexts, GlRendererTest, ::testing::Values(GlApi::DesktopCore33, GlApi::Es30), ApiName);
 
 TEST(GlRendererScreenshot, FailsBeforeAnyFrame) {
-    Backends::WindowOptions options;
-    options.size = {64, 64};
-    options.hidden = true;
-    options.offscreen = std::getenv("DISPLAY") == nullptr;
-    auto platform = Backends::SdlPlatform::Open(options);
+    auto platform = Backends::SdlPlatform::Open(TestSupport::HiddenWindow({64, 64}));
     if (!platform) {
         GTEST_SKIP() << "no GL context here: " << platform.error;
     }

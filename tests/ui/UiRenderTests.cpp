@@ -7,6 +7,7 @@
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
 #include "engine/ui/UI.h"
+#include "support/HiddenWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -70,14 +71,8 @@ std::pair<glm::ivec2, glm::ivec2> InkBounds(const Backends::RgbaImage& image) {
 class UiRenderTest : public ::testing::TestWithParam<GlApi> {
 protected:
     void SetUp() override {
-        Backends::WindowOptions window;
         // Half the reference size: the canvas scales by 0.5, so the text is rasterised small.
-        window.size = {540, 960};
-        window.hidden = true;
-        window.vsync = false;
-        window.offscreen = std::getenv("DISPLAY") == nullptr;
-        window.gl = GetParam();
-        auto opened = Backends::SdlPlatform::Open(window);
+        auto opened = Backends::SdlPlatform::Open(TestSupport::HiddenWindow({540, 960}, GetParam()));
         if (!opened) {
             GTEST_SKIP() << "no GL context here: " << opened.error;
         }

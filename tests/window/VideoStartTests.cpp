@@ -3,6 +3,7 @@
 // starts for a link inherits nothing of it, and the window that follows takes the started part
 // as its own and stops it when it closes.
 #include "backends/sdl/SdlPlatform.h"
+#include "support/HiddenWindow.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -20,10 +21,7 @@ std::optional<std::string> Environment(const char* name) {
 
 TEST(VideoStart, TheEnvironmentIsAsItWasAndTheWindowStopsWhatWasStarted) {
     const std::optional<std::string> before = Environment("XCOMPOSEFILE");
-    Backends::WindowOptions options;
-    options.size = {200, 300};
-    options.hidden = true;
-    options.offscreen = std::getenv("DISPLAY") == nullptr;
+    const Backends::WindowOptions options = TestSupport::HiddenWindow({200, 300});
     // A player's own compose table stays named; none named stays none.
     const std::optional<std::string> cases[] = {std::nullopt, "/tmp/mine.XCompose"};
     for (const std::optional<std::string>& named : cases) {
