@@ -173,18 +173,20 @@ glm::ivec2 StoredSize(GLuint name) {
     return {width, height};
 }
 
-TEST_F(TextureCacheTest, ImagesLargerThanTheScreenStartAtTheLevelThatFits) {
+TEST_F(TextureCacheTest, ImagesStartAtTheLevelTheScreenShows) {
     runtime.GetDevice().SetScreenSize({540, 960});
     struct Case {
         const char* name;
         glm::ivec2 image;
         glm::ivec2 stored;
     };
+    // The window is half the canvas: every image loses at least its full-size level.
     const Case cases[] = {
         {"tall panel", {920, 1324}, {460, 662}},  // too wide and too high: one level down
         {"bar", {880, 44}, {440, 22}},            // only too wide
         {"huge", {2200, 100}, {275, 12}},         // three levels down: 1100 and 550 are still wider
-        {"card", {240, 336}, {240, 336}},         // fits: whole
+        {"card", {240, 336}, {120, 168}},         // fits, but the canvas is shown at half size
+        {"dot", {1, 1}, {1, 1}},                  // nothing below a single texel
     };
     std::size_t bytes = 0;
     for (const Case& c : cases) {
@@ -198,15 +200,40 @@ TEST_F(TextureCacheTest, ImagesLargerThanTheScreenStartAtTheLevelThatFits) {
     }
     EXPECT_EQ(cache->GetBytes(), bytes);
 
-    // Full screen: the panel is decoded again whole; what fitted stays as it was.
+    // Full screen: the panel and the card are decoded again whole; what was whole stays.
     runtime.GetDevice().SetScreenSize({1080, 1920});
     NextFrame();
     const std::uint64_t decoded = cache->GetDecodedCount();
     const GlTexture* panel = cache->Get(Image("tall panel", 920, 1324, 128));
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(StoredSize(panel->id), glm::ivec2(920, 1324));
-    ASSERT_NE(cache->Get(Image("card", 240, 336, 128)), nullptr);
-    EXPECT_EQ(cache->GetDecodedCount(), decoded + 1);
+    const GlTexture* card = cache->Get(Image("card", 240, 336, 128));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(StoredSize(card->id), glm::ivec2(240, 336));
+    ASSERT_NE(cache->Get(Image("dot", 1, 1, 128)), nullptr);
+    EXPECT_EQ(cache->GetDecodedCount(), decoded + 2);
+}
+
+// A window a little smaller than the canvas still shows the full-size level's detail; one a
+// quarter of its size shows two levels down. The narrower side of the canvas's scale counts.
+TEST_F(TextureCacheTest, TheCanvasScaleDecidesHowManyLevelsAreShown) {
+    struct Case {
+        glm::ivec2 screen;
+        glm::ivec2 stored;
+    };
+    const Case cases[] = {
+        {{800, 1280}, {240, 336}},  // two thirds of the canvas: whole
+        {{1080, 960}, {120, 168}},  // wide but half as high: half
+        {{270, 480}, {60, 84}},     // a quarter: two levels down
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y);
+        runtime.GetDevice().SetScreenSize(c.screen);
+        const std::string name = "card at " + std::to_string(c.screen.x);
+        const GlTexture* texture = cache->Get(Image(name.c_str(), 240, 336, 128));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(StoredSize(texture->id), c.stored);
+    }
 }
 
 } // namespace
@@ -226,7 +253,7 @@ TEST_F(TextureCacheTest, AdoptedImagesServeTheirFirstLookUpWhenMadeForThisScreen
 
     const GlTexture* adopted = cache->Get(card);
     ASSERT_NE(adopted, nullptr) << "drawn from what was adopted, though the file is gone";
-    EXPECT_EQ(StoredSize(adopted->id), glm::ivec2(240, 336));
+    EXPECT_EQ(StoredSize(adopted->id), glm::ivec2(120, 168));
     const GlTexture* reread = cache->Get(panel);
     ASSERT_NE(reread, nullptr);
     EXPECT_EQ(StoredSize(reread->id), glm::ivec2(460, 662)) << "read again for this screen";

@@ -2,6 +2,7 @@
 
 #include "engine/log/Log.h"
 #include "engine/resources/Resources.h"
+#include "engine/ui/UI.h"
 
 #include <stb_image.h>
 
@@ -65,12 +66,23 @@ glm::ivec2 CurrentScreen() {
     return runtime ? runtime->GetDevice().GetScreenSize() : glm::ivec2(0);
 }
 
-// Levels of an image's chain that are larger than the screen on either side (none for a screen
-// of unknown size).
+// Levels of an image's chain that this screen never samples where the image is drawn at its own
+// size (none for a screen of unknown size): those larger than the screen on either side, and
+// those finer than the canvas's scale shows. The art is drawn for the 1080 x 1920 canvas, and
+// cards on the table are seen at about their canvas size too, so in a window half that size a
+// level of half the size carries every texel the screen shows.
 int LevelsBeyond(int width, int height, glm::ivec2 screen) {
+    if (screen.x <= 0 || screen.y <= 0) {
+        return 0;
+    }
+    const float scale = std::min(static_cast<float>(screen.x) / Engine::UI::Canvas::ReferenceSize.x,
+                                 static_cast<float>(screen.y) / Engine::UI::Canvas::ReferenceSize.y);
     int levels = 0;
-    while (screen.x > 0 && screen.y > 0 && ((width >> levels) > screen.x || (height >> levels) > screen.y) &&
-           ((width >> levels) > 1 || (height >> levels) > 1)) {
+    const auto canGoDown = [&] { return (width >> levels) > 1 || (height >> levels) > 1; };
+    while (canGoDown() && ((width >> levels) > screen.x || (height >> levels) > screen.y)) {
+        ++levels;
+    }
+    while (canGoDown() && static_cast<float>(2 << levels) * scale <= 1.0f) {
         ++levels;
     }
     return levels;

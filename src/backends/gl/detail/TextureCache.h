@@ -10,10 +10,11 @@
 // process's memory: each stage's cards and each screen's panels would otherwise stay there for
 // the rest of the session.
 //
-// An image larger than the screen (the runtime's screen size) is kept from the first mipmap
-// level that fits it: the art is drawn for the 1080 x 1920 canvas, and in a smaller window its
-// full-size level is never sampled where it is drawn at its own size. When the screen grows,
-// such a texture is decoded again with the levels the new size can show.
+// An image is kept from the first mipmap level the screen (the runtime's screen size) can show:
+// one that fits the screen, and no finer than the canvas's scale. The art is drawn for the
+// 1080 x 1920 canvas, so in a window half that size its full-size level is never sampled where
+// it is drawn at its own size, and a stage's cards take a quarter of the memory. When the screen
+// grows, such a texture is decoded again with the levels the new size can show.
 #pragma once
 
 #include <epoxy/gl.h>
