@@ -4,6 +4,8 @@ find_package(SDL2 REQUIRED)
 find_package(SDL2_ttf REQUIRED)
 find_package(SDL2_mixer REQUIRED)
 find_package(SQLite3 REQUIRED)
+# PNGs are read a row at a time (textures); the font library maps it already.
+find_package(PNG REQUIRED)
 find_package(nlohmann_json REQUIRED)
 find_package(glm REQUIRED)
 find_package(CURL REQUIRED)

@@ -12,10 +12,13 @@
 #include "support/HiddenWindow.h"
 
 #include <gtest/gtest.h>
+#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,13 @@ protected:
         const std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, shade);
         EXPECT_NE(stbi_write_png(file.c_str(), width, height, 4, pixels.data(), width * 4), 0);
         return Engine::Texture{name, file, width, height};
+    }
+
+    static Backends::detail::MippedImage Decoded(const std::string& file, glm::ivec2 screen) {
+        std::string error;
+        Backends::detail::MippedImage image = Backends::detail::DecodeForScreen(file, screen, error);
+        EXPECT_EQ(error, "");
+        return image;
     }
 
     Engine::Texture Square(const std::string& name, int side, unsigned char shade) {
@@ -246,9 +256,9 @@ TEST_F(TextureCacheTest, AdoptedImagesServeTheirFirstLookUpWhenMadeForThisScreen
     runtime.GetDevice().SetScreenSize({540, 960});
     const Engine::Texture card = Image("card", 240, 336, 200);
     const Engine::Texture panel = Image("panel", 920, 1324, 90);
-    cache->Adopt(card.file, Backends::detail::DecodeForScreen(card.file, {540, 960}));
+    cache->Adopt(card.file, Decoded(card.file, {540, 960}));
     // Made for a full screen: its levels are not the ones this window keeps.
-    cache->Adopt(panel.file, Backends::detail::DecodeForScreen(panel.file, {1080, 1920}));
+    cache->Adopt(panel.file, Decoded(panel.file, {1080, 1920}));
     fs::remove(card.file);
 
     const GlTexture* adopted = cache->Get(card);
@@ -259,8 +269,120 @@ TEST_F(TextureCacheTest, AdoptedImagesServeTheirFirstLookUpWhenMadeForThisScreen
     EXPECT_EQ(StoredSize(reread->id), glm::ivec2(460, 662)) << "read again for this screen";
 
     // Adopting what the cache holds already changes nothing.
-    cache->Adopt(panel.file, Backends::detail::DecodeForScreen(panel.file, {1080, 1920}));
+    cache->Adopt(panel.file, Decoded(panel.file, {1080, 1920}));
     EXPECT_EQ(StoredSize(cache->Get(panel)->id), glm::ivec2(460, 662));
+}
+
+} // namespace
+
+namespace {
+
+// A pattern in which every texel differs from its neighbours, alpha included, so a texel summed
+// into the wrong texel of the next level, or premultiplied at the wrong time, shows.
+std::vector<unsigned char> Pattern(int width, int height, int channels) {
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * channels);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < channels; ++c) {
+                pixels[(static_cast<std::size_t>(y) * width + x) * channels + c] =
+                    static_cast<unsigned char>((x * 37 + y * 11 + c * 71) ^ (x * y + c));
+            }
+        }
+    }
+    return pixels;
+}
+
+// A PNG read a row at a time, through the levels it skips, gives the very chain the image read
+// whole gives: every size, odd sides included, and every channel layout the art may come in.
+TEST(TextureDecode, APngReadByRowsGivesTheChainOfTheWholeImage) {
+    const fs::path folder = fs::temp_directory_path() / ("oddcard-decode-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    struct Case {
+        glm::ivec2 size;
+        int channels;
+        glm::ivec2 screen;
+    };
+    const Case cases[] = {
+        {{240, 336}, 4, {1080, 1920}},  // a card on a full screen: nothing skipped
+        {{240, 336}, 4, {540, 960}},    // one level skipped
+        {{921, 1325}, 4, {270, 480}},   // odd sides, three levels skipped
+        {{7, 1}, 3, {1080, 1920}},      // a single row; no alpha in the file
+        {{1, 9}, 2, {100, 100}},        // a single column of grey and alpha
+        {{33, 17}, 1, {300, 300}},      // grey only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.x << "x" << c.size.y << ", " << c.channels << " channel(s), screen "
+                                        << c.screen.x << "x" << c.screen.y);
+        const std::string file = (folder / "pattern.png").string();
+        const std::vector<unsigned char> pattern = Pattern(c.size.x, c.size.y, c.channels);
+        ASSERT_NE(stbi_write_png(file.c_str(), c.size.x, c.size.y, c.channels, pattern.data(), c.size.x * c.channels), 0);
+        std::string error;
+        const Backends::detail::MippedImage streamed = Backends::detail::DecodeForScreen(file, c.screen, error);
+        EXPECT_EQ(error, "");
+
+        int width = 0;
+        int height = 0;
+        int channels = 0;
+        unsigned char* whole = stbi_load(file.c_str(), &width, &height, &channels, 4);
+        ASSERT_NE(whole, nullptr);
+        const Backends::detail::MippedImage expected = Backends::detail::MipRgba(whole, width, height, streamed.skippedLevels);
+        stbi_image_free(whole);
+        EXPECT_EQ(glm::ivec2(streamed.width, streamed.height), c.size);
+        ASSERT_EQ(streamed.levels.size(), expected.levels.size());
+        for (std::size_t level = 0; level < expected.levels.size(); ++level) {
+            EXPECT_EQ(streamed.levels[level], expected.levels[level]) << "level " << level;
+        }
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+// A damaged file is reported and gives no image; an image in another format is read whole.
+TEST(TextureDecode, DamagedFilesAreReportedAndOtherFormatsReadWhole) {
+    const fs::path folder = fs::temp_directory_path() / ("oddcard-damaged-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::vector<unsigned char> pattern = Pattern(64, 64, 4);
+    const std::string good = (folder / "good.png").string();
+    ASSERT_NE(stbi_write_png(good.c_str(), 64, 64, 4, pattern.data(), 64 * 4), 0);
+    std::string bytes;
+    {
+        std::ifstream in(good, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const auto write = [&](const std::string& name, const std::string& content) {
+        const std::string file = (folder / name).string();
+        std::ofstream(file, std::ios::binary) << content;
+        return file;
+    };
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    const Case damaged[] = {
+        {"cut in its pixel data", write("cut.png", bytes.substr(0, bytes.size() / 2))},
+        {"cut in its header", write("header.png", bytes.substr(0, 20))},
+        {"pixel data overwritten", write("noise.png", bytes.substr(0, 60) + std::string(bytes.size() - 60, 'x'))},
+        {"no image at all", write("text.png", "not an image, only words")},
+        {"empty", write("empty.png", "")},
+        {"missing", (folder / "missing.png").string()},
+    };
+    for (const Case& c : damaged) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        const Backends::detail::MippedImage image = Backends::detail::DecodeForScreen(c.file, {540, 960}, error);
+        EXPECT_TRUE(image.levels.empty());
+        EXPECT_NE(error, "");
+    }
+
+    const std::string bmp = (folder / "image.bmp").string();
+    ASSERT_NE(stbi_write_bmp(bmp.c_str(), 64, 64, 4, pattern.data()), 0);
+    std::string error;
+    const Backends::detail::MippedImage read = Backends::detail::DecodeForScreen(bmp, {1080, 1920}, error);
+    EXPECT_EQ(error, "");
+    ASSERT_FALSE(read.levels.empty());
+    EXPECT_EQ(read.levels.front().size(), std::size_t{64} * 64 * 4);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
 }
 
 } // namespace

@@ -1757,7 +1757,9 @@ PreparedImages& PreparedImages::operator=(PreparedImages&&) noexcept = default;
 PreparedImages PreparedImages::Read(const std::vector<std::string>& files, glm::ivec2 screen) {
     PreparedImages prepared;
     for (const std::string& file : files) {
-        detail::MippedImage image = detail::DecodeForScreen(file, screen);
+        // One that cannot be read is read again, and reported, by the first draw that wants it.
+        std::string unread;
+        detail::MippedImage image = detail::DecodeForScreen(file, screen, unread);
         if (!image.levels.empty()) {
             prepared.impl->images.emplace_back(file, std::move(image));
         }

@@ -1,5 +1,7 @@
 #include "backends/gl/detail/TextureCache.h"
 
+#include "backends/gl/detail/PngRows.h"
+
 #include "engine/log/Log.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/UI.h"
@@ -10,42 +12,111 @@
 #include "engine/device/Device.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace Backends::detail {
 
 namespace {
 
-// The next mipmap level: each texel the mean of the source texels it covers (two by two, or
-// three along an odd side's last texel). Premultiplied colours average without fringes.
-std::vector<unsigned char> HalveRgba(const std::vector<unsigned char>& source, int width, int height, int& outWidth,
-                                     int& outHeight) {
-    outWidth = std::max(width / 2, 1);
-    outHeight = std::max(height / 2, 1);
-    std::vector<unsigned char> halved(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 4);
-    for (int y = 0; y < outHeight; ++y) {
-        const int y0 = y * height / outHeight;
-        const int y1 = std::max((y + 1) * height / outHeight, y0 + 1);
+// The next mipmap level made one row at a time: each texel the mean of the source texels it
+// covers (two by two, or three along an odd side's last texel). Rows of a level go in in order;
+// each row of the next level comes out as soon as the rows it covers are in. Premultiplied
+// colours average without fringes.
+class RowHalver {
+public:
+    RowHalver(int width, int height)
+        : width(width), height(height), outWidth(std::max(width / 2, 1)), outHeight(std::max(height / 2, 1)),
+          sums(static_cast<std::size_t>(outWidth) * 4), out(static_cast<std::size_t>(outWidth) * 4) {}
+
+    int GetOutWidth() const { return outWidth; }
+    int GetOutHeight() const { return outHeight; }
+
+    // The finished row of the next level, or null while it waits for more rows.
+    const unsigned char* Add(const unsigned char* row) {
+        const int y0 = outRow * height / outHeight;
+        const int y1 = std::max((outRow + 1) * height / outHeight, y0 + 1);
         for (int x = 0; x < outWidth; ++x) {
-            const int x0 = x * width / outWidth;
-            const int x1 = std::max((x + 1) * width / outWidth, x0 + 1);
-            unsigned sum[4] = {0, 0, 0, 0};
-            for (int sy = y0; sy < y1; ++sy) {
-                const unsigned char* row = source.data() + (static_cast<std::size_t>(sy) * width + x0) * 4;
-                for (int sx = x0; sx < x1; ++sx, row += 4) {
-                    for (int c = 0; c < 4; ++c) {
-                        sum[c] += row[c];
-                    }
+            const auto [x0, x1] = Columns(x);
+            const unsigned char* texel = row + static_cast<std::size_t>(x0) * 4;
+            unsigned* sum = sums.data() + static_cast<std::size_t>(x) * 4;
+            for (int sx = x0; sx < x1; ++sx, texel += 4) {
+                for (int c = 0; c < 4; ++c) {
+                    sum[c] += texel[c];
                 }
             }
+        }
+        if (++rowsIn < y1) {
+            return nullptr;
+        }
+        for (int x = 0; x < outWidth; ++x) {
+            const auto [x0, x1] = Columns(x);
             const unsigned count = static_cast<unsigned>((x1 - x0) * (y1 - y0));
-            unsigned char* out = halved.data() + (static_cast<std::size_t>(y) * outWidth + x) * 4;
-            for (int c = 0; c < 4; ++c) {
-                out[c] = static_cast<unsigned char>((sum[c] + count / 2) / count);
+            for (std::size_t c = 0; c < 4; ++c) {
+                const std::size_t at = static_cast<std::size_t>(x) * 4 + c;
+                out[at] = static_cast<unsigned char>((sums[at] + count / 2) / count);
+                sums[at] = 0;
             }
+        }
+        ++outRow;
+        return out.data();
+    }
+
+private:
+    std::pair<int, int> Columns(int x) const {
+        const int x0 = x * width / outWidth;
+        return {x0, std::max((x + 1) * width / outWidth, x0 + 1)};
+    }
+
+    int width;
+    int height;
+    int outWidth;
+    int outHeight;
+    int rowsIn = 0;
+    int outRow = 0;
+    std::vector<unsigned> sums;
+    std::vector<unsigned char> out;
+};
+
+std::vector<unsigned char> HalveRgba(const std::vector<unsigned char>& source, int width, int height, int& outWidth,
+                                     int& outHeight) {
+    RowHalver halver(width, height);
+    outWidth = halver.GetOutWidth();
+    outHeight = halver.GetOutHeight();
+    std::vector<unsigned char> halved;
+    halved.reserve(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 4);
+    for (int y = 0; y < height; ++y) {
+        if (const unsigned char* row = halver.Add(source.data() + static_cast<std::size_t>(y) * width * 4)) {
+            halved.insert(halved.end(), row, row + static_cast<std::size_t>(outWidth) * 4);
         }
     }
     return halved;
+}
+
+void Premultiply(unsigned char* rgba, std::size_t texels) {
+    for (std::size_t i = 0; i < texels * 4; i += 4) {
+        const unsigned alpha = rgba[i + 3];
+        for (std::size_t c = 0; c < 3; ++c) {
+            rgba[i + c] = static_cast<unsigned char>((rgba[i + c] * alpha + 127) / 255);
+        }
+    }
+}
+
+// The rest of the chain below `level`, the first level kept.
+void ChainFrom(MippedImage& image, std::vector<unsigned char> level, int levelWidth, int levelHeight) {
+    for (;;) {
+        const bool last = levelWidth == 1 && levelHeight == 1;
+        std::vector<unsigned char> next;
+        if (!last) {
+            next = HalveRgba(level, levelWidth, levelHeight, levelWidth, levelHeight);
+        }
+        image.levels.push_back(std::move(level));
+        if (last) {
+            break;
+        }
+        level = std::move(next);
+    }
 }
 
 // The runtime's frame; 0 without one (a texture then stays until the budget needs its room).
@@ -93,12 +164,7 @@ int LevelsBeyond(int width, int height, glm::ivec2 screen) {
 MippedImage MipRgba(const unsigned char* rgba, int width, int height, int skipLevels) {
     MippedImage image{width, height, skipLevels, {}};
     std::vector<unsigned char> level(rgba, rgba + static_cast<std::size_t>(width) * height * 4);
-    for (std::size_t i = 0; i < level.size(); i += 4) {
-        const unsigned alpha = level[i + 3];
-        for (std::size_t c = 0; c < 3; ++c) {
-            level[i + c] = static_cast<unsigned char>((level[i + c] * alpha + 127) / 255);
-        }
-    }
+    Premultiply(level.data(), static_cast<std::size_t>(width) * height);
     // Mipmaps made here rather than by glGenerateMipmap: a software rasteriser compiles a
     // drawing program for that on first use, which held up the first frame by a tenth of a second.
     int levelWidth = width;
@@ -106,27 +172,60 @@ MippedImage MipRgba(const unsigned char* rgba, int width, int height, int skipLe
     for (int skipped = 0; skipped < skipLevels && (levelWidth > 1 || levelHeight > 1); ++skipped) {
         level = HalveRgba(level, levelWidth, levelHeight, levelWidth, levelHeight);
     }
-    for (;;) {
-        const bool last = levelWidth == 1 && levelHeight == 1;
-        std::vector<unsigned char> next;
-        if (!last) {
-            next = HalveRgba(level, levelWidth, levelHeight, levelWidth, levelHeight);
-        }
-        image.levels.push_back(std::move(level));
-        if (last) {
-            break;
-        }
-        level = std::move(next);
-    }
+    ChainFrom(image, std::move(level), levelWidth, levelHeight);
     return image;
 }
 
-MippedImage DecodeForScreen(const std::string& file, glm::ivec2 screen) {
+MippedImage DecodeForScreen(const std::string& file, glm::ivec2 screen, std::string& error) {
+    if (file.empty()) {
+        error = "no file";
+        return {};
+    }
+    std::string unstreamed;
+    if (const std::unique_ptr<PngRows> rows = PngRows::Open(file, unstreamed)) {
+        // Each row is premultiplied and passed down through the skipped levels as it is read:
+        // only the first level kept is ever held whole.
+        const int width = rows->GetWidth();
+        const int height = rows->GetHeight();
+        MippedImage image{width, height, LevelsBeyond(width, height, screen), {}};
+        std::vector<RowHalver> halvers;
+        int levelWidth = width;
+        int levelHeight = height;
+        for (int skipped = 0; skipped < image.skippedLevels && (levelWidth > 1 || levelHeight > 1); ++skipped) {
+            halvers.emplace_back(levelWidth, levelHeight);
+            levelWidth = halvers.back().GetOutWidth();
+            levelHeight = halvers.back().GetOutHeight();
+        }
+        std::vector<unsigned char> row(static_cast<std::size_t>(width) * 4);
+        std::vector<unsigned char> level;
+        level.reserve(static_cast<std::size_t>(levelWidth) * static_cast<std::size_t>(levelHeight) * 4);
+        for (int y = 0; y < height; ++y) {
+            if (!rows->Next(row.data())) {
+                error = rows->GetError();
+                return {};
+            }
+            Premultiply(row.data(), static_cast<std::size_t>(width));
+            const unsigned char* kept = row.data();
+            for (RowHalver& halver : halvers) {
+                if (!(kept = halver.Add(kept))) {
+                    break;
+                }
+            }
+            if (kept) {
+                level.insert(level.end(), kept, kept + static_cast<std::size_t>(levelWidth) * 4);
+            }
+        }
+        ChainFrom(image, std::move(level), levelWidth, levelHeight);
+        return image;
+    }
+    // Other formats, and PNGs that cannot be read in row order, are read whole.
     int width = 0;
     int height = 0;
     int channels = 0;
-    unsigned char* pixels = file.empty() ? nullptr : stbi_load(file.c_str(), &width, &height, &channels, 4);
+    unsigned char* pixels = stbi_load(file.c_str(), &width, &height, &channels, 4);
     if (!pixels) {
+        const char* reason = stbi_failure_reason();
+        error = reason ? reason : "unknown";
         return {};
     }
     MippedImage image = MipRgba(pixels, width, height, LevelsBeyond(width, height, screen));
@@ -205,19 +304,14 @@ const GlTexture* TextureCache::Get(const Engine::Texture& texture) {
             return Keep(file, std::move(entry), image, frame);
         }
     }
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    unsigned char* pixels = file.empty() ? nullptr : stbi_load(file.c_str(), &width, &height, &channels, 4);
-    if (!pixels) {
-        const char* reason = file.empty() ? "no file" : stbi_failure_reason();
+    std::string error;
+    const MippedImage image = DecodeForScreen(file, screen, error);
+    if (image.levels.empty()) {
         Engine::Log::Warning("texture could not be loaded, drawn plain: " + (file.empty() ? texture.path : file) +
-                             " (" + (reason ? reason : "unknown") + ")");
+                             " (" + error + ")");
         entries.emplace(file, std::move(entry));
         return nullptr;
     }
-    const MippedImage image = MipRgba(pixels, width, height, LevelsBeyond(width, height, screen));
-    stbi_image_free(pixels);
     return Keep(file, std::move(entry), image, frame);
 }
 

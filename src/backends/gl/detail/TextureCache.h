@@ -53,9 +53,10 @@ struct MippedImage {
 // Needs no GL: the start-up screen's images are made ready on the set-up thread while the
 // window opens.
 MippedImage MipRgba(const unsigned char* rgba, int width, int height, int skipLevels = 0);
-// Decodes `file` for a screen of `screen` pixels (see the cache's note on large images); no
-// levels when it cannot be read.
-MippedImage DecodeForScreen(const std::string& file, glm::ivec2 screen);
+// Decodes `file` for a screen of `screen` pixels (see the cache's note on levels); no levels,
+// with `error` set, when it cannot be read. A PNG is read a row at a time, so a large one kept
+// from a smaller level never passes through memory whole.
+MippedImage DecodeForScreen(const std::string& file, glm::ivec2 screen, std::string& error);
 
 // Uploads the chain, with trilinear filtering, clamped at the edges.
 GlTexture Upload(const MippedImage& image);
