@@ -456,8 +456,11 @@ struct GlRenderer::Impl {
 
     // By Variant(textured, shadowed).
     std::array<LazyProgram, 4> lit;
-    // By whether the caster's texture cuts it out.
-    std::array<LazyProgram, 2> shadow;
+    // One program for every caster, cut out by its texture's alpha (an untextured one has the
+    // white texture): a software rasteriser compiles each program for every state it is drawn
+    // in, and a second caster program cost three more of those, about a megabyte, to spare the
+    // depth-only casters a test they pass anyway.
+    LazyProgram shadow;
     LazyProgram sky;
     Program quad;
     std::map<Engine::PrimitiveShape, MeshBuffers> meshes;
@@ -557,9 +560,7 @@ struct GlRenderer::Impl {
         for (LazyProgram& each : lit) {
             each.Release();
         }
-        for (LazyProgram& each : shadow) {
-            each.Release();
-        }
+        shadow.Release();
         sky.Release();
         glDeleteProgram(quad.id);
     }
@@ -674,29 +675,21 @@ struct GlRenderer::Impl {
     }
 
     void DrawCasters(const std::vector<const LitDraw*>& casters) {
-        Program* current = nullptr;
-        std::array<bool, 2> prepared{};
+        Program* program = shadow.Get(es);
+        if (!program) {
+            return;
+        }
+        glUseProgram(program->id);
+        program->Set("uViewProjection", shadowFit->viewProjection);
+        program->Set("uTexture", 0);
         for (const LitDraw* draw : casters) {
-            const bool textured = IsTextured(*draw);
             // See-through enough, it casts nothing (textured ones are cut out texel by texel).
-            if (!textured && draw->color.a < 0.5f) {
+            if (!IsTextured(*draw) && draw->color.a < 0.5f) {
                 continue;
             }
-            Program* program = shadow[textured ? 1 : 0].Get(es);
-            if (!program) {
-                continue;
-            }
-            if (program != current) {
-                current = program;
-                glUseProgram(program->id);
-                if (!std::exchange(prepared[textured ? 1 : 0], true)) {
-                    program->Set("uViewProjection", shadowFit->viewProjection);
-                    program->Set("uTexture", 0);
-                }
-            }
-            current->Set("uModel", draw->model);
-            current->Set("uUvRect", draw->uvRect);
-            current->Set("uAlpha", draw->color.a);
+            program->Set("uModel", draw->model);
+            program->Set("uUvRect", draw->uvRect);
+            program->Set("uAlpha", draw->color.a);
             glBindTexture(GL_TEXTURE_2D, draw->texture);
             glBindVertexArray(draw->buffers->vao);
             glDrawArrays(GL_TRIANGLES, 0, draw->buffers->count);
@@ -1683,9 +1676,8 @@ Opened<GlRenderer> GlRenderer::Create(const RendererOptions& options) {
             program.sources = &detail::LitShader;
             program.defines = std::string(textured ? "#define TEXTURED\n" : "") + (shadowed ? "#define SHADOWED\n" : "");
         }
-        impl->shadow[textured ? 1 : 0].sources = &detail::ShadowShader;
-        impl->shadow[textured ? 1 : 0].defines = textured ? "#define TEXTURED\n" : "";
     }
+    impl->shadow.sources = &detail::ShadowShader;
     impl->sky.sources = &detail::SkyShader;
 
     for (const Engine::PrimitiveShape shape :
@@ -1697,8 +1689,10 @@ Opened<GlRenderer> GlRenderer::Create(const RendererOptions& options) {
     impl->cubeMesh = &impl->meshes.at(Engine::PrimitiveShape::Cube);
     impl->planeMesh = &impl->meshes.at(Engine::PrimitiveShape::Plane);
     glGenVertexArrays(1, &impl->emptyVao);
-    const unsigned char whitePixel[] = {255, 255, 255, 255};
-    impl->white = detail::UploadRgba(whitePixel, 1, 1);
+    // Three texels a side, not one: a software rasteriser compiles its programs apart for
+    // textures whose sides are powers of two, and the art's are not.
+    const std::vector<unsigned char> whitePixels(3 * 3 * 4, 255);
+    impl->white = detail::UploadRgba(whitePixels.data(), 3, 3);
     impl->quads = std::make_unique<QuadBatch>();
     impl->text = std::make_unique<detail::TextCache>(options.fontFile);
 

@@ -192,11 +192,9 @@ uniform sampler2D uTexture;
 uniform float uAlpha;
 
 void main() {
-#ifdef TEXTURED
     if (texture(uTexture, vUv).a * uAlpha < 0.5) {
         discard;
     }
-#endif
 }
 )"};
 
