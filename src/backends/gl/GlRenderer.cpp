@@ -1204,6 +1204,35 @@ struct GlRenderer::Impl {
         quads->Flush(quad["uSoftDisc"]);
     }
 
+    // Clears the part being drawn to `colour` (opaque), and its depth to the far plane when
+    // `depth`. The driver draws a scissored clear as a quad with programs of its own, which a
+    // software rasteriser compiles apart for each kind of clear; this quad is the overlays' own,
+    // drawn as they are (blended, though opaque, it replaces what was there), so the colour fill
+    // costs no program at all.
+    void FillPart(glm::vec3 colour, bool depth) {
+        if (depth) {
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_ALWAYS);
+            glDepthMask(GL_TRUE);
+        } else {
+            glDisable(GL_DEPTH_TEST);
+            glDepthMask(GL_FALSE);
+        }
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(quad.id);
+        quad.Set("uViewProjection", glm::ortho(0.0f, 1.0f, 1.0f, 0.0f, -1.0f, 1.0f));
+        quad.Set("uTexture", 0);
+        // The whole screen at the far plane (z -1 is depth 1); the scissor keeps it to the part.
+        const std::array<glm::vec3, 4> corners{glm::vec3(0.0f, 0.0f, -1.0f), glm::vec3(1.0f, 0.0f, -1.0f),
+                                               glm::vec3(1.0f, 1.0f, -1.0f), glm::vec3(0.0f, 1.0f, -1.0f)};
+        const std::array<glm::vec2, 4> uv{glm::vec2(0.5f), glm::vec2(0.5f), glm::vec2(0.5f), glm::vec2(0.5f)};
+        quads->Add(corners, uv, glm::vec4(colour, 1.0f), white.id, false);
+        quads->Flush(quad["uSoftDisc"]);
+        glDepthFunc(GL_LEQUAL);
+    }
+
     // Overlay quads are placed in pixels from the top-left; rects count rows from the bottom.
     PixelRect UiRectOf(const UiQuad& each) const {
         glm::vec2 from{std::numeric_limits<float>::max()};
@@ -1574,6 +1603,10 @@ struct GlRenderer::Impl {
             }
         };
         const auto clear = [&](GLbitfield buffers) {
+            if (drawsPart) {
+                FillPart(glm::vec3(background), (buffers & GL_DEPTH_BUFFER_BIT) != 0);
+                return;
+            }
             glDepthMask(GL_TRUE);
             glClearColor(background.r, background.g, background.b, 1.0f);
             glClearDepthf(1.0f);
