@@ -9,8 +9,10 @@
 #include "engine/log/Log.h"
 #include "game/Common/Velmo/SoundManager.h"
 
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -157,11 +159,14 @@ TEST(MixerAudioFallback, NoDeviceGivesTheNullBackendAndOneLine) {
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "the game plays without sound"));
 }
 
-// A WAV file of 16-bit samples: a tone on every channel, `frames` long.
+// The peak of the test tone, in 16-bit steps.
+constexpr int ToneLevel = 12000;
+
+// A WAV file of 16-bit samples: a 440 Hz tone at ToneLevel on every channel, `frames` long.
 void WriteToneWav(const std::filesystem::path& file, int rate, int channels, int frames) {
     std::vector<std::int16_t> samples;
     for (int frame = 0; frame < frames; ++frame) {
-        const auto value = static_cast<std::int16_t>(12000.0 * std::sin(frame * 2.0 * M_PI * 440.0 / rate));
+        const auto value = static_cast<std::int16_t>(ToneLevel * std::sin(frame * 2.0 * M_PI * 440.0 / rate));
         samples.insert(samples.end(), static_cast<std::size_t>(channels), value);
     }
     const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
@@ -183,32 +188,48 @@ void WriteToneWav(const std::filesystem::path& file, int rate, int channels, int
     out.write(reinterpret_cast<const char*>(samples.data()), dataBytes);
 }
 
+// The format the mixer's device was opened at, as it reports it.
+struct DeviceFormat {
+    int rate = 0;
+    int channels = 0;
+    Uint16 format = 0;
+};
+
+DeviceFormat QueryDevice() {
+    DeviceFormat device;
+    Mix_QuerySpec(&device.rate, &device.format, &device.channels);
+    return device;
+}
+
 struct HeardSpan {
     // Device frames from the first to the last one that is not silent.
     long frames = 0;
-    // Every heard frame had the same sample on both sides.
-    bool sidesAlike = true;
+    // The largest sample heard.
+    int peak = 0;
 };
 
-// The rate the device opens at on the disk driver, which takes what it is asked for.
-constexpr int DeviceRate = 44100;
-
-// What the disk driver wrote: 16-bit stereo at DeviceRate.
-HeardSpan Heard(const std::filesystem::path& file) {
+// What the disk driver wrote: 16-bit samples, `device.channels` to a frame.
+HeardSpan Heard(const std::filesystem::path& file, const DeviceFormat& device) {
     std::ifstream in(file, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
     std::vector<std::int16_t> mix(bytes.size() / 2);
     std::memcpy(mix.data(), bytes.data(), mix.size() * 2);
+    const auto channels = static_cast<std::size_t>(device.channels);
     HeardSpan span;
     long first = -1;
     long last = -1;
-    for (std::size_t frame = 0; frame + 1 < mix.size() / 2; ++frame) {
-        const std::int16_t left = mix[2 * frame];
-        const std::int16_t right = mix[2 * frame + 1];
-        if (std::abs(left) > 1 || std::abs(right) > 1) {
+    for (std::size_t frame = 0; (frame + 1) * channels <= mix.size(); ++frame) {
+        const std::int16_t* samples = &mix[frame * channels];
+        bool heard = false;
+        for (std::size_t channel = 0; channel < channels; ++channel) {
+            heard = heard || std::abs(samples[channel]) > 1;
+        }
+        if (heard) {
             first = first < 0 ? static_cast<long>(frame) : first;
             last = static_cast<long>(frame);
-            span.sidesAlike = span.sidesAlike && left == right;
+            for (std::size_t channel = 0; channel < channels; ++channel) {
+                span.peak = std::max(span.peak, std::abs(static_cast<int>(samples[channel])));
+            }
         }
     }
     span.frames = first < 0 ? 0 : last - first + 1;
@@ -217,9 +238,10 @@ HeardSpan Heard(const std::filesystem::path& file) {
 
 } // namespace
 
-// Each clip is converted to the device's 44.1 kHz stereo as a whole: its length in device
-// frames is its own length times the ratio of the rates, to the last sample (the converter
-// holds back its tail unless pushed), and a mono clip sounds alike on both sides.
+// Each clip is converted to the device's format as a whole: its length in device frames is its
+// own length times the ratio of the rates, to the last sample (the converter holds back its
+// tail unless pushed), and at the level it was written at (channels are averaged when mixed
+// down, not summed).
 TEST(MixerAudioDisk, ClipsOfOtherFormatsAreConvertedToTheirLastSample) {
     struct Case {
         int rate;
@@ -227,8 +249,8 @@ TEST(MixerAudioDisk, ClipsOfOtherFormatsAreConvertedToTheirLastSample) {
         int frames;
     };
     const Case cases[] = {
-        {22050, 1, 8820},   // the game's own clips: mono at half the device's rate
-        {44100, 2, 11025},  // already the device's format, taken as it is
+        {22050, 1, 8820},   // the game's own clips: already the mix's format, taken as they are
+        {44100, 2, 11025},  // mixed down to mono at half the rate
         {48000, 1, 9600},   // a rate that does not divide
     };
     const auto folder = std::filesystem::path(testing::TempDir()) / "mixer-disk";
@@ -238,12 +260,19 @@ TEST(MixerAudioDisk, ClipsOfOtherFormatsAreConvertedToTheirLastSample) {
         const auto clipFile = folder / ("tone-" + std::to_string(c.rate) + ".wav");
         const auto mixFile = folder / ("mix-" + std::to_string(c.rate) + ".raw");
         WriteToneWav(clipFile, c.rate, c.channels, c.frames);
+        DeviceFormat device;
         {
             ScopedEnv driver("SDL_AUDIODRIVER", "disk");
             ScopedEnv output("SDL_DISKAUDIOFILE", mixFile.c_str());
             std::string error;
             auto mixer = MixerAudioBackend::Open(error);
             ASSERT_NE(mixer, nullptr) << error;
+            device = QueryDevice();
+            // The disk driver takes the format the mixer asks for, the game's clips' own, so the
+            // cases above are what their comments say.
+            ASSERT_EQ(device.rate, 22050);
+            ASSERT_EQ(device.channels, 1);
+            ASSERT_EQ(device.format, AUDIO_S16SYS);
             const Engine::AudioClip clip{"tone", static_cast<float>(c.frames) / static_cast<float>(c.rate), clipFile.string()};
             mixer->Load(clip);
             const int voice = mixer->OpenVoice();
@@ -256,11 +285,11 @@ TEST(MixerAudioDisk, ClipsOfOtherFormatsAreConvertedToTheirLastSample) {
             // The device's last buffers reach the file.
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        const HeardSpan heard = Heard(mixFile);
-        const long expected = std::lround(static_cast<double>(c.frames) * DeviceRate / c.rate);
+        const HeardSpan heard = Heard(mixFile, device);
+        const long expected = std::lround(static_cast<double>(c.frames) * device.rate / c.rate);
         // The first and last few samples of a tone start and end near zero.
         EXPECT_NEAR(heard.frames, expected, 8);
-        EXPECT_TRUE(heard.sidesAlike);
+        EXPECT_NEAR(heard.peak, ToneLevel, ToneLevel / 20);
     }
 }
 

@@ -12,9 +12,17 @@
 namespace Backends {
 namespace {
 
-// 1024 frames at 44.1 kHz: about 23 ms from a tap to its sound, without underruns on a busy
+// The mix is made at the format the game's clips are authored in (mono, 22 050 Hz): each clip is
+// then held at its file's size rather than converted to four times that, and mixing costs a
+// quarter of what 44.1 kHz stereo does. The system's sound server upmixes and resamples for the
+// speakers. A device that cannot take it opens at a format of its own, and the clips are
+// converted to that.
+constexpr int MixRate = 22050;  // Hz
+constexpr int MixChannels = 1;
+
+// 512 frames at 22 050 Hz: about 23 ms from a tap to its sound, without underruns on a busy
 // machine.
-constexpr int ChunkFrames = 1024;
+constexpr int ChunkFrames = 512;
 
 // Source bytes converted at a time: the converter's work buffer is a few times what it is given.
 constexpr int ConvertStepBytes = 64 * 1024;
@@ -31,10 +39,10 @@ struct SampleFormat {
     bool operator==(const SampleFormat&) const = default;
 };
 
-// The samples of a WAV file in the device's format, in a buffer of exactly their size. The
-// mixer's own loader converts into a buffer several times larger than what it keeps of it (the
-// clips are mono at half the device's rate) and holds on to all of it. Null, with `error` set,
-// when the file is no WAV SDL can read or the conversion fails.
+// The samples of a WAV file in the device's format, in a buffer of exactly their size: the
+// file's own samples where the formats match, else converted. The mixer's own loader converts
+// into a buffer several times larger than what it keeps of it and holds on to all of it. Null,
+// with `error` set, when the file is no WAV SDL can read or the conversion fails.
 Mix_Chunk* LoadWavExact(const std::string& file, const SampleFormat& device, std::string& error) {
     SDL_AudioSpec spec;
     Uint8* samples = nullptr;
@@ -162,7 +170,7 @@ std::unique_ptr<MixerAudioBackend> MixerAudioBackend::Open(std::string& error) {
     }
     // OGG clips need the Vorbis decoder; WAV needs nothing, so a missing one is no failure.
     Mix_Init(MIX_INIT_OGG);
-    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, ChunkFrames) != 0) {
+    if (Mix_OpenAudio(MixRate, MIX_DEFAULT_FORMAT, MixChannels, ChunkFrames) != 0) {
         error = std::string("the mixer could not open the device: ") + Mix_GetError();
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -4,7 +4,8 @@
 // of the sound manager alike; the pool grows as voices open), clips decoded once, on a thread
 // of their own from when the model loads them, so the first frame does not wait for them (WAV,
 // and OGG where the library has Vorbis; a play that comes first waits for its clip), looping, per-voice gain,
-// pause and resume of everything at once while the game is left.
+// pause and resume of everything at once while the game is left. The mix is mono at 22 050 Hz,
+// the clips' own format; a device that takes another gets the clips converted to its format.
 // Does not: stream, pan or fade; follow game time (the device plays on its own clock, so
 // "is playing" follows the real length of the clip).
 // Needs: SDL2 with audio. With no usable device OpenOrNull logs one line and hands back the
