@@ -124,6 +124,8 @@ struct FrameTargets {
     GLuint resolveFbo = 0;
     GLuint resolveColor = 0;
     GLuint resolveDepth = 0;
+    // The resolve colour as a texture instead of a renderbuffer, when asked for.
+    GLuint resolveTexture = 0;
 
     GLuint DrawFbo() const { return samples > 1 ? msaaFbo : resolveFbo; }
 
@@ -132,20 +134,34 @@ struct FrameTargets {
         glDeleteFramebuffers(2, framebuffers);
         const GLuint renderbuffers[] = {msaaColor, msaaDepth, resolveColor, resolveDepth};
         glDeleteRenderbuffers(4, renderbuffers);
+        glDeleteTextures(1, &resolveTexture);
         *this = FrameTargets{};
     }
 
-    bool Make(glm::ivec2 newSize, int wantedSamples) {
+    // `asTexture` (without multisampling): the colour can be drawn from, texel for pixel.
+    bool Make(glm::ivec2 newSize, int wantedSamples, bool asTexture = false) {
         Release();
         size = newSize;
         samples = wantedSamples;
         auto attach = [&](GLuint& fbo, GLuint& color, GLuint& depth, int count) {
             glGenFramebuffers(1, &fbo);
             glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-            glGenRenderbuffers(1, &color);
-            glBindRenderbuffer(GL_RENDERBUFFER, color);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, count, GL_RGBA8, size.x, size.y);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+            if (asTexture && count == 0) {
+                glGenTextures(1, &resolveTexture);
+                glBindTexture(GL_TEXTURE_2D, resolveTexture);
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveTexture, 0);
+            } else {
+                glGenRenderbuffers(1, &color);
+                glBindRenderbuffer(GL_RENDERBUFFER, color);
+                glRenderbufferStorageMultisample(GL_RENDERBUFFER, count, GL_RGBA8, size.x, size.y);
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+            }
             glGenRenderbuffers(1, &depth);
             glBindRenderbuffer(GL_RENDERBUFFER, depth);
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, count, GL_DEPTH24_STENCIL8, size.x, size.y);
@@ -1233,6 +1249,26 @@ struct GlRenderer::Impl {
         glDepthFunc(GL_LEQUAL);
     }
 
+    // The world layer's `part` into the window, texel for pixel. A blit would do, but the driver
+    // draws one with programs of its own, which a software rasteriser compiles apart; this is
+    // the overlays' program, unblended.
+    void CopyWorldLayer(const PixelRect& part) {
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(quad.id);
+        quad.Set("uViewProjection", glm::ortho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 1.0f));
+        quad.Set("uTexture", 0);
+        const glm::vec2 low = glm::vec2(part.low) / glm::vec2(screen);
+        const glm::vec2 high = glm::vec2(part.high) / glm::vec2(screen);
+        const std::array<glm::vec3, 4> corners{glm::vec3(low, 0.0f), glm::vec3(high.x, low.y, 0.0f),
+                                               glm::vec3(high, 0.0f), glm::vec3(low.x, high.y, 0.0f)};
+        const std::array<glm::vec2, 4> uv{low, glm::vec2(high.x, low.y), high, glm::vec2(low.x, high.y)};
+        quads->Add(corners, uv, glm::vec4(1.0f), worldLayer.resolveTexture, false);
+        quads->Flush(quad["uSoftDisc"]);
+    }
+
     // Overlay quads are placed in pixels from the top-left; rects count rows from the bottom.
     PixelRect UiRectOf(const UiQuad& each) const {
         glm::vec2 from{std::numeric_limits<float>::max()};
@@ -1499,7 +1535,7 @@ struct GlRenderer::Impl {
             return true;
         }
         worldLayerHolds = false;
-        if (worldLayer.Make(screen, 0)) {
+        if (worldLayer.Make(screen, 0, true)) {
             return true;
         }
         worldLayer.Release();
@@ -1630,9 +1666,7 @@ struct GlRenderer::Impl {
             glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
             for (const PixelRect& part : partsOf(changes ? changes->screen : whole)) {
                 beginPart(part);
-                glBindFramebuffer(GL_READ_FRAMEBUFFER, worldLayer.resolveFbo);
-                glBlitFramebuffer(part.low.x, part.low.y, part.high.x, part.high.y, part.low.x, part.low.y, part.high.x,
-                                  part.high.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+                CopyWorldLayer(part);
                 UiPass();
             }
         } else {
