@@ -76,62 +76,89 @@ protected:
     fs::path folder;
 };
 
+// The size of a texture's largest level as GL holds it.
+glm::ivec2 StoredSize(GLuint name) {
+    glBindTexture(GL_TEXTURE_2D, name);
+    GLint width = 0;
+    GLint height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    return {width, height};
+}
+
 // Bytes of a square texture with its mipmaps, as the cache counts them.
 std::size_t BytesOfSquare(int side) {
     return static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 4 * 4 / 3;
 }
 
-// Three of these and a small one fit in the budget; four do not.
-constexpr int Large = 680;
-
+// On a screen the canvas's size and in a window half that size (whose budget is smaller, and
+// whose textures are kept a level down): three large squares and a small one fit in the budget;
+// four large ones do not.
 TEST_F(TextureCacheTest, OverTheBudgetWhatWentUnusedLongestGoesAndWhatIsDrawnStays) {
-    ASSERT_LT(3 * BytesOfSquare(Large) + BytesOfSquare(16), TextureCache::BudgetBytes);
-    ASSERT_GT(4 * BytesOfSquare(Large), TextureCache::BudgetBytes);
-    std::vector<Engine::Texture> squares;
-    for (int i = 0; i < 4; ++i) {
-        squares.push_back(Square("large" + std::to_string(i), Large, static_cast<unsigned char>(40 * i)));
-    }
-    // A screen that needs more than the budget keeps all of it, frame after frame, and is
-    // decoded once.
-    std::vector<GLuint> names;
-    for (int frame = 0; frame < 5; ++frame) {
-        names.clear();
-        for (const Engine::Texture& square : squares) {
-            const GlTexture* texture = cache->Get(square);
-            ASSERT_NE(texture, nullptr);
-            EXPECT_EQ(texture->width, Large);
-            names.push_back(texture->id);
+    struct Case {
+        glm::ivec2 screen;
+        int side;
+        int stored;
+    };
+    const Case cases[] = {
+        {{1080, 1920}, 680, 680},
+        {{540, 960}, 960, 480},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y);
+        cache = std::make_unique<TextureCache>();
+        runtime.GetDevice().SetScreenSize(c.screen);
+        const std::size_t budget = TextureCache::BudgetFor(c.screen);
+        ASSERT_LT(3 * BytesOfSquare(c.stored) + BytesOfSquare(16), budget);
+        ASSERT_GT(4 * BytesOfSquare(c.stored), budget);
+        const std::string prefix = "large" + std::to_string(c.screen.x) + "-";
+        std::vector<Engine::Texture> squares;
+        for (int i = 0; i < 4; ++i) {
+            squares.push_back(Square(prefix + std::to_string(i), c.side, static_cast<unsigned char>(40 * i)));
         }
-        NextFrame();
-    }
-    EXPECT_EQ(cache->GetDecodedCount(), 4u);
-    EXPECT_EQ(cache->GetTextureCount(), 4u);
+        // A screen that needs more than the budget keeps all of it, frame after frame, and is
+        // decoded once.
+        std::vector<GLuint> names;
+        for (int frame = 0; frame < 5; ++frame) {
+            names.clear();
+            for (const Engine::Texture& square : squares) {
+                const GlTexture* texture = cache->Get(square);
+                ASSERT_NE(texture, nullptr);
+                EXPECT_EQ(texture->width, c.side);
+                names.push_back(texture->id);
+            }
+            NextFrame();
+        }
+        EXPECT_EQ(StoredSize(names[0]), glm::ivec2(c.stored));
+        EXPECT_EQ(cache->GetDecodedCount(), 4u);
+        EXPECT_EQ(cache->GetTextureCount(), 4u);
 
-    // The next screen draws the last square and a small newcomer. What the last frame drew is
-    // kept a frame longer; then the squares unused since are freed, first decoded first,
-    // until the rest fits.
-    const Engine::Texture small = Square("small", 16, 200);
-    for (int frame = 0; frame < 2; ++frame) {
-        EXPECT_EQ(cache->GetTextureCount(), frame == 0 ? 4u : 5u);
+        // The next screen draws the last square and a small newcomer. What the last frame drew
+        // is kept a frame longer; then the squares unused since are freed, first decoded first,
+        // until the rest fits.
+        const Engine::Texture small = Square(prefix + "small", 16, 200);
+        for (int frame = 0; frame < 2; ++frame) {
+            EXPECT_EQ(cache->GetTextureCount(), frame == 0 ? 4u : 5u);
+            ASSERT_NE(cache->Get(squares[3]), nullptr);
+            ASSERT_NE(cache->Get(small), nullptr);
+            NextFrame();
+        }
         ASSERT_NE(cache->Get(squares[3]), nullptr);
-        ASSERT_NE(cache->Get(small), nullptr);
-        NextFrame();
-    }
-    ASSERT_NE(cache->Get(squares[3]), nullptr);
-    EXPECT_LE(cache->GetBytes(), TextureCache::BudgetBytes);
-    EXPECT_FALSE(glIsTexture(names[0]));
-    EXPECT_TRUE(glIsTexture(names[1]));
-    EXPECT_TRUE(glIsTexture(names[2]));
-    EXPECT_TRUE(glIsTexture(names[3]));
+        EXPECT_LE(cache->GetBytes(), budget);
+        EXPECT_FALSE(glIsTexture(names[0]));
+        EXPECT_TRUE(glIsTexture(names[1]));
+        EXPECT_TRUE(glIsTexture(names[2]));
+        EXPECT_TRUE(glIsTexture(names[3]));
 
-    // Wanted back, the freed one is decoded again; the next longest unused makes room for it.
-    const GlTexture* back = cache->Get(squares[0]);
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->width, Large);
-    EXPECT_EQ(cache->GetDecodedCount(), 6u);
-    EXPECT_LE(cache->GetBytes(), TextureCache::BudgetBytes);
-    EXPECT_FALSE(glIsTexture(names[1]));
-    EXPECT_TRUE(glIsTexture(names[2]));
+        // Wanted back, the freed one is decoded again; the next longest unused makes room for it.
+        const GlTexture* back = cache->Get(squares[0]);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->width, c.side);
+        EXPECT_EQ(cache->GetDecodedCount(), 6u);
+        EXPECT_LE(cache->GetBytes(), budget);
+        EXPECT_FALSE(glIsTexture(names[1]));
+        EXPECT_TRUE(glIsTexture(names[2]));
+    }
 }
 
 TEST_F(TextureCacheTest, TexturesUnusedForKeepFramesAreFreedAndComeBack) {
@@ -173,15 +200,6 @@ TEST_F(TextureCacheTest, AMissingFileIsReportedOnceAcrossSweeps) {
     EXPECT_EQ(cache->GetTextureCount(), 0u);
 }
 
-// The size of a texture's largest level as GL holds it.
-glm::ivec2 StoredSize(GLuint name) {
-    glBindTexture(GL_TEXTURE_2D, name);
-    GLint width = 0;
-    GLint height = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
-    return {width, height};
-}
 
 TEST_F(TextureCacheTest, ImagesStartAtTheLevelTheScreenShows) {
     runtime.GetDevice().SetScreenSize({540, 960});

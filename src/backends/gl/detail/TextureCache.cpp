@@ -142,12 +142,16 @@ glm::ivec2 CurrentScreen() {
 // those finer than the canvas's scale shows. The art is drawn for the 1080 x 1920 canvas, and
 // cards on the table are seen at about their canvas size too, so in a window half that size a
 // level of half the size carries every texel the screen shows.
+float CanvasScale(glm::ivec2 screen) {
+    return std::min(static_cast<float>(screen.x) / Engine::UI::Canvas::ReferenceSize.x,
+                    static_cast<float>(screen.y) / Engine::UI::Canvas::ReferenceSize.y);
+}
+
 int LevelsBeyond(int width, int height, glm::ivec2 screen) {
     if (screen.x <= 0 || screen.y <= 0) {
         return 0;
     }
-    const float scale = std::min(static_cast<float>(screen.x) / Engine::UI::Canvas::ReferenceSize.x,
-                                 static_cast<float>(screen.y) / Engine::UI::Canvas::ReferenceSize.y);
+    const float scale = CanvasScale(screen);
     int levels = 0;
     const auto canGoDown = [&] { return (width >> levels) > 1 || (height >> levels) > 1; };
     while (canGoDown() && ((width >> levels) > screen.x || (height >> levels) > screen.y)) {
@@ -278,6 +282,15 @@ std::size_t TextureCache::GetTextureCount() const {
         std::count_if(entries.begin(), entries.end(), [](const auto& entry) { return entry.second.texture.has_value(); }));
 }
 
+std::size_t TextureCache::BudgetFor(glm::ivec2 screen) {
+    if (screen.x <= 0 || screen.y <= 0) {
+        return CanvasBudgetBytes;
+    }
+    const float scale = std::min(CanvasScale(screen), 1.0f);
+    const auto scaled = static_cast<std::size_t>(static_cast<float>(CanvasBudgetBytes) * scale * scale);
+    return std::max(scaled, LeastBudgetBytes);
+}
+
 const GlTexture* TextureCache::Get(const Engine::Texture& texture) {
     const std::uint64_t frame = CurrentFrame();
     if (sweptFrame != frame) {
@@ -322,7 +335,7 @@ const GlTexture* TextureCache::Keep(const std::string& file, Entry entry, const 
     entry.decodedAs = decoded++;
     bytes += entry.bytes;
     const GlTexture* uploaded = &*entries.emplace(file, std::move(entry)).first->second.texture;
-    if (bytes > BudgetBytes) {
+    if (bytes > BudgetFor(CurrentScreen())) {
         Sweep(frame);
     }
     return uploaded;
@@ -350,8 +363,9 @@ void TextureCache::Sweep(std::uint64_t frame) {
         return a->second.lastUsedFrame != b->second.lastUsedFrame ? a->second.lastUsedFrame < b->second.lastUsedFrame
                                                                   : a->second.decodedAs < b->second.decodedAs;
     });
+    const std::size_t budget = BudgetFor(CurrentScreen());
     for (const auto& entry : unused) {
-        if (bytes <= BudgetBytes && frame - entry->second.lastUsedFrame < KeepFrames) {
+        if (bytes <= budget && frame - entry->second.lastUsedFrame < KeepFrames) {
             break;
         }
         Free(entry);

@@ -5,8 +5,8 @@
 // Frames are the runtime's. A texture looked up in this frame or the last is kept (its name
 // stays good for the frame's draws, and a screen that needs more than the budget is not
 // decoded afresh every frame). Older ones go once they have been unused for KeepFrames frames,
-// or sooner, longest unused first, while the textures kept add up to more than BudgetBytes. A
-// texture wanted again is decoded again. A software rasteriser keeps every texture in the
+// or sooner, longest unused first, while the textures kept add up to more than the screen's
+// budget (BudgetFor). A texture wanted again is decoded again. A software rasteriser keeps every texture in the
 // process's memory: each stage's cards and each screen's panels would otherwise stay there for
 // the rest of the session.
 //
@@ -66,9 +66,13 @@ class TextureCache {
 public:
     // Five seconds at 30 frames a second: a screen left and come back to soon keeps its art.
     static constexpr std::uint64_t KeepFrames = 150;
-    // About what a stage's screen draws in the default window (sixteen cards, the art over them):
-    // past it, little more than what is on the screen stays.
-    static constexpr std::size_t BudgetBytes = std::size_t{8} << 20;
+    // About what a stage's screen draws on a screen the canvas's size (sixteen cards, the art
+    // over them): past it, little more than what is on the screen stays. Kept levels shrink
+    // with the screen, and the budget with them, but not below what a stage's dialogs take, so
+    // that a panel that comes and goes within a stage is not read again each time.
+    static constexpr std::size_t CanvasBudgetBytes = std::size_t{8} << 20;
+    static constexpr std::size_t LeastBudgetBytes = std::size_t{4} << 20;
+    static std::size_t BudgetFor(glm::ivec2 screen);
 
     TextureCache() = default;
     ~TextureCache();
