@@ -3,7 +3,8 @@
 # bare GL program on the same software driver measured in the same run for comparison:
 #   - launch: real seconds from the process start to the first frame drawn, and to the title
 #     taking presses (with the bundled document as shipped, and with the launch advert off);
-#   - CPU share of one core, idle on the title and during play by the bot, at 30 frames a second;
+#   - CPU share of one core, idle on the title (over several launches) and during play by the
+#     bot, at 30 frames a second;
 #   - peak memory (resident high-water mark) of the game and of glxgears;
 #   - the size of an installed copy.
 # Runs itself under xvfb-run when there is no display.
@@ -78,14 +79,20 @@ cpu_share() {
     -v e="$(jq -r .wall <<<"$ANSWER")" 'BEGIN { printf "%.1f", 100 * (b - a) / t / (e - s) }')"
 }
 
-# Idle on the title, a second after it has settled.
-game_start "$work/run" "$program" --seed 1 --data-dir "$work/run/data" --config-url "file://$work/no-launch-advert.json"
-send_ok '{"waitFor": "TitlePresenter/startButton", "timeout": 60}'
-send_ok '{"wait": 1}'
-cpu_share idle
-title_peak=$(peak_kib "$GAME_PID")
-send_ok '{"quit": true}'
-game_finish || true
+# Idle on the title, a second after it has settled, in `repetitions` launches: on a software
+# rasteriser the share moves by a few points from one launch to the next.
+title_peak=0
+for run in $(seq "$repetitions"); do
+  game_start "$work/run-$run" "$program" --seed 1 --data-dir "$work/run-$run/data" \
+    --config-url "file://$work/no-launch-advert.json"
+  send_ok '{"waitFor": "TitlePresenter/startButton", "timeout": 60}'
+  send_ok '{"wait": 1}'
+  cpu_share idle
+  echo "$idle" >>"$work/idle"
+  title_peak=$(( $(peak_kib "$GAME_PID") > title_peak ? $(peak_kib "$GAME_PID") : title_peak ))
+  send_ok '{"quit": true}'
+  game_finish || true
+done
 
 # The bot playing stages, clears, misses and retries, from its first stage on.
 game_start "$work/play" "$program" --seed 1 --data-dir "$work/play/data" --autoplay --miss-rate 0.25 \
@@ -95,7 +102,7 @@ cpu_share play
 game_peak=$(peak_kib "$GAME_PID")
 send_ok '{"quit": true}'
 game_finish || true
-echo "CPU, idle on the title:              $idle % of one core"
+echo "CPU, idle on the title:              $(sort -n "$work/idle" | awk '{ v[NR] = $1 } END { printf "min %.1f  median %.1f  max %.1f", v[1], v[int((NR + 1) / 2)], v[NR] }') % of one core"
 echo "CPU, the bot playing:                $play % of one core"
 
 # The bare GL program on the same display and driver, for as long as the game was sampled.
