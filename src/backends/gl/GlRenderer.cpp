@@ -1209,13 +1209,23 @@ struct GlRenderer::Impl {
         }
         glDisable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        // Pixels, top-left origin, y down.
+        FlushQuads(glm::ortho(0.0f, static_cast<float>(screen.x), static_cast<float>(screen.y), 0.0f, -1.0f, 1.0f),
+                   true);
+    }
+
+    // Draws what the quad batch holds with the overlays' program, in `viewProjection`'s space:
+    // blended (premultiplied) or replacing what is there. The depth state is the caller's.
+    void FlushQuads(const glm::mat4& viewProjection, bool blended) {
+        if (blended) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        } else {
+            glDisable(GL_BLEND);
+        }
         glDisable(GL_CULL_FACE);
         glUseProgram(quad.id);
-        // Pixels, top-left origin, y down.
-        quad.Set("uViewProjection",
-                 glm::ortho(0.0f, static_cast<float>(screen.x), static_cast<float>(screen.y), 0.0f, -1.0f, 1.0f));
+        quad.Set("uViewProjection", viewProjection);
         quad.Set("uTexture", 0);
         quads->Flush(quad["uSoftDisc"]);
     }
@@ -1234,18 +1244,12 @@ struct GlRenderer::Impl {
             glDisable(GL_DEPTH_TEST);
             glDepthMask(GL_FALSE);
         }
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glDisable(GL_CULL_FACE);
-        glUseProgram(quad.id);
-        quad.Set("uViewProjection", glm::ortho(0.0f, 1.0f, 1.0f, 0.0f, -1.0f, 1.0f));
-        quad.Set("uTexture", 0);
         // The whole screen at the far plane (z -1 is depth 1); the scissor keeps it to the part.
         const std::array<glm::vec3, 4> corners{glm::vec3(0.0f, 0.0f, -1.0f), glm::vec3(1.0f, 0.0f, -1.0f),
                                                glm::vec3(1.0f, 1.0f, -1.0f), glm::vec3(0.0f, 1.0f, -1.0f)};
         const std::array<glm::vec2, 4> uv{glm::vec2(0.5f), glm::vec2(0.5f), glm::vec2(0.5f), glm::vec2(0.5f)};
         quads->Add(corners, uv, glm::vec4(colour, 1.0f), white.id, false);
-        quads->Flush(quad["uSoftDisc"]);
+        FlushQuads(glm::ortho(0.0f, 1.0f, 1.0f, 0.0f, -1.0f, 1.0f), true);
         glDepthFunc(GL_LEQUAL);
     }
 
@@ -1255,18 +1259,13 @@ struct GlRenderer::Impl {
     void CopyWorldLayer(const PixelRect& part) {
         glDisable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
-        glDisable(GL_BLEND);
-        glDisable(GL_CULL_FACE);
-        glUseProgram(quad.id);
-        quad.Set("uViewProjection", glm::ortho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 1.0f));
-        quad.Set("uTexture", 0);
         const glm::vec2 low = glm::vec2(part.low) / glm::vec2(screen);
         const glm::vec2 high = glm::vec2(part.high) / glm::vec2(screen);
         const std::array<glm::vec3, 4> corners{glm::vec3(low, 0.0f), glm::vec3(high.x, low.y, 0.0f),
                                                glm::vec3(high, 0.0f), glm::vec3(low.x, high.y, 0.0f)};
         const std::array<glm::vec2, 4> uv{low, glm::vec2(high.x, low.y), high, glm::vec2(low.x, high.y)};
         quads->Add(corners, uv, glm::vec4(1.0f), worldLayer.resolveTexture, false);
-        quads->Flush(quad["uSoftDisc"]);
+        FlushQuads(glm::ortho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 1.0f), false);
     }
 
     // Overlay quads are placed in pixels from the top-left; rects count rows from the bottom.
