@@ -343,12 +343,14 @@ TEST(TextureDecode, APngReadByRowsGivesTheChainOfTheWholeImage) {
         int channels = 0;
         unsigned char* whole = stbi_load(file.c_str(), &width, &height, &channels, 4);
         ASSERT_NE(whole, nullptr);
-        const Backends::detail::MippedImage expected = Backends::detail::MipRgba(whole, width, height, streamed.skippedLevels);
+        // The whole chain, every level halved from the one above it held whole.
+        const Backends::detail::MippedImage expected = Backends::detail::MipRgba(whole, width, height, 0);
         stbi_image_free(whole);
         EXPECT_EQ(glm::ivec2(streamed.width, streamed.height), c.size);
-        ASSERT_EQ(streamed.levels.size(), expected.levels.size());
-        for (std::size_t level = 0; level < expected.levels.size(); ++level) {
-            EXPECT_EQ(streamed.levels[level], expected.levels[level]) << "level " << level;
+        const auto skipped = static_cast<std::size_t>(streamed.skippedLevels);
+        ASSERT_EQ(streamed.levels.size() + skipped, expected.levels.size());
+        for (std::size_t level = 0; level < streamed.levels.size(); ++level) {
+            EXPECT_EQ(streamed.levels[level], expected.levels[level + skipped]) << "level " << level + skipped;
         }
     }
     std::error_code ignored;

@@ -12,6 +12,7 @@
 #include "engine/device/Device.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -163,21 +164,53 @@ int LevelsBeyond(int width, int height, glm::ivec2 screen) {
     return levels;
 }
 
-} // namespace
-
-MippedImage MipRgba(const unsigned char* rgba, int width, int height, int skipLevels) {
+// The chain of an image whose rows `nextRow` gives in order (false: none can be had), from
+// level `skipLevels` on. Each row is premultiplied and passed down through the skipped levels
+// as it comes: only the first level kept is ever held whole. Empty when a row is missing.
+MippedImage MipRows(int width, int height, int skipLevels, const std::function<bool(unsigned char*)>& nextRow) {
     MippedImage image{width, height, skipLevels, {}};
-    std::vector<unsigned char> level(rgba, rgba + static_cast<std::size_t>(width) * height * 4);
-    Premultiply(level.data(), static_cast<std::size_t>(width) * height);
-    // Mipmaps made here rather than by glGenerateMipmap: a software rasteriser compiles a
-    // drawing program for that on first use, which held up the first frame by a tenth of a second.
+    std::vector<RowHalver> halvers;
     int levelWidth = width;
     int levelHeight = height;
     for (int skipped = 0; skipped < skipLevels && (levelWidth > 1 || levelHeight > 1); ++skipped) {
-        level = HalveRgba(level, levelWidth, levelHeight, levelWidth, levelHeight);
+        halvers.emplace_back(levelWidth, levelHeight);
+        levelWidth = halvers.back().GetOutWidth();
+        levelHeight = halvers.back().GetOutHeight();
     }
+    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 4);
+    std::vector<unsigned char> level;
+    level.reserve(static_cast<std::size_t>(levelWidth) * static_cast<std::size_t>(levelHeight) * 4);
+    for (int y = 0; y < height; ++y) {
+        if (!nextRow(row.data())) {
+            return {};
+        }
+        Premultiply(row.data(), static_cast<std::size_t>(width));
+        const unsigned char* kept = row.data();
+        for (RowHalver& halver : halvers) {
+            if (!(kept = halver.Add(kept))) {
+                break;
+            }
+        }
+        if (kept) {
+            level.insert(level.end(), kept, kept + static_cast<std::size_t>(levelWidth) * 4);
+        }
+    }
+    // Mipmaps made here rather than by glGenerateMipmap: a software rasteriser compiles a
+    // drawing program for that on first use, which held up the first frame by a tenth of a second.
     ChainFrom(image, std::move(level), levelWidth, levelHeight);
     return image;
+}
+
+} // namespace
+
+MippedImage MipRgba(const unsigned char* rgba, int width, int height, int skipLevels) {
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    const unsigned char* next = rgba;
+    return MipRows(width, height, skipLevels, [&](unsigned char* row) {
+        std::copy(next, next + rowBytes, row);
+        next += rowBytes;
+        return true;
+    });
 }
 
 MippedImage DecodeForScreen(const std::string& file, glm::ivec2 screen, std::string& error) {
@@ -187,39 +220,13 @@ MippedImage DecodeForScreen(const std::string& file, glm::ivec2 screen, std::str
     }
     std::string unstreamed;
     if (const std::unique_ptr<PngRows> rows = PngRows::Open(file, unstreamed)) {
-        // Each row is premultiplied and passed down through the skipped levels as it is read:
-        // only the first level kept is ever held whole.
         const int width = rows->GetWidth();
         const int height = rows->GetHeight();
-        MippedImage image{width, height, LevelsBeyond(width, height, screen), {}};
-        std::vector<RowHalver> halvers;
-        int levelWidth = width;
-        int levelHeight = height;
-        for (int skipped = 0; skipped < image.skippedLevels && (levelWidth > 1 || levelHeight > 1); ++skipped) {
-            halvers.emplace_back(levelWidth, levelHeight);
-            levelWidth = halvers.back().GetOutWidth();
-            levelHeight = halvers.back().GetOutHeight();
+        MippedImage image = MipRows(width, height, LevelsBeyond(width, height, screen),
+                                    [&](unsigned char* row) { return rows->Next(row); });
+        if (image.levels.empty()) {
+            error = rows->GetError();
         }
-        std::vector<unsigned char> row(static_cast<std::size_t>(width) * 4);
-        std::vector<unsigned char> level;
-        level.reserve(static_cast<std::size_t>(levelWidth) * static_cast<std::size_t>(levelHeight) * 4);
-        for (int y = 0; y < height; ++y) {
-            if (!rows->Next(row.data())) {
-                error = rows->GetError();
-                return {};
-            }
-            Premultiply(row.data(), static_cast<std::size_t>(width));
-            const unsigned char* kept = row.data();
-            for (RowHalver& halver : halvers) {
-                if (!(kept = halver.Add(kept))) {
-                    break;
-                }
-            }
-            if (kept) {
-                level.insert(level.end(), kept, kept + static_cast<std::size_t>(levelWidth) * 4);
-            }
-        }
-        ChainFrom(image, std::move(level), levelWidth, levelHeight);
         return image;
     }
     // Other formats, and PNGs that cannot be read in row order, are read whole.
