@@ -17,9 +17,9 @@ TEST(SoftwareRasteriserTest, ThreadsFollowTheWindowsPixels) {
         int expected;
     };
     const Case cases[] = {
-        {"the default window", {540, 960}, false, 15, 3},
+        {"the default window", {540, 960}, false, 15, 2},
         {"a tiny window still gets two", {100, 100}, false, 15, 2},
-        {"a large window, more", {1080, 1920}, false, 15, 11},
+        {"a large window, more", {1080, 1920}, false, 15, 7},
         {"never more than the cores", {1080, 1920}, false, 4, 4},
         {"one core, one thread", {540, 960}, false, 1, 1},
         {"an unknown core count (0) counts as one", {540, 960}, false, 0, 1},

@@ -8,6 +8,7 @@
 
 #include "backends/gl/FrameDamage.h"
 #include "backends/gl/RegionPresenter.h"
+#include "backends/gl/detail/MeshBatch.h"
 #include "backends/gl/detail/QuadBatch.h"
 #include "backends/gl/detail/Shaders.h"
 #include "backends/gl/detail/TextCache.h"
@@ -45,16 +46,14 @@ using detail::QuadBatch;
 // [SECTION] GPU objects: meshes, targets, programs
 // -----------------------------------------------------------------------------------------
 
-struct LitVertex {
-    glm::vec3 position;
-    glm::vec3 normal;
-    glm::vec2 uv;
-};
+using detail::LitVertex;
 
 struct MeshBuffers {
     GLuint vao = 0;
     GLuint vbo = 0;
     GLsizei count = 0;
+    // Kept for batching: draws are moved into world space on the CPU.
+    std::vector<LitVertex> vertices;
     // Local bounds, for fitting the shadow map.
     glm::vec3 boundsMin{0.0f};
     glm::vec3 boundsMax{0.0f};
@@ -75,6 +74,7 @@ struct MeshBuffers {
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(LitVertex, uv)));
         glBindVertexArray(0);
         count = static_cast<GLsizei>(vertices.size());
+        this->vertices = vertices;
         boundsMin = glm::vec3(std::numeric_limits<float>::max());
         boundsMax = glm::vec3(std::numeric_limits<float>::lowest());
         for (const LitVertex& vertex : vertices) {
@@ -281,6 +281,8 @@ struct LitDraw {
     // The side facing the camera is lit as if it faced the light (flat sprites).
     bool lightsEitherSide = false;
     bool castsShadow = false;
+    // A closed mesh: seen from anywhere, the faces turned away are hidden behind the others.
+    bool closed = false;
     // View-space depth of its centre, for back-to-front order.
     float depth = 0.0f;
     // The component it comes from, to tell a caster that kept still from one that moved.
@@ -424,18 +426,6 @@ std::optional<ShadowFit> FitShadow(const std::vector<LitDraw>& draws, const Fram
     return fit;
 }
 
-// Bits of depth of the window's own framebuffer (0: none).
-int WindowDepthBits() {
-    GLint bits = 0;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &bits);
-    // A window made without a depth buffer may answer with an error instead of 0.
-    if (glGetError() != GL_NO_ERROR) {
-        return 0;
-    }
-    return bits;
-}
-
 bool IsSoftwareRasteriser(std::string_view renderer) {
     for (const std::string_view name : {"llvmpipe", "softpipe", "swrast", "SwiftShader"}) {
         if (renderer.find(name) != std::string_view::npos) {
@@ -489,12 +479,15 @@ struct GlRenderer::Impl {
     detail::TextureCache textures;
     std::unique_ptr<detail::TextCache> text;
     std::unique_ptr<QuadBatch> quads;
+    std::unique_ptr<detail::MeshBatch> batch;
     FrameTargets targets;
     ShadowTarget shadowMap;
     bool hasFrame = false;
     // The window has a depth buffer and no multisampling is wanted: frames go straight to it,
     // and only a screenshot draws one into the offscreen targets.
     bool drawsToWindow = false;
+    // glCopyImageSubData is there, by that name (OpenGL 4.3 or its extension, OpenGL ES 3.2).
+    bool copiesImages = false;
     int samples = 0;
     Engine::Scene* lastScene = nullptr;
     // Drawing the last frame again for a screenshot: labels take the textures they were drawn
@@ -569,6 +562,7 @@ struct GlRenderer::Impl {
         glDeleteTextures(1, &white.id);
         text.reset();
         quads.reset();
+        batch.reset();
         targets.Release();
         worldLayer.Release();
         shadowMap.Release();
@@ -623,6 +617,7 @@ struct GlRenderer::Impl {
             draw.color = mesh->color;
             draw.texture = white.id;
             draw.castsShadow = mesh->castShadows && mesh->shape != Engine::PrimitiveShape::Plane;
+            draw.closed = mesh->shape != Engine::PrimitiveShape::Plane;
             draw.source = mesh;
             draw.depth = DepthOf(glm::vec3(draw.model[3]));
             draw.screenRect = ScreenRectOf(viewProjection * draw.model, draw.buffers->boundsMin, draw.buffers->boundsMax);
@@ -698,18 +693,43 @@ struct GlRenderer::Impl {
         glUseProgram(program->id);
         program->Set("uViewProjection", shadowFit->viewProjection);
         program->Set("uTexture", 0);
-        for (const LitDraw* draw : casters) {
+        // Depths are kept with the nearer one winning, so the order is free: one run a texture.
+        struct CasterRun {
+            GLuint texture;
+            bool closed;
+            bool operator==(const CasterRun&) const = default;
+        };
+        std::vector<const LitDraw*> sorted = casters;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const LitDraw* a, const LitDraw* b) {
+            return std::pair(a->texture, a->closed) < std::pair(b->texture, b->closed);
+        });
+        std::vector<CasterRun> runs;
+        for (const LitDraw* draw : sorted) {
             // See-through enough, it casts nothing (textured ones are cut out texel by texel).
             if (!IsTextured(*draw) && draw->color.a < 0.5f) {
                 continue;
             }
-            program->Set("uModel", draw->model);
-            program->Set("uUvRect", draw->uvRect);
-            program->Set("uAlpha", draw->color.a);
-            glBindTexture(GL_TEXTURE_2D, draw->texture);
-            glBindVertexArray(draw->buffers->vao);
-            glDrawArrays(GL_TRIANGLES, 0, draw->buffers->count);
+            const CasterRun run{draw->texture, draw->closed};
+            if (runs.empty() || !(runs.back() == run)) {
+                runs.push_back(run);
+            }
+            batch->Add(draw->buffers->vertices, draw->model, draw->uvRect, draw->color, runs.size() - 1);
         }
+        glFrontFace(GL_CW);
+        batch->Flush([&](std::size_t index, GLsizei first, GLsizei count) {
+            // The faces a closed mesh turns away from the light leave no nearer depth: half
+            // the triangles, the same map. Flat ones cast from either side.
+            if (runs[index].closed) {
+                glEnable(GL_CULL_FACE);
+                glCullFace(GL_BACK);
+            } else {
+                glDisable(GL_CULL_FACE);
+            }
+            glBindTexture(GL_TEXTURE_2D, runs[index].texture);
+            detail::MeshBatch::Draw(first, count);
+        });
+        glDisable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
@@ -787,15 +807,28 @@ struct GlRenderer::Impl {
             // Only what last frame's movers covered differs from the still layer.
             const glm::ivec4 restore = movedTexels.value_or(glm::ivec4(0, 0, shadowMap.size, shadowMap.size));
             if (restore.z > restore.x && restore.w > restore.y) {
-                glBindFramebuffer(GL_READ_FRAMEBUFFER, stillShadow.fbo);
-                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowMap.fbo);
-                glBlitFramebuffer(restore.x, restore.y, restore.z, restore.w, restore.x, restore.y, restore.z, restore.w,
-                                  GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+                RestoreStillShadow(restore);
             }
             movedTexels = TexelsCovered(moving);
             BeginShadowDraw(shadowMap, false);
         }
         DrawCasters(moving);
+    }
+
+    // `texels` (low corner, high corner) of the shadow map back to the still layer's. A texel
+    // copy where the context has one: a blit of depth is drawn by the driver with a program of
+    // its own, which a software rasteriser compiles, and which unsettles the frame's state.
+    void RestoreStillShadow(glm::ivec4 texels) {
+        const glm::ivec2 size{texels.z - texels.x, texels.w - texels.y};
+        if (copiesImages) {
+            glCopyImageSubData(stillShadow.depth, GL_TEXTURE_2D, 0, texels.x, texels.y, 0, shadowMap.depth,
+                               GL_TEXTURE_2D, 0, texels.x, texels.y, 0, size.x, size.y, 1);
+            return;
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, stillShadow.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowMap.fbo);
+        glBlitFramebuffer(texels.x, texels.y, texels.z, texels.w, texels.x, texels.y, texels.z, texels.w,
+                          GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     }
 
     // The texels of the shadow map the casters can cover, padded by one.
@@ -886,44 +919,60 @@ struct GlRenderer::Impl {
         glBindTexture(GL_TEXTURE_2D, shadowTexture);
         glActiveTexture(GL_TEXTURE0);
         const bool shadowed = shadowFit.has_value() && light.shadowStrength > 0.0f;
-        Program* current = nullptr;
-        std::array<bool, 4> prepared{};
+        // Draws in a row that look alike (the characters' meshes, all of one program, texture
+        // and facing) are one call; the order stays, as blending needs. One that reaches past
+        // the screen is a call of its own: the driver clips a call's every triangle once one
+        // of them needs it, and slowly.
+        struct LitRun {
+            std::size_t variant;
+            GLuint texture;
+            LitDraw::Sides sides;
+            bool lightsEitherSide;
+            bool clipped;
+            bool operator==(const LitRun&) const = default;
+        };
+        const PixelRect inner{glm::ivec2(1), screen - 1};
+        std::vector<LitRun> runs;
         for (const LitDraw& draw : draws) {
             // Untextured, it would be drawn all but invisible; textured, every pixel is cut out.
             if ((drawsPart && !draw.screenRect.Intersects(drawRegion)) || draw.color.a <= 0.002f) {
                 continue;
             }
-            const std::size_t variant = Variant(IsTextured(draw), shadowed);
-            Program* program = lit[variant].Get(es);
+            const bool clipped = draw.screenRect.United(inner) != inner;
+            const LitRun run{Variant(IsTextured(draw), shadowed), draw.texture, draw.sides, draw.lightsEitherSide,
+                             clipped};
+            if (runs.empty() || !(runs.back() == run) || clipped) {
+                runs.push_back(run);
+            }
+            batch->Add(draw.buffers->vertices, draw.model, draw.uvRect, draw.color, runs.size() - 1);
+        }
+        Program* current = nullptr;
+        std::array<bool, 4> prepared{};
+        // Batched faces wind clockwise on screen when seen from outside, mirrored or not.
+        glFrontFace(GL_CW);
+        batch->Flush([&](std::size_t index, GLsizei first, GLsizei count) {
+            const LitRun& run = runs[index];
+            Program* program = lit[run.variant].Get(es);
             if (!program) {
-                continue;
+                return;
             }
             if (program != current) {
                 current = program;
                 glUseProgram(program->id);
-                if (!std::exchange(prepared[variant], true)) {
+                if (!std::exchange(prepared[run.variant], true)) {
                     SetLitFrame(*program);
                 }
             }
-            const glm::mat3 linear{draw.model};
-            current->Set("uModel", draw.model);
-            current->Set("uNormalMatrix", glm::mat3(glm::transpose(glm::inverse(linear))));
-            current->Set("uColor", glm::vec4(glm::vec3(draw.color) * draw.color.a, draw.color.a));
-            current->Set("uUvRect", draw.uvRect);
-            current->Set("uTwoSided", draw.lightsEitherSide ? 1 : 0);
-            // Faces wind clockwise on screen when seen from outside; a mirrored pose turns
-            // that over. Sprites need it too, to tell which side faces the camera.
-            glFrontFace(glm::determinant(linear) < 0.0f ? GL_CCW : GL_CW);
-            if (draw.sides == LitDraw::Sides::Both) {
+            current->Set("uTwoSided", run.lightsEitherSide ? 1 : 0);
+            if (run.sides == LitDraw::Sides::Both) {
                 glDisable(GL_CULL_FACE);
             } else {
                 glEnable(GL_CULL_FACE);
-                glCullFace(draw.sides == LitDraw::Sides::Front ? GL_BACK : GL_FRONT);
+                glCullFace(run.sides == LitDraw::Sides::Front ? GL_BACK : GL_FRONT);
             }
-            glBindTexture(GL_TEXTURE_2D, draw.texture);
-            glBindVertexArray(draw.buffers->vao);
-            glDrawArrays(GL_TRIANGLES, 0, draw.buffers->count);
-        }
+            glBindTexture(GL_TEXTURE_2D, run.texture);
+            detail::MeshBatch::Draw(first, count);
+        });
         glDisable(GL_CULL_FACE);
         glFrontFace(GL_CCW);
     }
@@ -1603,9 +1652,10 @@ struct GlRenderer::Impl {
         // The parts of the screen that changed, and of those the world's; none: all of it.
         std::optional<FrameChanges> changes;
         const bool kept = keepsFrame && !replaying;
-        // A kept frame has its world in a layer of its own: an overlay that changes over a
-        // still world (a button's pulse) is drawn again over a copy of the world beneath it.
-        const bool layered = kept && drawsWorld && MakeWorldLayer();
+        // The world is drawn in a layer of its own for the window, which has no depth, and for
+        // a kept frame: an overlay that changes over a still world (a button's pulse) is then
+        // drawn again over a copy of the world beneath it.
+        const bool layered = drawsWorld && (kept || framebuffer == 0) && MakeWorldLayer();
         if (kept) {
             changes = NameFrame(scene, opaque, blended, drawsWorld, background, !worldEffects.empty());
             // A layer that missed frames (new, or the world was not drawn) is drawn whole.
@@ -1744,6 +1794,7 @@ Opened<GlRenderer> GlRenderer::Create(const RendererOptions& options) {
         }
     }
     impl->shadow.sources = &detail::ShadowShader;
+    impl->copiesImages = es ? version >= 32 : version >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
     impl->sky.sources = &detail::SkyShader;
 
     for (const Engine::PrimitiveShape shape :
@@ -1760,6 +1811,7 @@ Opened<GlRenderer> GlRenderer::Create(const RendererOptions& options) {
     const std::vector<unsigned char> whitePixels(3 * 3 * 4, 255);
     impl->white = detail::UploadRgba(whitePixels.data(), 3, 3);
     impl->quads = std::make_unique<QuadBatch>();
+    impl->batch = std::make_unique<detail::MeshBatch>();
     impl->text = std::make_unique<detail::TextCache>(options.fontFile);
 
     if (impl->options.msaaSamples < 0) {
@@ -1769,8 +1821,9 @@ Opened<GlRenderer> GlRenderer::Create(const RendererOptions& options) {
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     impl->samples = std::clamp(impl->options.msaaSamples, 0, std::max(maxSamples, 0));
     // Copying every frame from a target of its own costs a software rasteriser a few
-    // milliseconds; the window's own buffers serve when they have depth.
-    impl->drawsToWindow = impl->samples <= 1 && WindowDepthBits() >= 16;
+    // milliseconds; without multisampling the window's own buffer serves, the world reaching
+    // it through the world layer (the window has no depth).
+    impl->drawsToWindow = impl->samples <= 1;
     switch (impl->options.keepFrame) {
     case FrameKeeping::Auto:
         // Shown a part at a time, the window's buffer is never swapped and so keeps the frame.
@@ -1795,15 +1848,15 @@ void GlRenderer::Render(Engine::Scene& scene) {
     if (screen.x <= 0 || screen.y <= 0) {
         return;
     }
-    if (impl->drawsToWindow) {
-        impl->screen = screen;
+    impl->screen = screen;
+    // Without a world layer the depthless window cannot take the world: the targets can.
+    if (impl->drawsToWindow && impl->MakeWorldLayer()) {
         impl->Draw(scene, 0, false);
         return;
     }
     if (!impl->MakeTargets(screen, impl->samples)) {
         return;
     }
-    impl->screen = screen;
     impl->Draw(scene, impl->targets.DrawFbo(), false);
 }
 

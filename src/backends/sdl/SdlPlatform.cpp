@@ -63,8 +63,10 @@ void RequestContext(GlApi api) {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     }
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    // Depth, so that a renderer without multisampling can draw straight into the window.
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    // No depth: the renderer draws the world into a layer with a depth buffer of its own, and
+    // the window takes only copies of it and overlays, which a software rasteriser then draws
+    // on its quicker path for targets without depth.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 }
 

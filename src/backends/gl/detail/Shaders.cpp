@@ -83,39 +83,39 @@ GLuint BuildProgram(const ShaderSources& sources, bool es, std::string& error, c
 // ---------------------------------------------------------------------------------------------
 
 const ShaderSources LitShader{"lit", R"(
+// In world space: draws come batched, moved there on the CPU.
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
+// Premultiplied tint.
+layout(location = 3) in vec4 aColor;
 
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
 uniform mat4 uViewProjection;
 uniform mat4 uShadowMatrix;
-uniform vec4 uUvRect;
 // World units the shadow lookup moves along the normal, against self-shadowing stripes.
 uniform float uShadowNormalOffset;
 
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vShadowPosition;
+flat out vec4 vColor;
 
 void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
-    vNormal = normalize(uNormalMatrix * aNormal);
-    vUv = mix(uUvRect.xy, uUvRect.zw, aUv);
-    vShadowPosition = uShadowMatrix * vec4(world.xyz + vNormal * uShadowNormalOffset, 1.0);
-    gl_Position = uViewProjection * world;
+    vNormal = normalize(aNormal);
+    vUv = aUv;
+    vColor = aColor;
+    vShadowPosition = uShadowMatrix * vec4(aPosition + vNormal * uShadowNormalOffset, 1.0);
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
 }
 )",
                               R"(
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vShadowPosition;
+flat in vec4 vColor;
 
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
-// Premultiplied tint.
-uniform vec4 uColor;
 // Towards the light.
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
@@ -148,12 +148,12 @@ float Visibility() {
 
 void main() {
 #ifdef TEXTURED
-    vec4 base = texture(uTexture, vUv) * uColor;
+    vec4 base = texture(uTexture, vUv) * vColor;
     if (base.a <= 0.002) {
         discard;
     }
 #else
-    vec4 base = uColor;
+    vec4 base = vColor;
 #endif
     vec3 normal = normalize(vNormal);
     if (uTwoSided == 1 && !gl_FrontFacing) {
@@ -171,28 +171,30 @@ void main() {
 )"};
 
 const ShaderSources ShadowShader{"shadow", R"(
+// In world space, as the lit program's.
 layout(location = 0) in vec3 aPosition;
 layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
 
-uniform mat4 uModel;
 uniform mat4 uViewProjection;
-uniform vec4 uUvRect;
 
 out vec2 vUv;
+flat out float vAlpha;
 
 void main() {
-    vUv = mix(uUvRect.xy, uUvRect.zw, aUv);
-    gl_Position = uViewProjection * (uModel * vec4(aPosition, 1.0));
+    vUv = aUv;
+    vAlpha = aColor.a;
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
 }
 )",
                                  R"(
 in vec2 vUv;
+flat in float vAlpha;
 
 uniform sampler2D uTexture;
-uniform float uAlpha;
 
 void main() {
-    if (texture(uTexture, vUv).a * uAlpha < 0.5) {
+    if (texture(uTexture, vUv).a * vAlpha < 0.5) {
         discard;
     }
 }
