@@ -483,8 +483,8 @@ struct GlRenderer::Impl {
     FrameTargets targets;
     ShadowTarget shadowMap;
     bool hasFrame = false;
-    // The window has a depth buffer and no multisampling is wanted: frames go straight to it,
-    // and only a screenshot draws one into the offscreen targets.
+    // No multisampling is wanted: frames go straight to the window, and only a screenshot (or
+    // a world layer that could not be made) draws one into the offscreen targets.
     bool drawsToWindow = false;
     // glCopyImageSubData is there, by that name (OpenGL 4.3 or its extension, OpenGL ES 3.2).
     bool copiesImages = false;

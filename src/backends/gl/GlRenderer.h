@@ -11,12 +11,13 @@
 // their button's current state colour, images and labels faded by their panel groups' alpha.
 // While an opaque plain image covers the whole screen the world is not drawn at all; casters
 // that have kept still are drawn into the shadow map once, and each frame only what moved.
-// The frame is drawn straight into the window when it has a depth buffer and no multisampling
-// is wanted (a software rasteriser), else into the renderer's own multisampled target and
-// copied to the window. Straight into a window that can show a part of its buffer without a
-// swap (RegionPresenter), the window keeps the frame: each frame draws and shows only the parts
-// where it differs from the last (FrameDamage), the world kept in a layer of its own under the
-// overlays. A screenshot can be taken any time after Render: straight to the window, it draws the
+// The frame is drawn straight into the window when no multisampling is wanted (a software
+// rasteriser), else into the renderer's own multisampled target and copied to the window.
+// Straight into the window, the world is drawn into a layer of its own (the window has no
+// depth buffer) and copied under the overlays; world draws that look alike go as one call,
+// moved into world space on the CPU (MeshBatch). Into a window that can show a part of its
+// buffer without a swap (RegionPresenter), the window keeps the frame: each frame draws and
+// shows only the parts where it differs from the last (FrameDamage). A screenshot can be taken any time after Render: straight to the window, it draws the
 // last scene again into a target of its own (the scene must still be alive). Textures come from
 // their PNG or JPEG files, decoded on first use (or adopted, made ready elsewhere) and kept while
 // drawn; a missing or broken file is logged once and drawn as a plain quad of the tint colour.
