@@ -48,33 +48,14 @@ using detail::QuadBatch;
 
 using detail::LitVertex;
 
-struct MeshBuffers {
-    GLuint vao = 0;
-    GLuint vbo = 0;
-    GLsizei count = 0;
-    // Kept for batching: draws are moved into world space on the CPU.
+// A mesh's vertices, kept on the CPU: draws are moved into world space there and batched.
+struct LitMesh {
     std::vector<LitVertex> vertices;
     // Local bounds, for fitting the shadow map.
     glm::vec3 boundsMin{0.0f};
     glm::vec3 boundsMax{0.0f};
 
-    void Upload(const std::vector<LitVertex>& vertices) {
-        glGenVertexArrays(1, &vao);
-        glGenBuffers(1, &vbo);
-        glBindVertexArray(vao);
-        glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(LitVertex)), vertices.data(),
-                     GL_STATIC_DRAW);
-        const auto stride = static_cast<GLsizei>(sizeof(LitVertex));
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(LitVertex, position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(LitVertex, normal)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(LitVertex, uv)));
-        glBindVertexArray(0);
-        count = static_cast<GLsizei>(vertices.size());
-        this->vertices = vertices;
+    explicit LitMesh(std::vector<LitVertex> made = {}) : vertices(std::move(made)) {
         boundsMin = glm::vec3(std::numeric_limits<float>::max());
         boundsMax = glm::vec3(std::numeric_limits<float>::lowest());
         for (const LitVertex& vertex : vertices) {
@@ -82,36 +63,26 @@ struct MeshBuffers {
             boundsMax = glm::max(boundsMax, vertex.position);
         }
     }
-
-    void Release() {
-        glDeleteBuffers(1, &vbo);
-        glDeleteVertexArrays(1, &vao);
-    }
 };
 
-MeshBuffers UploadPrimitive(Engine::PrimitiveShape shape) {
+LitMesh LitMeshOf(Engine::PrimitiveShape shape) {
     const Engine::PrimitiveMesh& mesh = Engine::GetPrimitiveMesh(shape);
     std::vector<LitVertex> vertices;
     vertices.reserve(mesh.positions.size());
     for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
         vertices.push_back({mesh.positions[i], mesh.normals[i], glm::vec2(0.0f)});
     }
-    MeshBuffers buffers;
-    buffers.Upload(vertices);
-    return buffers;
+    return LitMesh(std::move(vertices));
 }
 
 // The unit quad sprites are drawn with: (0,0) to (1,1) in the XY plane, its face towards -Z,
 // wound like the meshes (cross(b - a, c - a) = the face normal).
-MeshBuffers UploadSpriteQuad() {
+LitMesh SpriteQuad() {
     const glm::vec3 normal{0.0f, 0.0f, -1.0f};
-    const std::vector<LitVertex> vertices{
+    return LitMesh({
         {{0, 0, 0}, normal, {0, 0}}, {{0, 1, 0}, normal, {0, 1}}, {{1, 1, 0}, normal, {1, 1}},
         {{0, 0, 0}, normal, {0, 0}}, {{1, 1, 0}, normal, {1, 1}}, {{1, 0, 0}, normal, {1, 0}},
-    };
-    MeshBuffers buffers;
-    buffers.Upload(vertices);
-    return buffers;
+    });
 }
 
 // The frame is drawn here, then copied to the window: screenshots read `resolve`.
@@ -271,7 +242,7 @@ struct LazyProgram {
 // -----------------------------------------------------------------------------------------
 
 struct LitDraw {
-    const MeshBuffers* buffers = nullptr;
+    const LitMesh* mesh = nullptr;
     glm::mat4 model{1.0f};
     glm::vec4 color{1.0f};
     GLuint texture = 0;
@@ -294,7 +265,7 @@ struct LitDraw {
 // What a caster leaves in the shadow map: the same look under the same light frustum leaves
 // the same depths.
 struct CasterLook {
-    const MeshBuffers* buffers = nullptr;
+    const LitMesh* mesh = nullptr;
     glm::mat4 model{1.0f};
     GLuint texture = 0;
     glm::vec4 uvRect{0.0f};
@@ -304,7 +275,7 @@ struct CasterLook {
 };
 
 CasterLook CasterLookOf(const LitDraw& draw) {
-    return {draw.buffers, draw.model, draw.texture, draw.uvRect, draw.color.a};
+    return {draw.mesh, draw.model, draw.texture, draw.uvRect, draw.color.a};
 }
 
 struct CasterTrack {
@@ -390,7 +361,7 @@ std::optional<ShadowFit> FitShadow(const std::vector<LitDraw>& draws, const Fram
         if (!draw.castsShadow) {
             continue;
         }
-        for (const glm::vec3& corner : BoxCorners(draw.buffers->boundsMin, draw.buffers->boundsMax)) {
+        for (const glm::vec3& corner : BoxCorners(draw.mesh->boundsMin, draw.mesh->boundsMax)) {
             casters.Add(glm::vec3(lightView * draw.model * glm::vec4(corner, 1.0f)));
         }
     }
@@ -469,11 +440,11 @@ struct GlRenderer::Impl {
     LazyProgram shadow;
     LazyProgram sky;
     Program quad;
-    std::map<Engine::PrimitiveShape, MeshBuffers> meshes;
-    MeshBuffers spriteQuad;
+    std::map<Engine::PrimitiveShape, LitMesh> meshes;
+    LitMesh spriteQuad;
     // Shapes whose lit surface is convex, for bounding where shadows fall.
-    const MeshBuffers* cubeMesh = nullptr;
-    const MeshBuffers* planeMesh = nullptr;
+    const LitMesh* cubeMesh = nullptr;
+    const LitMesh* planeMesh = nullptr;
     GLuint emptyVao = 0;
     GlTexture white;
     detail::TextureCache textures;
@@ -554,10 +525,6 @@ struct GlRenderer::Impl {
     std::vector<UiQuad> uiQuads;
 
     ~Impl() {
-        for (auto& [shape, buffers] : meshes) {
-            buffers.Release();
-        }
-        spriteQuad.Release();
         glDeleteVertexArrays(1, &emptyVao);
         glDeleteTextures(1, &white.id);
         text.reset();
@@ -612,7 +579,7 @@ struct GlRenderer::Impl {
                 continue;
             }
             LitDraw draw;
-            draw.buffers = &meshes.at(mesh->shape);
+            draw.mesh = &meshes.at(mesh->shape);
             draw.model = mesh->GetTransform().GetLocalToWorldMatrix();
             draw.color = mesh->color;
             draw.texture = white.id;
@@ -620,7 +587,7 @@ struct GlRenderer::Impl {
             draw.closed = mesh->shape != Engine::PrimitiveShape::Plane;
             draw.source = mesh;
             draw.depth = DepthOf(glm::vec3(draw.model[3]));
-            draw.screenRect = ScreenRectOf(viewProjection * draw.model, draw.buffers->boundsMin, draw.buffers->boundsMax);
+            draw.screenRect = ScreenRectOf(viewProjection * draw.model, draw.mesh->boundsMin, draw.mesh->boundsMax);
             (mesh->color.a >= 0.999f ? opaque : blended).push_back(draw);
         }
         for (Engine::SpriteRenderer* sprite : scene.FindComponents<Engine::SpriteRenderer>()) {
@@ -629,7 +596,7 @@ struct GlRenderer::Impl {
                 continue;
             }
             LitDraw draw;
-            draw.buffers = &spriteQuad;
+            draw.mesh = &spriteQuad;
             draw.model = glm::scale(glm::translate(sprite->GetTransform().GetLocalToWorldMatrix(),
                                                    glm::vec3(rect->x, rect->y, 0.0f)),
                                     glm::vec3(rect->z, rect->w, 1.0f));
@@ -642,7 +609,7 @@ struct GlRenderer::Impl {
             draw.castsShadow = sprite->castShadows;
             draw.source = sprite;
             draw.depth = DepthOf(glm::vec3(draw.model * glm::vec4(0.5f, 0.5f, 0.0f, 1.0f)));
-            draw.screenRect = ScreenRectOf(viewProjection * draw.model, draw.buffers->boundsMin, draw.buffers->boundsMax);
+            draw.screenRect = ScreenRectOf(viewProjection * draw.model, draw.mesh->boundsMin, draw.mesh->boundsMax);
             if (const std::optional<Engine::Sprite>& back = sprite->GetBackSprite()) {
                 LitDraw backDraw = draw;
                 draw.sides = LitDraw::Sides::Front;
@@ -713,7 +680,7 @@ struct GlRenderer::Impl {
             if (runs.empty() || !(runs.back() == run)) {
                 runs.push_back(run);
             }
-            batch->Add(draw->buffers->vertices, draw->model, draw->uvRect, draw->color, runs.size() - 1);
+            batch->Add(draw->mesh->vertices, draw->model, draw->uvRect, draw->color, runs.size() - 1);
         }
         glFrontFace(GL_CW);
         batch->Flush([&](std::size_t index, GLsizei first, GLsizei count) {
@@ -835,7 +802,7 @@ struct GlRenderer::Impl {
     glm::ivec4 TexelsCovered(const std::vector<const LitDraw*>& casters) const {
         Bounds covered;
         for (const LitDraw* draw : casters) {
-            for (const glm::vec3& corner : BoxCorners(draw->buffers->boundsMin, draw->buffers->boundsMax)) {
+            for (const glm::vec3& corner : BoxCorners(draw->mesh->boundsMin, draw->mesh->boundsMax)) {
                 const glm::vec4 clip = shadowFit->viewProjection * draw->model * glm::vec4(corner, 1.0f);
                 covered.Add(glm::vec3(clip) / clip.w);
             }
@@ -944,7 +911,7 @@ struct GlRenderer::Impl {
             if (runs.empty() || !(runs.back() == run) || clipped) {
                 runs.push_back(run);
             }
-            batch->Add(draw.buffers->vertices, draw.model, draw.uvRect, draw.color, runs.size() - 1);
+            batch->Add(draw.mesh->vertices, draw.model, draw.uvRect, draw.color, runs.size() - 1);
         }
         Program* current = nullptr;
         std::array<bool, 4> prepared{};
@@ -1362,7 +1329,7 @@ struct GlRenderer::Impl {
     Bounds InLight(const LitDraw& draw) const {
         Bounds inLight;
         const glm::mat4 toLight = shadowFit->viewProjection * draw.model;
-        for (const glm::vec3& corner : BoxCorners(draw.buffers->boundsMin, draw.buffers->boundsMax)) {
+        for (const glm::vec3& corner : BoxCorners(draw.mesh->boundsMin, draw.mesh->boundsMax)) {
             inLight.Add(glm::vec3(toLight * glm::vec4(corner, 1.0f)));
         }
         return inLight;
@@ -1408,15 +1375,15 @@ struct GlRenderer::Impl {
     PixelRect ShadowedPatch(const LitDraw& receiver, const Bounds& inLight, glm::vec2 low, glm::vec2 high, float nearest,
                             const glm::mat4& screenFromLight) const {
         const bool flatFaced =
-            receiver.buffers == cubeMesh || receiver.buffers == planeMesh || receiver.buffers == &spriteQuad;
+            receiver.mesh == cubeMesh || receiver.mesh == planeMesh || receiver.mesh == &spriteQuad;
         if (!flatFaced) {
             const float deepest = inLight.high.z + 0.01f;
             return ScreenRectOf(screenFromLight, glm::vec3(low, nearest), glm::vec3(high, deepest));
         }
         const glm::mat4 toLight = shadowFit->viewProjection * receiver.model;
         const glm::mat3 normalToWorld = glm::transpose(glm::inverse(glm::mat3(receiver.model)));
-        const glm::vec3 boxLow = receiver.buffers->boundsMin;
-        const glm::vec3 boxHigh = receiver.buffers->boundsMax;
+        const glm::vec3 boxLow = receiver.mesh->boundsMin;
+        const glm::vec3 boxHigh = receiver.mesh->boundsMax;
         PixelRect patch;
         for (int axis = 0; axis < 3; ++axis) {
             const int u = (axis + 1) % 3;
@@ -1507,7 +1474,7 @@ struct GlRenderer::Impl {
         for (std::size_t i = 0; i < draws.size(); ++i) {
             const LitDraw& draw = *draws[i];
             const std::uint64_t look = LookHash()
-                                           .Add(draw.buffers)
+                                           .Add(draw.mesh)
                                            .Add(draw.model)
                                            .Add(draw.color)
                                            .Add(draw.texture)
@@ -1521,7 +1488,7 @@ struct GlRenderer::Impl {
             if (draw.castsShadow && shadowFit) {
                 const CasterLook caster = CasterLookOf(draw);
                 const std::uint64_t casterLook = LookHash()
-                                                     .Add(caster.buffers)
+                                                     .Add(caster.mesh)
                                                      .Add(caster.model)
                                                      .Add(caster.texture)
                                                      .Add(caster.uvRect)
@@ -1800,9 +1767,9 @@ Opened<GlRenderer> GlRenderer::Create(const RendererOptions& options) {
     for (const Engine::PrimitiveShape shape :
          {Engine::PrimitiveShape::Cube, Engine::PrimitiveShape::Sphere, Engine::PrimitiveShape::Cylinder,
           Engine::PrimitiveShape::Cone, Engine::PrimitiveShape::Capsule, Engine::PrimitiveShape::Plane}) {
-        impl->meshes.emplace(shape, UploadPrimitive(shape));
+        impl->meshes.emplace(shape, LitMeshOf(shape));
     }
-    impl->spriteQuad = UploadSpriteQuad();
+    impl->spriteQuad = SpriteQuad();
     impl->cubeMesh = &impl->meshes.at(Engine::PrimitiveShape::Cube);
     impl->planeMesh = &impl->meshes.at(Engine::PrimitiveShape::Plane);
     glGenVertexArrays(1, &impl->emptyVao);
