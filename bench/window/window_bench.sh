@@ -5,7 +5,8 @@
 #     taking presses (with the bundled document as shipped, and with the launch advert off);
 #   - CPU share of one core, idle on the title (over several launches) and during play by the
 #     bot, at 30 frames a second;
-#   - peak memory (resident high-water mark) of the game and of glxgears;
+#   - peak memory (resident high-water mark) of the game, of glxgears, and of the floor under the
+#     game (its libraries, window and GL profile drawing one program, bench/window/window_floor);
 #   - the size of an installed copy.
 # Runs itself under xvfb-run when there is no display.
 #
@@ -113,10 +114,25 @@ case $(cat "/proc/$gears/comm") in glxgears*) ;; *) echo "glxgears did not start
 gears_peak=$(peak_kib "$gears")
 kill "$gears"
 wait "$gears" 2>/dev/null || true
+# The floor: the game's libraries, window and GL profile with one program drawing, none of the
+# game (bench/window/window_floor.cpp).
+floor_peak=
+if [ -x "$build/bench/window_floor" ]; then
+  "$build/bench/window_floor" >/dev/null 2>&1 &
+  floor=$!
+  sleep 3
+  floor_peak=$(peak_kib "$floor")
+  kill "$floor"
+  wait "$floor" 2>/dev/null || true
+fi
 echo "peak memory, the game on the title:  $(awk -v k="$title_peak" 'BEGIN { printf "%.1f", k / 1024 }') MiB"
 echo "peak memory, the game after play:    $(awk -v k="$game_peak" 'BEGIN { printf "%.1f", k / 1024 }') MiB"
 echo "peak memory, glxgears:               $(awk -v k="$gears_peak" 'BEGIN { printf "%.1f", k / 1024 }') MiB"
 echo "difference:                          $(awk -v a="$game_peak" -v b="$gears_peak" 'BEGIN { printf "%+.1f", (a - b) / 1024 }') MiB"
+if [ -n "$floor_peak" ]; then
+  echo "peak memory, the floor:              $(awk -v k="$floor_peak" 'BEGIN { printf "%.1f", k / 1024 }') MiB ($(awk -v a="$floor_peak" -v b="$gears_peak" 'BEGIN { printf "%+.1f", (a - b) / 1024 }') MiB over glxgears)"
+  echo "the game over its floor:             $(awk -v a="$game_peak" -v b="$floor_peak" 'BEGIN { printf "%+.1f", (a - b) / 1024 }') MiB"
+fi
 
 # Stripped, as a package would ship it.
 cmake --install "$build" --prefix "$work/prefix" --strip >/dev/null
