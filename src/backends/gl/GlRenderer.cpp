@@ -693,7 +693,7 @@ struct GlRenderer::Impl {
                 glDisable(GL_CULL_FACE);
             }
             glBindTexture(GL_TEXTURE_2D, runs[index].texture);
-            detail::MeshBatch::Draw(first, count);
+            batch->Draw(first, count);
         });
         glDisable(GL_CULL_FACE);
         glFrontFace(GL_CCW);
@@ -938,7 +938,7 @@ struct GlRenderer::Impl {
                 glCullFace(run.sides == LitDraw::Sides::Front ? GL_BACK : GL_FRONT);
             }
             glBindTexture(GL_TEXTURE_2D, run.texture);
-            detail::MeshBatch::Draw(first, count);
+            batch->Draw(first, count);
         });
         glDisable(GL_CULL_FACE);
         glFrontFace(GL_CCW);

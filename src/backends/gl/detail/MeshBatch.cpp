@@ -34,6 +34,8 @@ MeshBatch::MeshBatch() {
     glGenBuffers(1, &vbo);
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(MostVerticesPerCall * sizeof(WorldVertex)), nullptr,
+                 GL_STREAM_DRAW);
     const auto stride = static_cast<GLsizei>(sizeof(WorldVertex));
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(WorldVertex, position)));
@@ -63,24 +65,13 @@ void MeshBatch::Add(const std::vector<LitVertex>& meshVertices, const glm::mat4&
     }
 }
 
-void MeshBatch::Draw(GLsizei first, GLsizei count) {
+void MeshBatch::Draw(GLsizei first, GLsizei count) const {
     for (GLsizei done = 0; done < count; done += MostVerticesPerCall) {
-        glDrawArrays(GL_TRIANGLES, first + done, std::min(MostVerticesPerCall, count - done));
+        const GLsizei part = std::min(MostVerticesPerCall, count - done);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(part * sizeof(WorldVertex)),
+                        vertices.data() + first + done);
+        glDrawArrays(GL_TRIANGLES, 0, part);
     }
-}
-
-void MeshBatch::Upload() {
-    glBindVertexArray(vao);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    // One store, grown when it must be and written over otherwise: a fresh store of this size
-    // every flush is memory a software rasteriser maps and faults in again each time. Its
-    // vertices are read when drawn, so the last flush's draws need nothing of it later.
-    if (vertices.size() > capacity) {
-        capacity = vertices.size() + vertices.size() / 2;
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity * sizeof(WorldVertex)), nullptr, GL_STREAM_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertices.size() * sizeof(WorldVertex)),
-                    vertices.data());
 }
 
 } // namespace Backends::detail

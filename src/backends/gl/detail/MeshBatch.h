@@ -49,14 +49,15 @@ public:
              std::size_t look);
     bool IsEmpty() const { return vertices.empty(); }
 
-    // Uploads everything added; `drawRun` then has each run drawn, in order, and the batch
-    // empties. `drawRun(look, first, count)` sets the run's state and calls Draw.
+    // `drawRun` has each run added drawn, in order, and the batch empties. `drawRun(look,
+    // first, count)` sets the run's state and calls Draw.
     template <typename DrawRun>
     void Flush(DrawRun&& drawRun) {
         if (vertices.empty()) {
             return;
         }
-        Upload();
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
         for (const Run& run : runs) {
             drawRun(run.look, run.first, run.count);
         }
@@ -64,10 +65,12 @@ public:
         vertices.clear();
         runs.clear();
     }
-    // In calls of at most MostVerticesPerCall: a software rasteriser's vertex stage takes
-    // memory for each call in proportion to its vertices, and beyond a hundred kilobytes or so
-    // that is a mapping of its own, faulted in afresh every call.
-    static void Draw(GLsizei first, GLsizei count);
+    // In calls of at most MostVerticesPerCall, each uploaded into the one small store just
+    // before it is drawn: a software rasteriser's vertex stage takes memory for each call in
+    // proportion to its vertices (beyond a hundred kilobytes or so a mapping of its own,
+    // faulted in afresh every call), and it reads a call's vertices while the call is made, so
+    // the next one may write over them.
+    void Draw(GLsizei first, GLsizei count) const;
     static constexpr GLsizei MostVerticesPerCall = 768;
 
 private:
@@ -77,12 +80,9 @@ private:
         GLsizei count;
     };
 
-    void Upload();
-
     GLuint vao = 0;
+    // MostVerticesPerCall vertices.
     GLuint vbo = 0;
-    // Vertices the buffer's store holds.
-    std::size_t capacity = 0;
     std::vector<WorldVertex> vertices;
     std::vector<Run> runs;
 };
