@@ -3,10 +3,12 @@
 # bare GL program on the same software driver measured in the same run for comparison:
 #   - launch: real seconds from the process start to the first frame drawn, and to the title
 #     taking presses (with the bundled document as shipped, and with the launch advert off);
+#     the same first frame of the floor program below;
 #   - CPU share of one core, idle on the title (over several launches) and during play by the
 #     bot, at 30 frames a second;
 #   - peak memory (resident high-water mark) of the game, of glxgears, and of the floor under the
-#     game (its libraries, window and GL profile drawing one program, bench/window/window_floor);
+#     game: bench/window/window_floor, which starts the game's libraries, window and GL profile
+#     and draws one program, none of the game;
 #   - the size of an installed copy.
 # Runs itself under xvfb-run when there is no display.
 #
@@ -64,8 +66,28 @@ for document in "$root/assets/Config/remote.json" "$work/no-launch-advert.json";
 done
 first_frame() { awk -v e="$exec_seconds" '{ print $1 + e }' "$work/launch-$1" | range; }
 title() { awk -v e="$exec_seconds" '{ print $2 + e }' "$work/launch-$1" | range; }
+# The floor's first frame, timed the same way: its exec apart, then its own seconds.
+floor_program="$build/bench/window_floor"
+if [ -x "$floor_program" ]; then
+  for _ in $(seq "$repetitions"); do
+    start=$(date +%s%N)
+    "$floor_program" --version
+    echo "$(( $(date +%s%N) - start ))" | awk '{ print $1 / 1e9 }'
+  done >"$work/floor-exec"
+  for _ in $(seq "$repetitions"); do
+    coproc floor_run { exec "$floor_program" 2>/dev/null; }
+    while read -r line <&"${floor_run[0]}"; do
+      case $line in "first frame "*) echo "${line#first frame }"; break ;; esac
+    done
+    kill "$floor_run_PID"
+    wait "$floor_run_PID" 2>/dev/null || true
+  done >"$work/floor-launch"
+fi
 echo "exec and linking (--version):        $(range <"$work/exec") s"
 echo "start to first frame:                $(first_frame no-launch-advert) s"
+if [ -s "$work/floor-launch" ]; then
+  echo "the floor's first frame:             $(awk -v e="$(median <"$work/floor-exec")" '{ print $1 + e }' "$work/floor-launch" | range) s"
+fi
 echo "start to title, launch advert off:   $(title no-launch-advert) s"
 echo "start to title, bundled document:    $(title remote) s"
 
@@ -114,11 +136,10 @@ case $(cat "/proc/$gears/comm") in glxgears*) ;; *) echo "glxgears did not start
 gears_peak=$(peak_kib "$gears")
 kill "$gears"
 wait "$gears" 2>/dev/null || true
-# The floor: the game's libraries, window and GL profile with one program drawing, none of the
-# game (bench/window/window_floor.cpp).
+# The floor's peak, drawing for as long as glxgears did.
 floor_peak=
-if [ -x "$build/bench/window_floor" ]; then
-  "$build/bench/window_floor" >/dev/null 2>&1 &
+if [ -x "$floor_program" ]; then
+  "$floor_program" >/dev/null 2>&1 &
   floor=$!
   sleep 3
   floor_peak=$(peak_kib "$floor")

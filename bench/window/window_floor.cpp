@@ -6,7 +6,10 @@
 // this is what its own assets, targets and objects cost; what this holds above a bare GL program
 // is the stack's.
 //
-//   window_floor [font-file]
+// It prints the seconds from its first static initialiser to its first frame shown: the least a
+// first frame on this stack takes, since the libraries start only after it.
+//
+//   window_floor [--version | font-file]
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
@@ -16,10 +19,16 @@
 #include <sqlite3.h>
 #include <stb_image.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
+
+// Before main, as the game's own clock starts.
+const auto Started = std::chrono::steady_clock::now();
 
 constexpr int WindowWidth = 540;
 constexpr int WindowHeight = 960;
@@ -74,6 +83,7 @@ struct Libraries {
         sqlite3_exec(database, "CREATE TABLE t (k TEXT PRIMARY KEY, v TEXT); INSERT INTO t VALUES ('a', 'b');",
                      nullptr, nullptr, nullptr);
         world->setGravity(btVector3(0, -9.8f, 0));
+        SDL_InitSubSystem(SDL_INIT_AUDIO);
         TTF_Init();
         font = TTF_OpenFont(fontFile, 32);
         if (Mix_OpenAudio(48000, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
@@ -95,8 +105,12 @@ struct Libraries {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Exec and linking alone, measured apart as the game's are.
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        return 0;
+    }
     const char* fontFile = argc > 1 ? argv[1] : "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
         return 1;
     }
@@ -114,7 +128,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     {
-        Libraries libraries(fontFile);
+        std::optional<Libraries> libraries;
         const GLuint program = BuildProgram();
         const float corners[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.0f, 0.6f};
         GLuint vao = 0;
@@ -128,9 +142,7 @@ int main(int argc, char** argv) {
         glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
         glUseProgram(program);
         const GLint turn = glGetUniformLocation(program, "uTurn");
-        std::printf("drawing\n");
-        std::fflush(stdout);
-        for (bool open = true; open;) {
+        for (bool open = true, first = true; open; first = false) {
             SDL_Event event;
             while (SDL_PollEvent(&event)) {
                 open = open && event.type != SDL_QUIT;
@@ -140,7 +152,14 @@ int main(int argc, char** argv) {
             glUniform1f(turn, static_cast<float>(SDL_GetTicks()) / 1000.0f);
             glDrawArrays(GL_TRIANGLES, 0, 3);
             SDL_GL_SwapWindow(window);
-            libraries.world->stepSimulation(1.0f / 30.0f);
+            if (first) {
+                glFinish();
+                const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - Started;
+                std::printf("first frame %.3f\n", seconds.count());
+                std::fflush(stdout);
+                libraries.emplace(fontFile);
+            }
+            libraries->world->stepSimulation(1.0f / 30.0f);
             SDL_Delay(33);
         }
         glDeleteBuffers(1, &buffer);
