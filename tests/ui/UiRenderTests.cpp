@@ -263,6 +263,47 @@ TEST_P(UiRenderTest, ImagesCarryTheirButtonTintAndTheirGroupsAlpha) {
     EXPECT_NEAR(brightest, 128, 4) << "the label at its group's half alpha";
 }
 
+// A plain opaque image over the whole screen (the start-up screen's and the menus' backdrop) is
+// drawn by a clear: what lies under it does not show, what lies over it does, and its colour
+// is the one an image short of the screen's edge (drawn as a quad) has. A translucent one hides
+// nothing.
+TEST_P(UiRenderTest, ABackdropHidesWhatIsUnderItAndNothingOverIt) {
+    MakeRenderer();
+    struct Case {
+        const char* name;
+        glm::vec2 size;
+        float alpha;
+    };
+    const Case cases[] = {
+        {"over the whole screen", {1080.0f, 1920.0f}, 1.0f},
+        {"short of the screen's edge", {1040.0f, 1880.0f}, 1.0f},
+        {"translucent, over the whole screen", {1080.0f, 1920.0f}, 0.5f},
+    };
+    const glm::vec4 green{0.15f, 0.45f, 0.25f, 1.0f};
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        Engine::GameObject& layer = canvasObject->CreateChild("Layer");
+        AddImage(layer, {0.0f, 300.0f}, {200.0f, 200.0f}, {1.0f, 0.0f, 0.0f, 1.0f});
+        AddImage(layer, {0.0f, 0.0f}, each.size, {glm::vec3(green), each.alpha});
+        AddImage(layer, {0.0f, -300.0f}, {200.0f, 200.0f}, {0.0f, 0.0f, 1.0f, 1.0f});
+        const Backends::RgbaImage frame = Frame();
+
+        const glm::u8vec4 under = At(frame, {0.0f, 300.0f});
+        const glm::u8vec4 over = At(frame, {0.0f, -300.0f});
+        const glm::u8vec4 backdrop = At(frame, {-300.0f, 0.0f});
+        EXPECT_EQ(over, glm::u8vec4(0, 0, 255, 255));
+        if (each.alpha < 1.0f) {
+            EXPECT_GT(under.r, 100) << "seen through the translucent backdrop";
+        } else {
+            EXPECT_EQ(under, backdrop) << "the red image under the backdrop shows";
+            EXPECT_NEAR(backdrop.r, 38, 1);
+            EXPECT_NEAR(backdrop.g, 115, 1);
+            EXPECT_NEAR(backdrop.b, 64, 1);
+        }
+        layer.SetActive(false);
+    }
+}
+
 TEST_P(UiRenderTest, AMissingFontIsReportedOnceAndOnlyLabelsAreSkipped) {
     Engine::Log::Capture log;
     Backends::RendererOptions options;

@@ -1214,8 +1214,44 @@ struct GlRenderer::Impl {
         }
     }
 
+    // A plain opaque quad over all of `region` (rows from the bottom): nothing drawn before it
+    // there shows.
+    bool IsBackdropOver(const UiQuad& each, const PixelRect& region) const {
+        if (each.texture != white.id || each.softDisc || each.colour.a < 1.0f) {
+            return false;
+        }
+        std::array<glm::vec2, 4> corners;
+        std::transform(each.corners.begin(), each.corners.end(), corners.begin(),
+                       [](const glm::vec3& corner) { return glm::vec2(corner); });
+        const auto top = static_cast<float>(screen.y - region.high.y);
+        const auto bottom = static_cast<float>(screen.y - region.low.y);
+        const glm::vec2 low{static_cast<float>(region.low.x), top};
+        const glm::vec2 high{static_cast<float>(region.high.x), bottom};
+        return IsInsideQuad(corners, low) && IsInsideQuad(corners, {high.x, low.y}) && IsInsideQuad(corners, high) &&
+               IsInsideQuad(corners, {low.x, high.y});
+    }
+
     void UiPass() {
-        for (const UiQuad& each : uiQuads) {
+        // Only the last backdrop over what is drawn, and what comes after it, shows. Over the
+        // whole screen the backdrop is a clear, which a software rasteriser fills many times
+        // faster than it shades and blends the same pixels: the start-up screen and the menus
+        // lie on one.
+        const PixelRect region = drawsPart ? drawRegion : PixelRect::Whole(screen);
+        std::size_t first = 0;
+        for (std::size_t i = uiQuads.size(); i-- > 0;) {
+            if (IsBackdropOver(uiQuads[i], region)) {
+                first = i;
+                if (!drawsPart) {
+                    const glm::vec4 colour = uiQuads[i].colour;
+                    glClearColor(colour.r, colour.g, colour.b, 1.0f);
+                    glClear(GL_COLOR_BUFFER_BIT);
+                    ++first;
+                }
+                break;
+            }
+        }
+        for (std::size_t i = first; i < uiQuads.size(); ++i) {
+            const UiQuad& each = uiQuads[i];
             if (!drawsPart || UiRectOf(each).Intersects(drawRegion)) {
                 quads->Add(each.corners, each.uv, each.colour, each.texture, each.softDisc);
             }
