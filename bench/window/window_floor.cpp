@@ -40,7 +40,7 @@ GLuint Compile(GLenum stage, const char* source) {
     return shader;
 }
 
-// One lit-looking program, about the size of the game's smallest.
+// One small program, about the size of the game's smallest.
 GLuint BuildProgram() {
     const GLuint vertex = Compile(GL_VERTEX_SHADER, R"(#version 330 core
 layout(location = 0) in vec2 aPosition;
