@@ -1,6 +1,6 @@
 #include "sdk/reward/DesktopReward.h"
 
-#include "engine/settings/SettingsStore.h"
+#include "engine/storage/Storage.h"
 
 #include "engine/core/Runtime.h"
 #include "engine/device/Device.h"
@@ -178,7 +178,7 @@ std::unique_ptr<DesktopReward> DesktopReward::Open(const std::string& file) {
         service->ledger = OpenFile(file, failed);
         if (!service->ledger && IsDamage(failed.lastCode)) {
             std::string moveError;
-            if (const std::optional<std::string> movedTo = Engine::MoveDamagedDatabaseAside(file, moveError)) {
+            if (const std::optional<std::string> movedTo = Engine::Storage::MoveAside(file, moveError)) {
                 Engine::Log::Error("Points ledger is damaged: " + file + " (" + failed.lastError + "); moved aside to " +
                                    *movedTo + ", starting a new ledger");
                 service->damagedFile = *movedTo;
