@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -208,6 +209,58 @@ TEST(DesktopFetch, FileAddressesNameAFileOnThisMachineOnly) {
         EXPECT_EQ(FetchOnce(service), c.outcome) << c.name;
         service.ActivateFetched();
         EXPECT_EQ(service.GetLong("AndroidTotalStage"), c.totalStage) << c.name;
+    }
+}
+
+// A pipe nobody writes to (or a hung device) must hold the fetch no longer than its time-out,
+// and never the service's end; what is neither a file nor a pipe is refused at once.
+TEST(DesktopFetch, AFileAddressThatWouldBlockIsBoundedByTheTimeOut) {
+    const fs::path dir = TempDir("blocking");
+    const fs::path fifo = dir / "silent.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const char* device : {"/dev/zero", "/dev/null"}) {
+        DesktopRemoteConfig service(From(std::string("file://") + device));
+        EXPECT_EQ(FetchOnce(service), FetchOutcome::Faulted) << device;
+    }
+    {
+        DesktopRemoteConfig service(From("file://" + fifo.string()));
+        EXPECT_EQ(FetchOnce(service), FetchOutcome::Faulted);
+        EXPECT_EQ(service.GetLastFetchStatus(), LastFetchStatus::Failure);
+    }
+    std::promise<FetchOutcome> outcome;
+    {
+        DesktopRemoteConfigOptions options = From("file://" + fifo.string());
+        options.timeout = 600s;
+        DesktopRemoteConfig service(options);
+        service.Fetch(0s, [&outcome](FetchOutcome ended) { outcome.set_value(ended); });
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(outcome.get_future().get(), FetchOutcome::Cancelled);
+
+    // A pipe that is written to is read like a file.
+    DesktopRemoteConfigOptions options = From("file://" + fifo.string());
+    options.timeout = 5000ms;
+    DesktopRemoteConfig service(options);
+    service.SetDefaults(TestDefaults);
+    std::thread writer([&fifo] { std::ofstream(fifo) << R"({"AndroidTotalStage": 13})"; });
+    EXPECT_EQ(FetchOnce(service), FetchOutcome::Completed);
+    writer.join();
+    service.ActivateFetched();
+    EXPECT_EQ(service.GetLong("AndroidTotalStage"), 13);
+}
+
+TEST(DesktopFetch, AnAddressIsLoggedWithoutItsSecrets) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://user:secret@config.example.org/remote.json", "http://config.example.org/remote.json"},
+        {"https://token@config.example.org:8443/a?key=1", "https://config.example.org:8443/a"},
+        {"http://a@b:c@host/x#part", "http://host/x"},
+        {"http://host/path@not-user-info", "http://host/path@not-user-info"},
+        {"http://user:pw@host", "http://host"},
+        {"file:///tmp/remote.json?v=2", "file:///tmp/remote.json"},
+        {"http://host/line\nbreak\x1b[2J", "http://host/line\\nbreak\\x1b[2J"},
+    };
+    for (const auto& [url, logged] : cases) {
+        EXPECT_EQ(Sdk::RemoteConfig::AddressForLog(url), logged) << url;
     }
 }
 

@@ -38,6 +38,10 @@ struct DesktopRemoteConfigOptions {
     std::string caFile;
 };
 
+// The address as it may stand in a log line: no user name or password, no query string or
+// fragment, control characters escaped.
+std::string AddressForLog(std::string_view url);
+
 class DesktopRemoteConfig final : public RemoteConfigService {
 public:
     DesktopRemoteConfig();
