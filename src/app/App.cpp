@@ -578,7 +578,7 @@ void Program::TakeScreenshot() {
     if (status.IsOk()) {
         Engine::Log::Info("screenshot written: " + path);
     } else {
-        Engine::Log::Error("screenshot failed: " + status.error);
+        Engine::Log::Error("screenshot failed: " + Engine::Log::Escaped(status.error));
     }
 }
 

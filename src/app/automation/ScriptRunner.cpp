@@ -5,6 +5,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/device/Device.h"
 #include "engine/json/Json.h"
+#include "engine/log/Log.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/ui/UI.h"
 #include "game/Common/PrefsKey.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -106,6 +108,15 @@ const std::map<std::string_view, PrefKind, std::less<>>& GameKeys() {
     return keys;
 }
 
+// The number as a float when a float holds it: 1e39 would be stored as infinity.
+std::optional<float> AsStoredFloat(const Json& value) {
+    const std::optional<double> number = Engine::Json::As<double>(value);
+    if (!number || !std::isfinite(*number) || std::fabs(*number) > std::numeric_limits<float>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<float>(*number);
+}
+
 // One write of a setPref, checked before anything is written so that a bad value leaves the
 // store as it was.
 struct PrefWrite {
@@ -133,8 +144,12 @@ std::optional<PrefWrite> PlanWrite(const std::string& key, const Json& value, st
             return std::nullopt;
         }
         if (value.is_number()) {
-            const auto stored = value.get<float>();
-            return PrefWrite{key, [key, stored](Engine::SettingsStore& store) { store.SetFloat(key, stored); }};
+            const std::optional<float> stored = AsStoredFloat(value);
+            if (!stored) {
+                error = key + ": " + Shown(value) + " is out of a float's range";
+                return std::nullopt;
+            }
+            return PrefWrite{key, [key, stored](Engine::SettingsStore& store) { store.SetFloat(key, *stored); }};
         }
         if (value.is_string()) {
             const auto stored = value.get<std::string>();
@@ -168,11 +183,10 @@ std::optional<PrefWrite> PlanWrite(const std::string& key, const Json& value, st
         error = key + " is a 32-bit integer, not " + Shown(value);
         return std::nullopt;
     case PrefKind::Float:
-        if (value.is_number()) {
-            const auto stored = value.get<float>();
-            return PrefWrite{key, [key, stored](Engine::SettingsStore& store) { store.SetFloat(key, stored); }};
+        if (const std::optional<float> stored = AsStoredFloat(value)) {
+            return PrefWrite{key, [key, stored](Engine::SettingsStore& store) { store.SetFloat(key, *stored); }};
         }
-        error = key + " is a number of seconds, not " + Shown(value);
+        error = key + " is a number of seconds within a float's range, not " + Shown(value);
         return std::nullopt;
     case PrefKind::BoolList:
     case PrefKind::IntList: {
@@ -651,6 +665,7 @@ void ScriptRunner::Screenshot(const Json& value) {
     }
     const std::string error = services.screenshot(value.get<std::string>());
     if (!error.empty()) {
+        Engine::Log::Error("screenshot failed: " + Engine::Log::Escaped(error));
         Fail("the screenshot was not written: " + error);
         return;
     }
