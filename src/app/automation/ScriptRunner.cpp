@@ -264,11 +264,18 @@ void ScriptRunner::BeforeFrame(bool waitForInput) {
         if (next.kind == ScriptLine::Kind::NotYet) {
             return;
         }
-        if (next.kind == ScriptLine::Kind::Ended) {
+        if (next.kind == ScriptLine::Kind::Ended || next.kind == ScriptLine::Kind::Failed) {
+            readError = next.kind == ScriptLine::Kind::Failed ? next.text : "";
             ended = true;
             return;
         }
         ++lineNumber;
+        if (next.kind == ScriptLine::Kind::TooLong) {
+            currentId = nullptr;
+            Fail("line " + std::to_string(lineNumber) + " is longer than " + std::to_string(MaxLineBytes) +
+                 " bytes; it is skipped");
+            continue;
+        }
         if (next.text.find_first_not_of(" \t") == std::string::npos) {
             continue;
         }
@@ -740,6 +747,11 @@ void ScriptRunner::Answer(bool ok, const std::string& error, Json fields, int li
     answer["t"] = Rounded(GameTime(), 6);
     answer["wall"] = services.wallSeconds ? Rounded(services.wallSeconds(), 3) : 0.0;
     out << Engine::Json::Dump(answer) << '\n' << std::flush;
+    // Nobody hears the answers any more: going on would play the rest of the script for nothing.
+    if (!out && !outputFailed) {
+        outputFailed = true;
+        ended = true;
+    }
 }
 
 } // namespace App::Automation

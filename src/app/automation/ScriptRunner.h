@@ -7,7 +7,8 @@
 // Every answer carries "ok", the script's "line", "t" (game seconds since launch) and "wall"
 // (real seconds since the process started); a failure carries "error" as well. A line that is
 // not JSON, an unknown command or field, a path that names nothing and a wait that runs out
-// answer ok:false and the script goes on with the next line. Blank lines are skipped.
+// answer ok:false and the script goes on with the next line, as does a line longer than
+// MaxLineBytes (answered once and skipped). Blank lines are skipped.
 // Does not: run frames itself. The program's loop calls BeforeFrame and AfterFrame around each
 // frame; commands that need frames (wait, waitFor, tap, press, key) answer in the AfterFrame
 // of the frame that completes them, the others between frames.
@@ -69,6 +70,11 @@ public:
     bool IsFinished() const { return ended && !pending; }
     bool IsQuitRequested() const { return quitRequested; }
     int GetFailureCount() const { return failures; }
+    // Why the script could not be read to its end (a read error), or "".
+    const std::string& GetReadError() const { return readError; }
+    // An answer could not be written (standard output closed or its device full); the script
+    // was stopped there.
+    bool HasOutputFailed() const { return outputFailed; }
 
 private:
     using Json = nlohmann::ordered_json;
@@ -123,6 +129,8 @@ private:
     Json currentId;
     bool ended = false;
     bool quitRequested = false;
+    bool outputFailed = false;
+    std::string readError;
     int failures = 0;
 };
 
