@@ -253,7 +253,7 @@ void Program::OpenDataFolder() {
     std::error_code error;
     fs::create_directories(dataDir, error);
     if (error) {
-        Engine::Log::Error("cannot make the data folder " + dataDir + ": " + error.message() +
+        Engine::Log::Error("cannot make the data folder " + Engine::Log::Escaped(dataDir) + ": " + error.message() +
                            "; progress will not be kept");
         dataDir.clear();
     } else {

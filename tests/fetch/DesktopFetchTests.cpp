@@ -1,5 +1,7 @@
 #include "sdk/remoteconfig/DesktopRemoteConfig.h"
 
+#include "engine/log/Log.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <sys/stat.h>
@@ -247,6 +249,24 @@ TEST(DesktopFetch, AFileAddressThatWouldBlockIsBoundedByTheTimeOut) {
     writer.join();
     service.ActivateFetched();
     EXPECT_EQ(service.GetLong("AndroidTotalStage"), 13);
+}
+
+// A fetched value that holds a line break and terminal escapes can neither forge a log line nor
+// reach a terminal as a control sequence.
+TEST(DesktopFetch, FetchedValuesReachTheLogEscaped) {
+    const fs::path dir = TempDir("escaped");
+    std::ofstream(dir / "remote.json") << R"({"AndroidTotalStage": "1\n[error] forged\u001b[2J", "Key\r": [1]})";
+    DesktopRemoteConfig service(From("file://" + (dir / "remote.json").string()));
+    service.SetDefaults(TestDefaults);
+    Engine::Log::Capture log;
+    ASSERT_EQ(FetchOnce(service), FetchOutcome::Completed);
+    service.ActivateFetched();
+    EXPECT_EQ(service.GetLong("AndroidTotalStage"), 200);
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "\"1\\n[error] forged\\x1b[2J\""));
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "\"Key\\r\""));
+    for (const Engine::LogEntry& entry : log.Entries()) {
+        EXPECT_EQ(entry.text.find_first_of("\n\r\x1b"), std::string::npos) << entry.text;
+    }
 }
 
 TEST(DesktopFetch, AnAddressIsLoggedWithoutItsSecrets) {
