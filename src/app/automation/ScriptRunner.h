@@ -26,6 +26,8 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <span>
+#include <string_view>
 #include <string>
 
 namespace Sdk::Analytics {
@@ -93,11 +95,23 @@ private:
         Json id;
     };
 
+    // One command of the script interface: its name (the line's member), what runs it, a line
+    // of help, and the one extra field it takes ("timeout"), if any.
+    struct Command {
+        std::string_view name;
+        void (ScriptRunner::*handler)(const Json& value);
+        std::string_view help;
+        std::string_view option;
+    };
+    static std::span<const Command> Commands();
+    static const Command* FindCommand(std::string_view name);
+    static const Command* OptionOwner(std::string_view field);
+    static std::string CommandList();
+
     void Execute(const std::string& text);
-    void Dispatch(const std::string& command, const Json& value, const Json* timeout);
 
     void Wait(const Json& value);
-    void WaitFor(const Json& value, const Json* timeout);
+    void WaitFor(const Json& value);
     void Tap(const Json& value);
     void Press(const Json& value);
     void Key(const Json& value);
@@ -127,6 +141,8 @@ private:
     std::optional<Pending> pending;
     int lineNumber = 0;
     Json currentId;
+    // The whole line of the command being run, for a command's extra field.
+    const Json* currentLine = nullptr;
     bool ended = false;
     bool quitRequested = false;
     bool outputFailed = false;
