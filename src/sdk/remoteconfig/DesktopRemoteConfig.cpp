@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -175,23 +176,35 @@ struct Transferred {
     bool cancelled = false;
 };
 
-// How often a read that waits on a pipe looks up to see whether the service is closing.
+// How often a wait for a file's read looks up to see whether the service is closing.
 constexpr int StopCheckMilliseconds = 100;
 
-// Reads the document of a file:// address, at most `download.maxBytes` of it. A pipe (a FIFO
-// that nobody writes to, say) is waited on no longer than the time-out and no longer than the
-// service lives: opened without blocking and polled, so the fetch thread is always joined
-// soon. Anything else that is not a regular file (a device, a folder, a socket) is refused.
-Transferred ReadLocalFile(std::string_view url, std::chrono::milliseconds timeout, Download& download) {
+// One read of a file, shared by the fetch and the thread that does it; either may be the last
+// to let go of it.
+struct FileRead {
+    FileRead(std::string file, std::size_t limit) : path(std::move(file)), maxBytes(limit) {}
+
+    const std::string path;
+    const std::size_t maxBytes;
+    // Set by the fetch once it has stopped waiting: a pipe's read then gives up too.
+    std::atomic<bool> abandoned{false};
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
     std::string error;
-    const std::string path = LocalPathOf(url, error);
-    if (!error.empty()) {
-        return {.error = error};
-    }
-    const std::string shown = Engine::Log::Escaped(path);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    std::string body;
+};
+
+// The file's bytes, at most `read.maxBytes` + 1 of them (one past the cap tells an oversized
+// file from one exactly at it), or the reason in `read.error`. A pipe is opened without
+// blocking and read only once poll says so: before any writer has come, a read would answer at
+// once with an end of file that is none.
+void ReadPath(FileRead& read) {
+    const std::string shown = Engine::Log::Escaped(read.path);
+    const int fd = ::open(read.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        return {.error = "cannot open " + shown + ": " + std::strerror(errno)};
+        read.error = "cannot open " + shown + ": " + std::strerror(errno);
+        return;
     }
     struct Closer {
         int fd;
@@ -199,47 +212,76 @@ Transferred ReadLocalFile(std::string_view url, std::chrono::milliseconds timeou
     } closer{fd};
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
-        return {.error = "cannot read " + shown + ": " + std::strerror(errno)};
+        read.error = "cannot read " + shown + ": " + std::strerror(errno);
+        return;
     }
     if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) {
-        return {.error = shown + (S_ISDIR(info.st_mode) ? " is a folder" : " is not a regular file")};
+        read.error = shown + (S_ISDIR(info.st_mode) ? " is a folder" : " is not a regular file");
+        return;
     }
     const bool isPipe = S_ISFIFO(info.st_mode);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    // One byte past the cap tells an oversized file from one exactly at it.
-    download.body.resize(download.maxBytes + 1);
+    std::string body(read.maxBytes + 1, '\0');
     std::size_t filled = 0;
-    while (filled < download.body.size()) {
-        // A pipe is read only once poll says so: before any writer has come, a read would
-        // answer at once with an end of file that is none.
+    while (filled < body.size()) {
         if (isPipe) {
-            if (download.stopping->load(std::memory_order_acquire)) {
-                download.body.clear();
-                return {.error = {}, .httpStatus = 0, .cancelled = true};
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
-                download.body.clear();
-                return {.error = "nothing came from " + shown + " within " + std::to_string(timeout.count()) + " ms"};
+            if (read.abandoned.load(std::memory_order_acquire)) {
+                return;
             }
             pollfd waiting{fd, POLLIN, 0};
-            const int ready = ::poll(&waiting, 1, static_cast<int>(std::min<long long>(left.count(), StopCheckMilliseconds)));
-            if (ready <= 0) {
+            if (::poll(&waiting, 1, StopCheckMilliseconds) <= 0) {
                 continue;
             }
         }
-        const ssize_t count = ::read(fd, download.body.data() + filled, download.body.size() - filled);
+        const ssize_t count = ::read(fd, body.data() + filled, body.size() - filled);
         if (count > 0) {
             filled += static_cast<std::size_t>(count);
         } else if (count == 0) {
             break;
         } else if (errno != EINTR && errno != EAGAIN) {
-            download.body.clear();
-            return {.error = "cannot read " + shown + ": " + std::strerror(errno)};
+            read.error = "cannot read " + shown + ": " + std::strerror(errno);
+            return;
         }
     }
-    download.body.resize(filled);
+    body.resize(filled);
+    read.body = std::move(body);
+}
+
+// Reads the document of a file:// address, at most `download.maxBytes` of it, waiting no
+// longer than the time-out and no longer than the service lives. A read can block where no
+// poll reaches (a hung network mount), so it runs on a thread of its own that is let go, not
+// joined: should it never come back, only that thread and the bytes it holds wait with it.
+Transferred ReadLocalFile(std::string_view url, std::chrono::milliseconds timeout, Download& download) {
+    std::string error;
+    const std::string path = LocalPathOf(url, error);
+    if (!error.empty()) {
+        return {.error = error};
+    }
+    const auto read = std::make_shared<FileRead>(path, download.maxBytes);
+    std::thread([read] {
+        ReadPath(*read);
+        std::lock_guard lock(read->mutex);
+        read->done = true;
+        read->finished.notify_all();
+    }).detach();
+
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::unique_lock lock(read->mutex);
+    while (!read->done) {
+        if (download.stopping->load(std::memory_order_acquire)) {
+            read->abandoned.store(true, std::memory_order_release);
+            return {.error = {}, .httpStatus = 0, .cancelled = true};
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            read->abandoned.store(true, std::memory_order_release);
+            return {.error = "nothing came from " + Engine::Log::Escaped(path) + " within " +
+                             std::to_string(timeout.count()) + " ms"};
+        }
+        read->finished.wait_for(lock, std::chrono::milliseconds(StopCheckMilliseconds));
+    }
+    if (!read->error.empty()) {
+        return {.error = read->error};
+    }
+    download.body = std::move(read->body);
     download.tooLarge = download.body.size() > download.maxBytes;
     return {};
 }
