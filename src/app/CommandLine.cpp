@@ -165,7 +165,8 @@ std::string UsageText() {
            "                       (default: reachable while an interface other than loopback is up)\n"
            "  --quit-after SECONDS end by itself after this much game time\n"
            "\n"
-           "Exit status: 0 fine, 1 a script line or the bot failed, 2 bad options.\n";
+           "Exit status: 0 fine, 1 a script line or the bot failed, 2 bad options,\n"
+           "3 another running game has the data folder.\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
