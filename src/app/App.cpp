@@ -492,6 +492,15 @@ void Program::Loop() {
             dt = HeadlessFrameSeconds;
         }
 
+        // On the virtual clock the fetch's 10 s time-out would pass in a few milliseconds of real
+        // time, long before even a local document is read, and a fetch's end would land on
+        // whichever frame the worker happened to finish in. Every fetch started before this
+        // frame (at start-up, or again when the network comes back) has ended before the frame's
+        // script lines and step, its own transfer time-out bounding the wait, so the same seed
+        // and script play the same game.
+        if (virtualClock) {
+            remoteConfig->WaitForFetches();
+        }
         network->Apply(runtime->GetDevice(), runtime->GetTime().GetTime());
         if (script) {
             script->BeforeFrame(scriptHoldsTheClock);
@@ -515,15 +524,6 @@ void Program::Loop() {
             window->SetFullscreen(!window->IsFullscreen());
         }
 #endif
-        // On the virtual clock the fetch's 10 s time-out would pass in a few milliseconds of real
-        // time, long before even a local document is read, and a fetch's end would land on
-        // whichever frame the worker happened to finish in. Every fetch started before this
-        // frame (at start-up, or again when the network comes back) has ended before its step,
-        // its own transfer time-out bounding the wait, so the same seed and script play the
-        // same game.
-        if (virtualClock) {
-            remoteConfig->WaitForFetches();
-        }
         const FramePacer::Clock::time_point workStart = FramePacer::Clock::now();
         runtime->Step(dt);
         renderer->Render(runtime->GetScene());
