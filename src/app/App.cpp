@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include "app/CommandLine.h"
+#include "app/DataFolderLock.h"
 #include "app/FramePacer.h"
 #include "app/GameScene.h"
 #include "app/KeyboardControls.h"
@@ -67,6 +68,8 @@ namespace fs = std::filesystem;
 std::string BundledConfigUrl(const std::vector<std::string>& assetRoots);
 
 constexpr float HeadlessFrameSeconds = 1.0f / 30.0f;
+// Another running game holds the data folder.
+constexpr int InUseExitStatus = 3;
 // Game seconds the bot looks before each press: quick headless, watchable in a window.
 constexpr float HeadlessBotThinkSeconds = 0.15f;
 constexpr float WindowBotThinkSeconds = 0.5f;
@@ -153,7 +156,7 @@ public:
 private:
     bool OpenScript();
     bool ReadAdsProfile();
-    void OpenDataFolder();
+    bool OpenDataFolder();
     void SetUpGame();
     bool OpenWindow();
     bool OpenDrawing();
@@ -171,6 +174,8 @@ private:
 
     const Options& options;
     std::string dataDir;
+    // Held until everything that writes into the folder has gone.
+    DataFolderLock folderLock;
     std::unique_ptr<Engine::Runtime> runtime;
     std::unique_ptr<Sdk::RemoteConfig::DesktopRemoteConfig> remoteConfig;
     std::unique_ptr<Backends::Platform> platform;
@@ -206,7 +211,9 @@ int Program::Run() {
     if (!OpenScript() || !ReadAdsProfile()) {
         return 2;
     }
-    OpenDataFolder();
+    if (!OpenDataFolder()) {
+        return InUseExitStatus;
+    }
     // Most of the wait for the first frame is opening the window and its GL context (the
     // driver loads its shader compiler), and that needs nothing of the game: the game is set up
     // on a thread of its own meanwhile. The two touch nothing in common until the set-up is
@@ -234,13 +241,6 @@ int Program::Run() {
         return 1;
     }
     StartGame();
-    // On the virtual clock the fetch's 10 s time-out would pass in a few milliseconds of real
-    // time, long before even a local document is read, and a headless run would then play with
-    // or without the fetched values by chance. Waiting for the first fetch (its own transfer
-    // time-out bounds the wait) keeps the same seed and script playing the same game.
-    if (options.headless && !options.realtime) {
-        remoteConfig->WaitForFetches();
-    }
     StartDrivers();
     Loop();
     Finish();
@@ -248,7 +248,10 @@ int Program::Run() {
     return exitStatus;
 }
 
-void Program::OpenDataFolder() {
+// False when another running game has the folder. Each process keeps its own copy of the
+// settings and writes it through, so two on one folder would each overwrite what the other
+// saved: the second launch is refused before it reads anything.
+bool Program::OpenDataFolder() {
     dataDir = ResolveDataDir(options.dataDir);
     std::error_code error;
     fs::create_directories(dataDir, error);
@@ -256,9 +259,17 @@ void Program::OpenDataFolder() {
         Engine::Log::Error("cannot make the data folder " + Engine::Log::Escaped(dataDir) + ": " + error.message() +
                            "; progress will not be kept");
         dataDir.clear();
-    } else {
-        Engine::Log::SetFile((fs::path(dataDir) / "oddcard.log").string());
+        return true;
     }
+    // The log is appended to, so the running game's log only gains the line below.
+    Engine::Log::SetFile((fs::path(dataDir) / "oddcard.log").string());
+    if (folderLock.Take(dataDir) == DataFolderLock::Outcome::InUse) {
+        Engine::Log::Error("the data folder " + dataDir +
+                           " is in use by another running game; close that game first, or give this one "
+                           "another --data-dir");
+        return false;
+    }
+    return true;
 }
 
 // Everything of the game that needs no window: the runtime with its settings, the remote
@@ -280,6 +291,9 @@ void Program::SetUpGame() {
         forced = options.network == NetworkChoice::ForcedOnline;
     }
     network = std::make_unique<Automation::NetworkReachability>(forced);
+    if (options.headless && !options.realtime) {
+        network->ReadOnGameClock();
+    }
     network->Apply(device);
 
     // Built-in defaults answer every key until a fetch has been activated.
@@ -481,7 +495,16 @@ void Program::Loop() {
             dt = HeadlessFrameSeconds;
         }
 
-        network->Apply(runtime->GetDevice());
+        // On the virtual clock the fetch's 10 s time-out would pass in a few milliseconds of real
+        // time, long before even a local document is read, and a fetch's end would land on
+        // whichever frame the worker happened to finish in. Every fetch started before this
+        // frame (at start-up, or again when the network comes back) has ended before the frame's
+        // script lines and step, its own transfer time-out bounding the wait, so the same seed
+        // and script play the same game.
+        if (virtualClock) {
+            remoteConfig->WaitForFetches();
+        }
+        network->Apply(runtime->GetDevice(), runtime->GetTime().GetTime());
         if (script) {
             script->BeforeFrame(scriptHoldsTheClock);
             if (script->IsQuitRequested()) {

@@ -166,7 +166,8 @@ std::string UsageText() {
            "  --quit-after SECONDS end by itself after this much game time\n"
            "\n"
            "Exit status: 0 fine, 1 a script line or the bot failed, 2 bad options, a script that\n"
-           "cannot be read or answers that cannot be written.\n";
+           "cannot be read or answers that cannot be written, 3 another running game has the data\n"
+           "folder.\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {

@@ -61,7 +61,8 @@ TEST_F(AutoplayTest, PlaysAWholeRunToTheTitleWithItsShareOfWrongFirstAnswers) {
 }
 
 TEST_F(AutoplayTest, PlaysAsManyRunsAsAskedAndContinuesASavedRun) {
-    ConfigureShortRun(4);
+    // Long enough to be continued: a run of ten stages or fewer always starts over.
+    ConfigureShortRun(12);
     // A run left at stage 3 last time: the title asks whether to continue it.
     Common::GlobalParams::StageNumber = 3;
     Common::Velmo::PrefsUtility::SetList<bool>(Common::PrefsKey::CorrectCount, {true, false});
@@ -73,10 +74,10 @@ TEST_F(AutoplayTest, PlaysAsManyRunsAsAskedAndContinuesASavedRun) {
     ASSERT_TRUE(bot.IsFinished());
     EXPECT_FALSE(bot.HasFailed()) << bot.GetFailure();
     EXPECT_EQ(bot.GetStats().runs, 2);
-    // Stages 3 and 4 of the saved run, then a whole run of four.
-    EXPECT_EQ(bot.GetStats().stages, 6);
+    // Stages 3 to 12 of the saved run (11 of its 12 first answers right), then a whole run.
+    EXPECT_EQ(bot.GetStats().stages, 22);
     EXPECT_EQ(bot.GetStats().wrongFirstAnswers, 0);
-    EXPECT_EQ(Common::Velmo::PrefsUtility::GetList<int>(Common::PrefsKey::CorrectRanking), (std::vector<int>{100, 75}));
+    EXPECT_EQ(Common::Velmo::PrefsUtility::GetList<int>(Common::PrefsKey::CorrectRanking), (std::vector<int>{100, 91}));
     EXPECT_TRUE(IsTitleShowing());
 }
 

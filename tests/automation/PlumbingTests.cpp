@@ -162,4 +162,35 @@ TEST(NetworkReachability, AForcedAnswerWinsAndTheSystemsComesBackAfterIt) {
     EXPECT_EQ(device.GetReachability(), Engine::Reachability::ViaLocalArea);
 }
 
+// On a virtual clock the machine is read at fixed moments of game time, by the main thread:
+// when a change is seen depends on the game's clock alone, never on a thread's timing.
+TEST(NetworkReachability, OnTheGameClockTheMachineIsReadEveryRefreshOfGameTime) {
+    std::atomic<bool> machine{false};
+    std::atomic<int> reads{0};
+    App::Automation::NetworkReachability network(
+        std::nullopt, [&] { ++reads; return machine.load(); }, std::chrono::milliseconds(2000));
+    network.ReadOnGameClock();
+    Engine::Device device;
+    network.Apply(device, 0.0);
+    EXPECT_EQ(device.GetReachability(), Engine::Reachability::NotReachable);
+
+    machine = true;
+    // Far longer than a worker would need to see it at this refresh, in real time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int readsBefore = reads.load();
+    network.Apply(device, 1.9);
+    EXPECT_EQ(device.GetReachability(), Engine::Reachability::NotReachable);
+    network.Apply(device, 2.0);
+    EXPECT_EQ(device.GetReachability(), Engine::Reachability::ViaLocalArea);
+    EXPECT_EQ(reads.load(), readsBefore + 1);
+
+    // Given back to the system, it is read at once, then again a refresh later.
+    network.Force(false);
+    network.Apply(device, 2.5);
+    EXPECT_EQ(device.GetReachability(), Engine::Reachability::NotReachable);
+    network.Force(std::nullopt);
+    network.Apply(device, 2.6);
+    EXPECT_EQ(device.GetReachability(), Engine::Reachability::ViaLocalArea);
+}
+
 } // namespace

@@ -50,6 +50,35 @@ TEST(ResultRate, TotalStagesThatAreNoRunGiveZeroAndAnError) {
     EXPECT_EQ(log.Entries().size(), 2u);
 }
 
+// Only the run's own stages count: answers past its length are left out, so a rate is never
+// above 100 % (150 answers kept for a run cut to 5 stages once read "3000%").
+TEST(ResultRate, OnlyTheAnswersOfTheRunsStagesCount) {
+    struct Case {
+        std::vector<bool> answers;
+        std::int64_t total;
+        float expected;
+    };
+    const Case cases[] = {
+        {Answers(150, 0), 5, 100.0f},
+        {Answers(3, 147), 5, 60.0f},
+        {Answers(0, 0), 5, 0.0f},
+        {Answers(5, 0), 5, 100.0f},
+        {Answers(2, 0), 5, 40.0f},
+        {Answers(1, 0), 200, 0.5f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(ResultPresenter::CalculateCorrectRate(c.answers, c.total), c.expected)
+            << c.answers.size() << " answers, " << c.total << " stages";
+    }
+}
+
+TEST(ResultRate, SavedRatesNoRunCanHaveLeaveTheRanking) {
+    Engine::Log::Capture log;
+    EXPECT_EQ(ResultPresenter::AddToRanking({3000, 90, -1, 101, 100}, 60.0f), (std::vector<std::int32_t>{100, 90, 60}));
+    EXPECT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(ResultPresenter::AddToRanking({}, 3000.0f), (std::vector<std::int32_t>{100}));
+}
+
 TEST(ResultRate, RankingRunsBestFirstAndDropsTheFraction) {
     EXPECT_EQ(ResultPresenter::AddToRanking({40, 90, 75}, 60.0f), (std::vector<std::int32_t>{90, 75, 60, 40}));
     EXPECT_EQ(ResultPresenter::AddToRanking({}, 38.5f), (std::vector<std::int32_t>{38}));
@@ -97,6 +126,17 @@ TEST_F(ResultScreen, RateOfTheRunAndItsRankingEntry) {
                   (std::vector<std::int32_t>{c.expectedEntry}));
         EXPECT_EQ(Result().firstRateText->text, std::to_string(c.expectedEntry) + "%");
     }
+}
+
+TEST_F(ResultScreen, ARunCutShortByTheOperatorShowsAndKeepsNoRateAbove100) {
+    game.remote.values[FBConfigKey::TotalStage] = "5";
+    PrefsUtility::SetList(PrefsKey::CorrectRanking, std::vector<std::int32_t>{3000, 80});
+    PlayRun(150, 0);
+    Arrive();
+    EXPECT_EQ(Result().correctRateText->text, "100%");
+    EXPECT_EQ(Result().firstRateText->text, "100%");
+    EXPECT_EQ(Result().secondRateText->text, "80%");
+    EXPECT_EQ(PrefsUtility::GetList<std::int32_t>(PrefsKey::CorrectRanking), (std::vector<std::int32_t>{100, 80}));
 }
 
 TEST_F(ResultScreen, BestThreeOfAllTimeWithEmptyPlaces) {

@@ -16,6 +16,8 @@
 #include "game/Title/TitlePresenter.h"
 #include "sdk/reward/DesktopReward.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -59,7 +61,8 @@ public:
         Settings().SetInt(PrefsKey::TotalPlayStage, stage + 3);
         Settings().SetFloat(PrefsKey::AnswerTime, 42.5f);
         Settings().SetInt(PrefsKey::TotalClearCount, 77);
-        PrefsUtility::SetList(PrefsKey::CorrectCount, std::vector<bool>(static_cast<std::size_t>(stage - 1), true));
+        PrefsUtility::SetList(PrefsKey::CorrectCount,
+                              std::vector<bool>(static_cast<std::size_t>(std::clamp(stage, 1, 1000) - 1), true));
     }
 };
 
@@ -77,23 +80,34 @@ TEST(TitleScreen, StageOneStartsAtOnceWithTheHowTo) {
     EXPECT_EQ(GlobalParams::StageNumber, 1);
 }
 
+// Also what a run moved back keeps: the answers of the stages before the one it goes on from
+// (a run shortened by the operator once kept 150 answers for 5 stages, "3000%"), and a stage
+// no run can have starts a new one (counting up from -5 made a run of 11 stages).
 TEST(TitleScreen, ARunResumedNearItsEndIsMovedBackSoTheLastTenArePlayed) {
     struct Case {
         const char* total;
         int saved;
         int expected;
         bool asksToContinue;
+        std::size_t answersKept;
+        bool startsOver;
     };
     const Case cases[] = {
-        {"200", 195, 191, true},
-        {"200", 192, 191, true},
-        {"200", 191, 191, true},
-        {"200", 37, 37, true},
-        {"200", 1, 1, false},
+        {"200", 195, 191, true, 190, false},
+        {"200", 192, 191, true, 190, false},
+        {"200", 191, 191, true, 190, false},
+        {"200", 37, 37, true, 36, false},
+        {"200", 1, 1, false, 0, false},
         // A run of ten stages or fewer always starts from the beginning.
-        {"10", 5, 1, false},
-        {"10", 1, 1, false},
-        {"5", 3, 1, false},
+        {"10", 5, 1, false, 0, true},
+        {"10", 1, 1, false, 0, false},
+        {"5", 3, 1, false, 0, true},
+        {"5", 151, 1, false, 0, true},
+        {"200", 151, 151, true, 150, false},
+        {"100", 151, 91, true, 90, false},
+        {"200", 0, 1, false, 0, true},
+        {"200", -5, 1, false, 0, true},
+        {"200", std::numeric_limits<int>::min(), 1, false, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("total ") + c.total + ", saved " + std::to_string(c.saved));
@@ -109,6 +123,10 @@ TEST(TitleScreen, ARunResumedNearItsEndIsMovedBackSoTheLastTenArePlayed) {
         EXPECT_EQ(game.Settings().GetInt(PrefsKey::StageNumber), c.expected);
         EXPECT_EQ(game.IsContinueAsked(), c.asksToContinue);
         EXPECT_EQ(game.IsPlaying(), !c.asksToContinue);
+        EXPECT_EQ(PrefsUtility::GetList<bool>(PrefsKey::CorrectCount).size(), c.answersKept);
+        EXPECT_EQ(game.Settings().GetInt(PrefsKey::TotalPlayStage) == 0, c.startsOver);
+        // What outlives a run stays.
+        EXPECT_EQ(game.Settings().GetInt(PrefsKey::TotalClearCount), 77);
     }
 }
 

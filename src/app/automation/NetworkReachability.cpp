@@ -30,7 +30,20 @@ void NetworkReachability::Force(std::optional<bool> reachable) {
 
 bool NetworkReachability::IsReachable() const { return forced ? *forced : systemReachable.load(); }
 
-void NetworkReachability::Apply(Engine::Device& device) {
+void NetworkReachability::ReadOnGameClock() {
+    StopWorker();
+    onGameClock = true;
+    if (!forced) {
+        StartWorker();
+    }
+}
+
+void NetworkReachability::Apply(Engine::Device& device, double gameSeconds) {
+    lastGameSeconds = gameSeconds;
+    if (onGameClock && !forced && gameSeconds >= nextReadAt) {
+        systemReachable = probe ? probe() : false;
+        nextReadAt = gameSeconds + std::chrono::duration<double>(refresh).count();
+    }
     const bool reachable = IsReachable();
     if (lastApplied == reachable) {
         return;
@@ -65,6 +78,10 @@ void NetworkReachability::StartWorker() {
     }
     // The first answer is read here, so the very first frame already sees the machine's state.
     systemReachable = probe ? probe() : false;
+    if (onGameClock) {
+        nextReadAt = lastGameSeconds + std::chrono::duration<double>(refresh).count();
+        return;
+    }
     {
         std::lock_guard lock(mutex);
         stopping = false;

@@ -2,7 +2,9 @@
 //
 // Implements: the system's report, "some interface other than loopback is up and has an
 // address", read once at start and then every few seconds on a worker thread, so that no frame
-// ever waits for the operating system; a forced answer (--online, --offline, a script's
+// ever waits for the operating system, or, on a virtual clock, read by the main thread every
+// few seconds of game time, so that the moment a change is seen is the same on every run; a
+// forced answer (--online, --offline, a script's
 // `network` command) that wins over the report until it is lifted.
 // Does not: tell mobile data from a local network (a reachable desktop is "via local area"), or
 // probe any server: an interface that is up may still lead nowhere.
@@ -40,10 +42,15 @@ public:
     // What the game is to see now.
     bool IsReachable() const;
 
+    // From now on the system is read by Apply, once every `refresh` of the game time it is
+    // given, never by a thread racing the game's clock.
+    void ReadOnGameClock();
+
     // Main thread, once a frame: writes the device's reachability when the answer changed
     // since the last call, so that anyone else who sets it in between (a test, the debug panel)
-    // keeps their value until the answer changes again.
-    void Apply(Engine::Device& device);
+    // keeps their value until the answer changes again. `gameSeconds` is the game's time, for
+    // a reader on the game clock.
+    void Apply(Engine::Device& device, double gameSeconds = 0.0);
 
     static bool SystemHasNetwork();
 
@@ -56,6 +63,10 @@ private:
     std::optional<bool> forced;
     std::atomic<bool> systemReachable{false};
     std::optional<bool> lastApplied;
+    bool onGameClock = false;
+    // Game seconds; the next read on the game clock is due at or after it.
+    double nextReadAt = 0.0;
+    double lastGameSeconds = 0.0;
 
     std::mutex mutex;
     std::condition_variable wake;

@@ -10,6 +10,7 @@
 #include "game/Common/FBConfigKey.h"
 #include "game/Common/PolygonObjectManager.h"
 #include "game/Common/PrefsKey.h"
+#include "game/Common/SavedCount.h"
 #include "game/Common/SoundName.h"
 #include "game/Common/Velmo/AdManager.h"
 #include "game/Common/Velmo/FBConfigUtility.h"
@@ -104,7 +105,7 @@ void ConfirmPresenter::Show(bool isClear) {
     FadeIn(canvasGroup);
 
     Engine::SettingsStore& settings = Engine::GetRuntime().GetSettings();
-    settings.SetInt(Common::PrefsKey::TotalPlayStage, settings.GetInt(Common::PrefsKey::TotalPlayStage) + 1);
+    Common::SavedCount::AddOne(Common::PrefsKey::TotalPlayStage);
 
     if (adManager) {
         adManager->ShowRectangle();

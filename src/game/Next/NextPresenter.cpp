@@ -9,6 +9,7 @@
 #include "game/Common/PolygonObjectManager.h"
 #include "game/Common/PrefsDefaultValue.h"
 #include "game/Common/PrefsKey.h"
+#include "game/Common/SavedCount.h"
 #include "game/Common/Velmo/AdManager.h"
 #include "game/Common/Velmo/FBConfigUtility.h"
 #include "game/Common/Velmo/IosRankingManager.h"
@@ -70,21 +71,21 @@ void NextPresenter::Show() {
     SetRanking();
     PaceInterstitial();
     // Counted in camouflage mode too: the video is demanded as soon as the mode ends.
-    Settings().SetInt(PrefsKey::MovieAdCount, Settings().GetInt(PrefsKey::MovieAdCount, Common::PrefsDefaultValue::MovieAdCount) + 1);
+    Common::SavedCount::AddOne(PrefsKey::MovieAdCount, Common::PrefsDefaultValue::MovieAdCount);
     ChooseNextButton();
-    Settings().SetInt(PrefsKey::StageNumber, Common::GlobalParams::StageNumber + 1);
+    const int nextStage = Common::SavedCount::Next(Common::GlobalParams::StageNumber);
+    Settings().SetInt(PrefsKey::StageNumber, nextStage);
 
     if (titleText) {
         titleText->text = isResult ? std::string("あなたの脳年齢は...")
-                                   : "NEXT " + std::to_string(Common::GlobalParams::StageNumber + 1) + "/" +
+                                   : "NEXT " + std::to_string(nextStage) + "/" +
                                          std::to_string(totalStage);
     }
 }
 
 void NextPresenter::SendRanking() {
     // Every stage ever cleared; the confirm screen reads it, nothing resets it.
-    const int totalClearCount = Settings().GetInt(PrefsKey::TotalClearCount, 0) + 1;
-    Settings().SetInt(PrefsKey::TotalClearCount, totalClearCount);
+    const int totalClearCount = Common::SavedCount::AddOne(PrefsKey::TotalClearCount);
     // Only iOS has a ranking board; elsewhere no score goes anywhere.
     if (Util::IsIOS()) {
         const std::string board = Util::GetGameCenterBundleId() + std::string(Common::GameCenterKey::Ranking);
@@ -184,7 +185,7 @@ void NextPresenter::OnMovieAdWatched() {
 }
 
 void NextPresenter::TransitionSelect() {
-    Common::GlobalParams::StageNumber += 1;
+    Common::GlobalParams::StageNumber = Common::SavedCount::Next(Common::GlobalParams::StageNumber);
     if (selectPresenter) {
         selectPresenter->Show(false, false);
     }

@@ -49,8 +49,12 @@ float ResultPresenter::CalculateCorrectRate(const std::vector<bool>& correctCoun
                            "; the run's rate is taken as 0%");
         return 0.0f;
     }
-    const auto correct = std::count(correctCount.begin(), correctCount.end(), true);
-    return static_cast<float>(correct) / static_cast<float>(totalStage) * 100.0f;
+    // One answer a stage: answers past the run's length (a run shortened by the operator after
+    // they were given) are not the run's, and a rate is never above 100 %.
+    const std::size_t counted = std::min<std::uint64_t>(correctCount.size(), static_cast<std::uint64_t>(totalStage));
+    const auto correct =
+        std::count(correctCount.begin(), correctCount.begin() + static_cast<std::ptrdiff_t>(counted), true);
+    return std::min(static_cast<float>(correct) / static_cast<float>(totalStage) * 100.0f, MaxRate);
 }
 
 std::string ResultPresenter::FormatCorrectRate(float correctRate) {
@@ -65,7 +69,17 @@ std::string ResultPresenter::FormatCorrectRate(float correctRate) {
 }
 
 std::vector<std::int32_t> ResultPresenter::AddToRanking(std::vector<std::int32_t> ranking, float correctRate) {
-    ranking.push_back(static_cast<std::int32_t>(correctRate));
+    // A saved rate no run can have (an older build kept rates above 100 %) leaves the list, so
+    // it is neither shown nor kept again.
+    const auto impossible = std::remove_if(ranking.begin(), ranking.end(), [](std::int32_t rate) {
+        return rate < 0 || rate > static_cast<std::int32_t>(MaxRate);
+    });
+    if (impossible != ranking.end()) {
+        Engine::Log::Warning("the best rates held " + std::to_string(ranking.end() - impossible) +
+                             " rate(s) outside 0 to 100%; they are dropped");
+        ranking.erase(impossible, ranking.end());
+    }
+    ranking.push_back(static_cast<std::int32_t>(std::clamp(correctRate, 0.0f, MaxRate)));
     std::sort(ranking.begin(), ranking.end(), std::greater<>());
     return ranking;
 }

@@ -47,13 +47,17 @@ public:
 
     void Show();
 
-    // Percent of the run's stages answered right at the first attempt, in single precision.
+    static constexpr float MaxRate = 100.0f;
+
+    // Percent of the run's stages answered right at the first attempt, in single precision:
+    // the first `totalStage` answers only, so never above 100.
     // `totalStage` below 1 is not a run; it gives 0 (and an error log).
     static float CalculateCorrectRate(const std::vector<bool>& correctCount, std::int64_t totalStage);
     // "39%" for 38.5: rounded to 7 significant digits, then to a whole number, halves away from
     // zero.
     static std::string FormatCorrectRate(float correctRate);
-    // The ranking with the rate added (fraction dropped), best first.
+    // The ranking with the rate added (fraction dropped), best first; saved rates outside 0 to
+    // 100 are dropped (and logged).
     static std::vector<std::int32_t> AddToRanking(std::vector<std::int32_t> ranking, float correctRate);
 
     void OnCreate() override;

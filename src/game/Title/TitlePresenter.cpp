@@ -146,16 +146,48 @@ void TitlePresenter::OnStartClicked() {
     // every total up to the margin gives the same answer (no stage but the first is resumable).
     const std::int64_t lastResumable =
         std::max<std::int64_t>(total, ResumeMarginStages) - ResumeMarginStages;
-    if (GlobalParams::StageNumber > lastResumable) {
+    Base::BasePresenter* base = Base::BasePresenter::Instance();
+    if (GlobalParams::StageNumber < 1) {
+        // No run has such a stage: counting up from it would take that many stages to end.
+        Engine::Log::Warning("the saved stage " + std::to_string(GlobalParams::StageNumber) +
+                             " is below 1; a new run starts");
+        ResetRun(base);
+    } else if (GlobalParams::StageNumber > lastResumable) {
         // Below the current stage here, so it fits the stage number's type.
         GlobalParams::StageNumber = static_cast<int>(std::max<std::int64_t>(lastResumable, 1));
         Engine::GetRuntime().GetSettings().SetInt(PrefsKey::StageNumber, GlobalParams::StageNumber);
+        if (GlobalParams::StageNumber == 1) {
+            ResetRun(base);
+        } else {
+            DropAnswersFrom(GlobalParams::StageNumber);
+        }
     }
     if (GlobalParams::StageNumber == 1) {
         TransitionSelect();
-    } else if (Base::BasePresenter* base = Base::BasePresenter::Instance()) {
+    } else if (base) {
         // The dialog's answer starts the run (continued, or reset first).
         base->ShowDialog(DialogType::Continue);
+    }
+}
+
+void TitlePresenter::ResetRun(Base::BasePresenter* base) {
+    if (base) {
+        base->Reset();
+    } else {
+        GlobalParams::StageNumber = 1;
+        Engine::GetRuntime().GetSettings().SetInt(PrefsKey::StageNumber, 1);
+    }
+}
+
+// A run moved back (the operator shortened the runs) keeps only the answers of the stages
+// before the one it goes on from: the stages after it are played again and answered afresh,
+// and the result counts one answer a stage.
+void TitlePresenter::DropAnswersFrom(int stage) {
+    std::vector<bool> answers = PrefsUtility::GetList<bool>(PrefsKey::CorrectCount);
+    const auto kept = static_cast<std::size_t>(stage - 1);
+    if (answers.size() > kept) {
+        answers.resize(kept);
+        PrefsUtility::SetList(PrefsKey::CorrectCount, answers);
     }
 }
 

@@ -21,6 +21,9 @@ class SelectPresenter;
 namespace Common::Velmo {
 class AdManager;
 } // namespace Common::Velmo
+namespace Base {
+class BasePresenter;
+} // namespace Base
 
 namespace Title {
 
@@ -61,6 +64,9 @@ public:
 
 private:
     void OnStartClicked();
+    // A new run: stage 1, no answers, no time.
+    static void ResetRun(Base::BasePresenter* base);
+    static void DropAnswersFrom(int stage);
     void OnReviewClicked();
     void OnSoundClicked();
     void OnRakutenClicked();
