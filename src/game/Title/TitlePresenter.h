@@ -21,6 +21,9 @@ class SelectPresenter;
 namespace Common::Velmo {
 class AdManager;
 } // namespace Common::Velmo
+namespace History {
+class HistoryPresenter;
+} // namespace History
 
 namespace Title {
 
@@ -46,6 +49,9 @@ public:
     Engine::UI::Button* gamecenterButton = nullptr;
     Common::Velmo::AdManager* adManager = nullptr;
     Engine::GameObject* fixScreenRateObject = nullptr;
+    // The brain age over time, opened over the title.
+    Engine::UI::Button* historyButton = nullptr;
+    History::HistoryPresenter* historyPresenter = nullptr;
 
     // Shows the screen and reveals it from under the transition image.
     void Show();
