@@ -21,7 +21,7 @@ using History::HistoryTexts;
 // The sheet is the result's, in the same place, so the two screens read as one family.
 constexpr glm::vec3 SheetPosition{0.0f, 120.0f, 0.0f};
 constexpr glm::vec2 SheetSize{920.0f, 1324.0f};
-constexpr glm::vec3 ChartPosition{40.0f, 280.0f, 0.0f};
+constexpr glm::vec3 ChartPosition{40.0f, 300.0f, 0.0f};
 constexpr float DotSize = 30.0f;
 constexpr float LineThickness = 8.0f;
 
@@ -118,14 +118,14 @@ void BuildHistoryScreen(GameRefs& refs) {
 
     Engine::GameObject& content = sheet.CreateChild("content");
     BuildChart(content, presenter);
-    presenter.bestText = &AddFigure(content, "bestText", HistoryTexts::BestCaption, {-220.0f, -30.0f, 0.0f});
-    presenter.weekBestText = &AddFigure(content, "weekBestText", HistoryTexts::WeekBestCaption, {220.0f, -30.0f, 0.0f});
-    presenter.streakText = &AddFigure(content, "streakText", HistoryTexts::StreakCaption, {-220.0f, -200.0f, 0.0f});
-    presenter.runCountText = &AddFigure(content, "runCountText", HistoryTexts::RunCountCaption, {220.0f, -200.0f, 0.0f});
-    AddCaption(content, "recentCaption", HistoryTexts::RecentCaption, {0.0f, -345.0f, 0.0f}, {800.0f, 60.0f}, 44.0f);
+    presenter.bestText = &AddFigure(content, "bestText", HistoryTexts::BestCaption, {-220.0f, -10.0f, 0.0f});
+    presenter.weekBestText = &AddFigure(content, "weekBestText", HistoryTexts::WeekBestCaption, {220.0f, -10.0f, 0.0f});
+    presenter.streakText = &AddFigure(content, "streakText", HistoryTexts::StreakCaption, {-220.0f, -165.0f, 0.0f});
+    presenter.runCountText = &AddFigure(content, "runCountText", HistoryTexts::RunCountCaption, {220.0f, -165.0f, 0.0f});
+    AddCaption(content, "recentCaption", HistoryTexts::RecentCaption, {0.0f, -295.0f, 0.0f}, {800.0f, 60.0f}, 44.0f);
     for (std::size_t i = 0; i < presenter.recentTexts.size(); ++i) {
         Engine::UI::Label& row = AddLabel(content, "recentText" + std::to_string(i), "",
-                                          {0.0f, -408.0f - 56.0f * static_cast<float>(i), 0.0f}, {840.0f, 56.0f}, 42.0f);
+                                          {0.0f, -355.0f - 52.0f * static_cast<float>(i), 0.0f}, {840.0f, 52.0f}, 40.0f);
         row.color = Ink;
         row.wrap = false;
         presenter.recentTexts[i] = &row;
