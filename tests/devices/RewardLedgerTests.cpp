@@ -3,6 +3,8 @@
 #include "engine/log/Log.h"
 #include "sdk/reward/DesktopReward.h"
 
+#include "support/RawSqlite.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -40,12 +42,7 @@ protected:
     // Straight into the file, as another tool would.
     void Execute(const std::string& sql) const {
         fs::create_directories(folder);
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-        char* error = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-        sqlite3_free(error);
-        sqlite3_close(db);
+        TestSupport::ExecRaw(file, sql);
     }
     int CountRows(const std::string& where) const {
         sqlite3* db = nullptr;

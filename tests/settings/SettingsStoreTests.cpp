@@ -3,6 +3,8 @@
 #include "engine/log/Log.h"
 #include "engine/settings/SettingsStore.h"
 
+#include "support/RawSqlite.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -35,15 +37,7 @@ std::size_t CountLevel(const Engine::Log::Capture& capture, LogLevel level) {
     return count;
 }
 
-// Runs SQL straight on a settings file, as another tool (or another process) would.
-void ExecRaw(const std::string& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
+using TestSupport::ExecRaw;
 
 // ---------------------------------------------------------------------------------------------
 // Both stores behave the same to the game.

@@ -1,7 +1,7 @@
 #include "backends/sdl/WindowPlacement.h"
 
 #include "engine/log/Log.h"
-#include "engine/settings/SettingsStore.h"
+#include "engine/storage/Storage.h"
 
 #include <sqlite3.h>
 
@@ -129,7 +129,7 @@ bool WindowPlacementStore::Save(const ScreenRect& placement) const {
         insert.reset();
         db.reset();
         std::string error;
-        if (!Engine::MoveDamagedDatabaseAside(file, error)) {
+        if (!Engine::Storage::MoveAside(file, error)) {
             problem += "; it could not be moved aside: " + error;
             break;
         }

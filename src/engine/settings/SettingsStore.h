@@ -8,7 +8,7 @@
 // returns, so killing the process never loses a write that returned.
 // Does not: flush on request (there is nothing to flush), share one file between processes
 // that write at once, or run off the main thread (calls are not synchronised).
-// Needs: SQLite 3, hidden in the .cpp.
+// Needs: the engine's storage module, which keeps SQLite to itself.
 #pragma once
 
 #include <cstddef>
@@ -138,10 +138,5 @@ private:
     bool isWriteFailureReported = false;
     std::unique_ptr<detail::SettingsConnection> connection;
 };
-
-// Moves a damaged database file, with the journal that belongs to it, to the first free
-// "<file>.damaged-<n>": left beside a new database, an old write-ahead log would be replayed into
-// it. Returns the new name, or nothing with `error` set. Shared by every store kept in SQLite.
-std::optional<std::string> MoveDamagedDatabaseAside(const std::string& file, std::string& error);
 
 } // namespace Engine

@@ -11,8 +11,8 @@
 // opened or written (locked, read-only, no room) keeps this session's items in memory, logged.
 // Does not: grant points (the items are the record), reach any server, or share the ledger
 // between processes at once.
-// Needs: SQLite 3; the local time of the current Engine::Runtime's device, when there is one,
-// for the report times.
+// Needs: the engine's storage module; the local time of the current Engine::Runtime's device,
+// when there is one, for the report times.
 #pragma once
 
 #include "sdk/reward/Reward.h"
