@@ -4,11 +4,11 @@
 // Append returns in a single statement (so a kill at any moment leaves the run whole or not
 // yet begun, and never loses one that was appended); a damaged file moved aside
 // ("history.db.damaged-<n>") and a new one started; reading the file for the export without
-// creating or changing anything.
+// writing to it or moving it.
 // Does not: keep runs it could not write beyond this session. A file that is locked, read-only
 // or full is logged once; its runs are still read, and this session's are kept in memory (and
 // written with the next run the file takes).
-// Needs: SQLite 3.
+// Needs: the engine's storage module.
 #pragma once
 
 #include "sdk/history/RunHistory.h"
@@ -36,8 +36,9 @@ public:
     // Where a damaged file was moved at opening; empty if it was not.
     const std::string& GetDamagedFile() const { return damagedFile; }
 
-    // The runs in `file`, oldest first, read without creating or changing anything: none for a
-    // file that is not there. Nothing, with `error` set, for a file that cannot be read.
+    // The runs in `file`, oldest first, read only: none for a file that is not there (and none
+    // is made). Nothing, with `error` set, for a file that cannot be read (damaged, a link out of
+    // its folder), which is left as it is for the game to deal with.
     static std::optional<std::vector<RunRecord>> ReadFile(const std::string& file, std::string& error);
 
     struct Connection;
