@@ -133,7 +133,7 @@ void BuildHistoryScreen(GameRefs& refs) {
     presenter.contentObject = &content;
 
     Engine::UI::Label& invitation =
-        AddLabel(sheet, "emptyText", HistoryTexts::Empty, {0.0f, 80.0f, 0.0f}, {840.0f, 420.0f}, 56.0f);
+        AddLabel(sheet, "emptyText", HistoryTexts::Empty, {0.0f, 60.0f, 0.0f}, {840.0f, 700.0f}, 56.0f);
     invitation.color = Ink;
     invitation.GetGameObject().SetActive(false);
     presenter.emptyObject = &invitation.GetGameObject();

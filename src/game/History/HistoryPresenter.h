@@ -48,7 +48,8 @@ struct HistoryTexts {
     static constexpr const char* RecentRow = "{0}　正答率 {1}　{2}";
     // In place of a figure no run has given yet.
     static constexpr const char* None = "----";
-    static constexpr const char* Empty = "まだ記録がありません。\n1回プレイすると、ここに\n脳年齢の移り変わりが表示されます。";
+    static constexpr const char* Empty =
+        "まだ記録がありません。\n\n1回プレイすると、ここに\n脳年齢の移り変わりが\n表示されます。\n\nさっそく遊んでみましょう！";
     static constexpr const char* Close = "閉じる";
 };
 
