@@ -177,7 +177,8 @@ std::string UsageText() {
            "                       write every finished run as CSV to FILE (- : standard output)\n"
            "                       and exit, without a window\n"
            "\n"
-           "Exit status: 0 fine, 1 a script line or the bot failed, 2 bad options.\n";
+           "Exit status: 0 fine, 1 a script line or the bot failed, 2 bad options, a script that\n"
+           "cannot be read or answers that cannot be written.\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
