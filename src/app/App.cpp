@@ -4,6 +4,7 @@
 #include "app/DataFolderLock.h"
 #include "app/FramePacer.h"
 #include "app/GameScene.h"
+#include "app/HistoryExport.h"
 #include "app/KeyboardControls.h"
 #include "app/ads/AdsOption.h"
 #include "app/ads/HouseAdView.h"
@@ -40,6 +41,7 @@
 #include "sdk/ads/AdNetworks.h"
 #include "sdk/ads/house/HouseAdNetwork.h"
 #include "sdk/analytics/DesktopAnalytics.h"
+#include "sdk/history/DesktopRunHistory.h"
 #include "sdk/remoteconfig/DesktopRemoteConfig.h"
 #include "sdk/review/DesktopReview.h"
 #include "sdk/reward/DesktopReward.h"
@@ -184,6 +186,7 @@ private:
     std::unique_ptr<Sdk::Ads::House::HouseAdNetwork> houseAds;
     std::unique_ptr<Sdk::Analytics::DesktopAnalytics> analytics;
     std::unique_ptr<Sdk::Reward::DesktopReward> reward;
+    std::unique_ptr<Sdk::History::DesktopRunHistory> history;
     std::unique_ptr<Sdk::Review::DesktopReview> review;
     std::unique_ptr<Sdk::Vibrator::VibratorService> rumble;
     std::unique_ptr<Sdk::Vibrator::DesktopVibrator> vibrator;
@@ -330,6 +333,11 @@ void Program::InstallServices() {
     Sdk::Analytics::SetLogger(analytics.get());
     reward = Sdk::Reward::DesktopReward::Open(dataDir.empty() ? "" : (fs::path(dataDir) / "reward.db").string());
     Sdk::Reward::SetService(reward.get());
+    // Without a data folder the runs of this session are kept in memory.
+    if (!dataDir.empty()) {
+        history = Sdk::History::DesktopRunHistory::Open((fs::path(dataDir) / "history.db").string());
+        Sdk::History::SetStore(history.get());
+    }
     review = std::make_unique<Sdk::Review::DesktopReview>();
     Sdk::Review::SetService(review.get());
 }
@@ -344,6 +352,7 @@ void Program::RemoveServices() {
     Sdk::Vibrator::SetService(nullptr);
     Sdk::Review::SetService(nullptr);
     Sdk::Reward::SetService(nullptr);
+    Sdk::History::SetStore(nullptr);
     Sdk::Analytics::SetLogger(nullptr);
     Sdk::Ads::SetNetworks(nullptr, nullptr);
     Common::Velmo::FBConfigUtility::SetService(nullptr);
@@ -714,6 +723,9 @@ int Main(int argc, char** argv) {
     if (parsed.options.version) {
         std::printf("Odd Card %s\n", std::string(BuildConfig::AppVersion).c_str());
         return 0;
+    }
+    if (!parsed.options.exportHistory.empty()) {
+        return ExportHistory(ResolveDataDir(parsed.options.dataDir), parsed.options.exportHistory);
     }
     Program program(parsed.options);
     return program.Run();

@@ -45,6 +45,11 @@ const std::map<std::string, ValueFlag, std::less<>>& ValueFlags() {
              o.dataDir = v;
              return v.empty() ? "--data-dir needs a folder" : "";
          }},
+        {"--export-history",
+         [](Options& o, const std::string& v) -> std::string {
+             o.exportHistory = v;
+             return v.empty() ? "--export-history needs a file, or - for standard output" : "";
+         }},
         {"--config-url",
          [](Options& o, const std::string& v) -> std::string {
              o.configUrl = v;
@@ -129,6 +134,10 @@ std::string CheckCombinations(const std::vector<std::string>& given, const Optio
     if (o.fullscreen && o.headless) {
         return "--fullscreen needs a window; it does not go with --headless or --realtime";
     }
+    if (!o.exportHistory.empty() && (o.autoplay || !o.scriptPath.empty() || o.fullscreen)) {
+        return "--export-history writes the run record and exits; it does not go with --script, --autoplay or "
+               "--fullscreen";
+    }
     if (o.pauseWhenLeft && (o.headless || o.scriptPath.empty())) {
         return "--pause-when-left goes with --script in a window";
     }
@@ -164,6 +173,9 @@ std::string UsageText() {
            "  --offline            the game always sees no network\n"
            "                       (default: reachable while an interface other than loopback is up)\n"
            "  --quit-after SECONDS end by itself after this much game time\n"
+           "  --export-history FILE|-\n"
+           "                       write every finished run as CSV to FILE (- : standard output)\n"
+           "                       and exit, without a window\n"
            "\n"
            "Exit status: 0 fine, 1 a script line or the bot failed, 2 bad options, a script that\n"
            "cannot be read or answers that cannot be written, 3 another running game has the data\n"

@@ -47,6 +47,8 @@ struct Options {
     // Runs the bot plays before the program ends; empty: one headless, endless in a window.
     std::optional<int> runs;
     NetworkChoice network = NetworkChoice::System;
+    // Write the run record as CSV to this file ("-": standard output) and exit; empty: play.
+    std::string exportHistory;
 };
 
 struct ParseResult {

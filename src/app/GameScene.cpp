@@ -30,6 +30,8 @@ GameRefs AssembleGameScene() {
     BuildConfirmScreen(refs);
     BuildNextScreen(refs);
     BuildResultScreen(refs);
+    // Over the title and the result, which it opens from.
+    BuildHistoryScreen(refs);
     // Over every screen: a dialog is modal to all of them.
     BuildDialogScreen(refs);
     // Last: its transition image draws over every screen.
@@ -43,6 +45,7 @@ GameRefs AssembleGameScene() {
     WireConfirmScreen(refs);
     WireNextScreen(refs);
     WireResultScreen(refs);
+    WireHistoryScreen(refs);
     WireDialogScreen(refs);
     WireBaseScreen(refs);
     return refs;

@@ -30,6 +30,9 @@ class ResultPresenter;
 namespace Dialog {
 class DialogPresenter;
 }
+namespace History {
+class HistoryPresenter;
+}
 namespace Common::Velmo {
 class AdManager;
 }
@@ -51,6 +54,7 @@ struct GameRefs {
     Next::NextPresenter* nextPresenter = nullptr;
     Result::ResultPresenter* resultPresenter = nullptr;
     Dialog::DialogPresenter* dialogPresenter = nullptr;
+    History::HistoryPresenter* historyPresenter = nullptr;
     Common::Velmo::AdManager* adManager = nullptr;
 };
 

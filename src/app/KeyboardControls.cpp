@@ -104,6 +104,10 @@ Engine::UI::Button* KeyboardControls::FindCloseButton(Engine::Scene& scene) {
     return FindNamed(scene, CloseButtons, okDecides ? "okButton" : "");
 }
 
+Engine::UI::Button* KeyboardControls::FindHistoryButton(Engine::Scene& scene) {
+    return FindNamed(scene, HistoryButtons);
+}
+
 void KeyboardControls::BeforeStep(Engine::Scene& scene, const Engine::Input& input) {
     using Engine::Key;
     constexpr std::array<Key, 4> AnswerKeys{Key::Num1, Key::Num2, Key::Num3, Key::Num4};
@@ -117,6 +121,9 @@ void KeyboardControls::BeforeStep(Engine::Scene& scene, const Engine::Input& inp
     }
     if (input.GetKeyDown(Key::Escape)) {
         TapOn(FindCloseButton(scene));
+    }
+    if (input.GetKeyDown(Key::H)) {
+        TapOn(FindHistoryButton(scene));
     }
 }
 

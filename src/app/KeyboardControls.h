@@ -1,6 +1,7 @@
 // Keyboard play on the desktop: 1 to 4 press the play screen's answer buttons (left to right,
 // then top to bottom), Enter or Space the one forward button of whatever shows (a popup's or a
-// dialog's OK, next, retry, the title's start), Escape a dialog's close or cancel.
+// dialog's OK, next, retry, the title's start), Escape a dialog's close or cancel, H the
+// history (from the title or the result).
 //
 // Implements: finding the button a key stands for in the scene as it shows now (active,
 // interactable, and the topmost thing under its own centre, so a button behind a dialog or a
@@ -38,6 +39,9 @@ public:
     static constexpr std::array<std::string_view, 4> CloseButtons{"popupCloseButton", "trackingDialog2CloseButton",
                                                                   "closeButton", "okButton"};
 
+    // The button that opens the history.
+    static constexpr std::array<std::string_view, 1> HistoryButtons{"historyButton"};
+
     explicit KeyboardControls(Automation::InputDriver& taps) : taps(taps) {}
 
     // After the frame's events are in and before its step: each key pressed in this frame that
@@ -49,6 +53,7 @@ public:
     static Engine::UI::Button* FindAnswerButton(Engine::Scene& scene, int index);
     static Engine::UI::Button* FindForwardButton(Engine::Scene& scene);
     static Engine::UI::Button* FindCloseButton(Engine::Scene& scene);
+    static Engine::UI::Button* FindHistoryButton(Engine::Scene& scene);
 
 private:
     void TapOn(const Engine::UI::Button* button);

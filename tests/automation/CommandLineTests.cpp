@@ -44,6 +44,9 @@ TEST(CommandLine, GoodArgumentsSetTheirOptions) {
         {{"--online"}, [](const Options& o) { return o.network == NetworkChoice::ForcedOnline; }},
         {{"--offline"}, [](const Options& o) { return o.network == NetworkChoice::ForcedOffline; }},
         {{"--quit-after", "2.5"}, [](const Options& o) { return o.quitAfterSeconds == 2.5; }},
+        {{"--export-history", "-"}, [](const Options& o) { return o.exportHistory == "-"; }},
+        {{"--data-dir", "d", "--export-history", "runs.csv"},
+         [](const Options& o) { return o.exportHistory == "runs.csv" && o.dataDir == "d"; }},
         {{"--ads", "profile.json"}, [](const Options& o) { return o.adsProfile == "profile.json"; }},
         {{"--ads", R"({"latency": 1})"}, [](const Options& o) { return o.adsProfile == R"({"latency": 1})"; }},
         {{"--ads={\"latency\": 1}"}, [](const Options& o) { return o.adsProfile == R"({"latency": 1})"; }},
@@ -92,6 +95,10 @@ TEST(CommandLine, BadArgumentsSayWhatIsWrong) {
         {{"--headless=yes"}, "--headless takes no value"},
         {{"--ads"}, "--ads needs a value"},
         {{"--ads="}, "--ads needs a profile"},
+        {{"--export-history"}, "--export-history needs a value"},
+        {{"--export-history="}, "--export-history needs a file, or - for standard output"},
+        {{"--export-history", "-", "--autoplay"}, "--export-history writes the run record and exits"},
+        {{"--export-history", "-", "--script", "s.jsonl"}, "--export-history writes the run record and exits"},
     };
     for (const auto& [arguments, message] : cases) {
         const App::ParseResult result = App::ParseCommandLine(arguments);

@@ -373,6 +373,16 @@ TEST_F(ScriptTest, TheClockIsTheDevicesAndRunsOnWithGameTime) {
     EXPECT_EQ(later.minute, 0);
     EXPECT_EQ(later.second, 1);
 
+    // A zone given with the time is the offset the game writes down with it; a malformed one
+    // is refused and leaves the clock as it was.
+    const auto zoned = Run("{\"clock\": \"2026-12-31T23:59:58+09:00\"}\n{\"clock\": \"2026-12-31T23:59:58+9\"}\n");
+    ASSERT_EQ(zoned.size(), 2u);
+    EXPECT_EQ(zoned[0]["ok"], true);
+    EXPECT_EQ(zoned[1]["ok"], false);
+    EXPECT_EQ(runtime.GetDevice().GetLocalTime().utcOffsetSeconds, 9 * 3600);
+    Run("{\"clock\": \"2026-12-31T23:59:58-05:30\"}\n");
+    EXPECT_EQ(runtime.GetDevice().GetLocalTime().utcOffsetSeconds, -(5 * 3600 + 30 * 60));
+
     // The sky follows the hour the game reads.
     Run("{\"clock\": \"2026-12-23T17:00:00\"}\n");
     Common::Velmo::Util::TimeChangeSkybox();

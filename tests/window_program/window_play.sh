@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The game in a real window, played by clicks sent to the window as a player's mouse would:
-# to the title, a network error dialog, one stage of a one-stage run, its clear and the result.
+# to the title, a network error dialog, one stage of a one-stage run, its clear, the result and
+# the history opened from it.
 # Pictures of the window are checked for what must be drawn at each step.
 # Usage (on an X display): window_play.sh PROGRAM WORK_DIR
 set -euo pipefail
@@ -81,6 +82,24 @@ jq -e '[.objects[] | select(.active and .text != null and (.path | endswith("cor
 expect_drawn result "rate drawn" ResultPresenter/correctRateText 200 60 0.1
 expect_drawn result "home button drawn" ResultPresenter/homeButton 160 50 0.05
 send_ok '{"expect": {"pref": "TotalClearCount", "value": 1}}'
+
+# The history from the result's button: the run just played is its one point, drawn on the
+# chart; closing it gives the same result back.
+click $(object_at ResultPresenter/historyButton)
+send_ok '{"waitFor": "HistoryPresenter/closeButton", "timeout": 15}'
+send_ok '{"wait": 1}'
+send_ok '{"dump": "HistoryPresenter"}'
+grab history
+jq -e '.history.runs == 1 and (.history.points | length) == 1 and .history.points[0].age == .history.bestAge' \
+  <<<"$DUMP" >/dev/null || fail "the history does not show the run just played: $(jq -c .history <<<"$DUMP")"
+expect_drawn history "chart drawn" HistoryPresenter/chart/ground 360 170 0.02
+expect_drawn history "title drawn" HistoryPresenter/titleText 300 50 0.1
+expect_above "history: the day's point red" \
+  "$(region_share "$GAME_WORK/history.png" "$(around $(object_at HistoryPresenter/chartPoint0) 16 16)" '#e5484f' 25%)" 0.2
+click $(object_at HistoryPresenter/closeButton)
+send_ok '{"waitFor": "ResultPresenter/homeButton", "timeout": 15}'
+send_ok '{"wait": 1.2}'
+wait_interactable ResultPresenter/homeButton
 
 click $(object_at ResultPresenter/homeButton)
 send_ok '{"waitFor": "TitlePresenter/startButton", "timeout": 15}'

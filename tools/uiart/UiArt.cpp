@@ -267,6 +267,19 @@ Image DrawRanking() {
     return canvas.ToImage();
 }
 
+// The history: bars that come down from left to right on a base line, as the brain age should.
+Image DrawHistory() {
+    Canvas canvas = IconPlate(Yellow);
+    const float base = IconCentre.y + 30.0f;
+    PaintGlyph(canvas,
+               Union({CardArt::RoundedRect({44.0f, base - 58.0f, 62.0f, base}, 4.0f),
+                      CardArt::RoundedRect({71.0f, base - 42.0f, 89.0f, base}, 4.0f),
+                      CardArt::RoundedRect({98.0f, base - 26.0f, 116.0f, base}, 4.0f),
+                      CardArt::RoundedRect({38.0f, base + 4.0f, 122.0f, base + 12.0f}, 3.0f)}),
+               Yellow.rim);
+    return canvas.ToImage();
+}
+
 Image DrawBadge() {
     Canvas canvas(56, 56);
     const Point c{28.0f, 28.0f};
@@ -347,6 +360,7 @@ std::vector<UiFile> DrawUiArt() {
     files.push_back({"bt_info.png", DrawInfo()});
     files.push_back({"bt_points.png", DrawPoints()});
     files.push_back({"bt_ranking.png", DrawRanking()});
+    files.push_back({"bt_history.png", DrawHistory()});
     files.push_back({"badge.png", DrawBadge()});
     const std::array<std::pair<const char*, PlateColours>, 6> plates{{
         {"plate_green.png", Green},

@@ -10,6 +10,7 @@
 //   UI/bt_info              160 x 168  round blue button, white "i"
 //   UI/bt_points            160 x 168  round red button, gold coin marked "P"
 //   UI/bt_ranking           160 x 168  round purple button, white crown
+//   UI/bt_history           160 x 168  round yellow button, white bars coming down
 //   UI/badge                 56 x 56   red dot with a white ring: "something waits here"
 //   UI/plate_green          480 x 168  rounded button plates, no text (a Label goes on top):
 //   UI/plate_blue                        green: start, yes; blue: next, ok; orange: retry;

@@ -9,6 +9,7 @@
 #include "engine/ui/UI.h"
 #include "game/Common/GlobalParams.h"
 #include "game/Common/PolygonObjectManager.h"
+#include "game/History/HistoryPresenter.h"
 #include "game/Select/AnswerButton.h"
 #include "game/Select/SelectPresenter.h"
 
@@ -359,6 +360,51 @@ double Rounded(double value, int decimals) {
     return std::strtod(text, nullptr);
 }
 
+namespace {
+
+std::string DayText(History::Day day) {
+    const std::chrono::year_month_day date{day};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    return text;
+}
+
+nlohmann::ordered_json OrNull(const std::optional<int>& value) {
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json();
+}
+
+// What the history screen shows while it is up: its chart's points and its figures.
+nlohmann::ordered_json DumpHistory(const History::HistoryPresenter& presenter) {
+    const std::optional<History::HistorySummary>& shown = presenter.GetShown();
+    if (!presenter.IsActiveAndEnabled() || !shown) {
+        return nullptr;
+    }
+    nlohmann::ordered_json points = nlohmann::ordered_json::array();
+    for (const History::ChartPoint& point : shown->points) {
+        points.push_back({{"day", DayText(point.day)}, {"age", point.age}});
+    }
+    nlohmann::ordered_json recent = nlohmann::ordered_json::array();
+    for (const History::RecentRun& run : shown->recent) {
+        recent.push_back({{"finishedAt", Sdk::History::FormatFinishedAt(run.finishedAt)},
+                          {"ratePercent", ShortestDouble(run.ratePercent)},
+                          {"age", OrNull(run.brainAge)}});
+    }
+    const auto [bottom, top] = History::HistoryPresenter::AgeAxisRange(shown->points);
+    return {{"empty", shown->IsEmpty()},
+            {"today", DayText(shown->today)},
+            {"chartFirstDay", DayText(shown->chartFirstDay)},
+            {"ageAxis", {bottom, top}},
+            {"points", std::move(points)},
+            {"bestAge", OrNull(shown->bestAge)},
+            {"weekBestAge", OrNull(shown->weekBestAge)},
+            {"streakDays", shown->streakDays},
+            {"runs", shown->runCount},
+            {"recent", std::move(recent)}};
+}
+
+} // namespace
+
 nlohmann::ordered_json DumpScene(Engine::Scene& scene, const Engine::GameObject* root) {
     nlohmann::ordered_json dump = nlohmann::ordered_json::object();
     const glm::ivec2 screen = Engine::GetRuntime().GetDevice().GetScreenSize();
@@ -405,6 +451,13 @@ nlohmann::ordered_json DumpScene(Engine::Scene& scene, const Engine::GameObject*
         }
     }
     dump["ads"] = std::move(ads);
+
+    // The history's figures with the whole scene, and with the screen's own dump.
+    const auto* history = root ? root->GetComponent<History::HistoryPresenter>()
+                               : FindAnyComponent<History::HistoryPresenter>(scene);
+    if (history) {
+        dump["history"] = DumpHistory(*history);
+    }
 
     const std::optional<StageInfo> stage = ReadStage(scene);
     if (!stage) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <optional>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -37,7 +38,7 @@ const std::map<std::string, Engine::Key, std::less<>>& KeyNames() {
         {"1", Engine::Key::Num1},      {"2", Engine::Key::Num2},      {"3", Engine::Key::Num3},
         {"4", Engine::Key::Num4},      {"F1", Engine::Key::F1},       {"F11", Engine::Key::F11},
         {"F12", Engine::Key::F12},     {"Left", Engine::Key::Left},   {"Right", Engine::Key::Right},
-        {"Up", Engine::Key::Up},       {"Down", Engine::Key::Down},
+        {"Up", Engine::Key::Up},       {"Down", Engine::Key::Down},   {"H", Engine::Key::H},
     };
     return keys;
 }
@@ -196,10 +197,14 @@ std::optional<PrefWrite> PlanWrite(const std::string& key, const Json& value, st
 // [SECTION] Local clock
 
 struct ClockValue {
+    // The wall time as read, counted as if it were UTC.
     std::chrono::sys_seconds moment;
+    // Given with the time, or else the system zone's at that time.
+    std::optional<int> utcOffsetSeconds;
 };
 
-// "2026-12-23T16:59:00", the local time as a wall clock shows it (no zone).
+// "2026-12-23T16:59:00", the local time as a wall clock shows it, optionally with the zone's
+// offset from UTC ("+09:00", "-05:00", "Z").
 std::optional<ClockValue> ParseClock(const std::string& text) {
     int year = 0;
     unsigned month = 0;
@@ -208,25 +213,49 @@ std::optional<ClockValue> ParseClock(const std::string& text) {
     int minute = 0;
     int second = 0;
     char tail = 0;
-    if (text.size() != 19 || std::sscanf(text.c_str(), "%4d-%2u-%2uT%2d:%2d:%2d%c", &year, &month, &day, &hour, &minute,
-                                         &second, &tail) != 6) {
+    if (text.size() < 19 || std::sscanf(text.substr(0, 19).c_str(), "%4d-%2u-%2uT%2d:%2d:%2d%c", &year, &month, &day,
+                                        &hour, &minute, &second, &tail) != 6) {
         return std::nullopt;
     }
     const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)};
     if (!date.ok() || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
         return std::nullopt;
     }
-    return ClockValue{std::chrono::sys_days(date) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
-                      std::chrono::seconds(second)};
+    ClockValue value{std::chrono::sys_days(date) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
+                         std::chrono::seconds(second),
+                     std::nullopt};
+    const std::string zone = text.substr(19);
+    if (zone == "Z") {
+        value.utcOffsetSeconds = 0;
+    } else if (!zone.empty()) {
+        const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+        if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || !isDigit(zone[1]) || !isDigit(zone[2]) ||
+            zone[3] != ':' || !isDigit(zone[4]) || !isDigit(zone[5])) {
+            return std::nullopt;
+        }
+        const int hours = (zone[1] - '0') * 10 + (zone[2] - '0');
+        const int minutes = (zone[4] - '0') * 10 + (zone[5] - '0');
+        // The zones people live in run from -12:00 to +14:00.
+        if (hours > 14 || minutes > 59) {
+            return std::nullopt;
+        }
+        value.utcOffsetSeconds = (zone[0] == '-' ? -1 : 1) * (hours * 3600 + minutes * 60);
+    }
+    return value;
 }
 
-Engine::LocalTime ToLocalTime(std::chrono::sys_seconds moment) {
+Engine::LocalTime ToLocalTime(std::chrono::sys_seconds moment, std::optional<int> utcOffsetSeconds) {
     const auto day = std::chrono::floor<std::chrono::days>(moment);
     const std::chrono::year_month_day date{day};
     const std::chrono::hh_mm_ss time{moment - day};
-    return {static_cast<int>(date.year()),         static_cast<int>(static_cast<unsigned>(date.month())),
-            static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(time.hours().count()),
-            static_cast<int>(time.minutes().count()),            static_cast<int>(time.seconds().count())};
+    Engine::LocalTime local{static_cast<int>(date.year()),
+                            static_cast<int>(static_cast<unsigned>(date.month())),
+                            static_cast<int>(static_cast<unsigned>(date.day())),
+                            static_cast<int>(time.hours().count()),
+                            static_cast<int>(time.minutes().count()),
+                            static_cast<int>(time.seconds().count())};
+    local.utcOffsetSeconds = utcOffsetSeconds ? *utcOffsetSeconds : Engine::SystemUtcOffsetSeconds(local);
+    return local;
 }
 
 } // namespace
@@ -585,14 +614,14 @@ void ScriptRunner::Clock(const Json& value) {
     }
     const std::optional<ClockValue> clock = value.is_string() ? ParseClock(value.get<std::string>()) : std::nullopt;
     if (!clock) {
-        Fail("clock needs a local time such as \"2026-12-23T16:59:00\", or \"system\", not " + Shown(value));
+        Fail("clock needs a local time such as \"2026-12-23T16:59:00\" (a zone such as \"+09:00\" may follow), or \"system\", not " + Shown(value));
         return;
     }
     // The clock runs on from the given moment with game time, as a phone's would.
     const double startedAt = GameTime();
-    device.SetLocalClock([moment = clock->moment, startedAt] {
+    device.SetLocalClock([moment = clock->moment, offset = clock->utcOffsetSeconds, startedAt] {
         const auto elapsed = static_cast<long long>(std::floor(std::max(0.0, GameTime() - startedAt)));
-        return ToLocalTime(moment + std::chrono::seconds(elapsed));
+        return ToLocalTime(moment + std::chrono::seconds(elapsed), offset);
     });
     Succeed(Json{{"clock", value}});
 }

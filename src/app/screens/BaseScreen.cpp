@@ -10,6 +10,8 @@
 namespace App {
 namespace {
 
+// The round icon buttons of the UI art are 160 x 168 pixels; shown a little smaller.
+constexpr glm::vec2 IconSize{140.0f, 147.0f};
 // The button plates of the UI art, in canvas units.
 constexpr glm::vec2 PlateSize{480.0f, 168.0f};
 // Larger than any screen shape the canvas is fitted into, so the cover reaches every edge.
@@ -82,6 +84,14 @@ Engine::UI::Label& AddLabel(Engine::GameObject& parent, std::string name, std::s
     label.size = size;
     label.fontSize = fontSize;
     return label;
+}
+
+Engine::UI::Button& AddIconButton(Engine::GameObject& parent, std::string name, std::string_view spritePath,
+                                  glm::vec3 position, glm::vec4 fallbackColor) {
+    Engine::UI::Image& image = AddImage(parent, std::move(name), spritePath, position, IconSize, fallbackColor);
+    auto& button = image.GetGameObject().AddComponent<Engine::UI::Button>();
+    button.targetGraphic = &image;
+    return button;
 }
 
 Engine::UI::Button& AddButton(Engine::GameObject& parent, std::string name, std::string_view plateSpritePath,

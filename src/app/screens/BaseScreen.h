@@ -34,6 +34,13 @@ Engine::UI::Image& AddImage(Engine::GameObject& parent, std::string name, std::s
                             glm::vec3 position, glm::vec2 size, glm::vec4 fallbackColor);
 Engine::UI::Label& AddLabel(Engine::GameObject& parent, std::string name, std::string text, glm::vec3 position,
                             glm::vec2 size, float fontSize);
+// A round icon button of the UI art.
+Engine::UI::Button& AddIconButton(Engine::GameObject& parent, std::string name, std::string_view spritePath,
+                                  glm::vec3 position, glm::vec4 fallbackColor);
+// The icon that opens the history, on the title and the result.
+inline constexpr std::string_view HistoryIconSprite = "UI/bt_history";
+inline constexpr glm::vec4 HistoryIconYellow{0.97f, 0.76f, 0.23f, 1.0f};
+
 // A button on a plate with a caption.
 Engine::UI::Button& AddButton(Engine::GameObject& parent, std::string name, std::string_view plateSpritePath,
                               std::string caption, glm::vec3 position, glm::vec4 fallbackColor);

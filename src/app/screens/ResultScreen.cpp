@@ -47,6 +47,8 @@ void BuildResultScreen(GameRefs& refs) {
 
     // Below the panel, clear of the banner at the bottom edge.
     Engine::UI::Button& home = AddButton(layout, "homeButton", "UI/plate_grey", "HOME", {0.0f, -680.0f, 0.0f}, HomeGrey);
+    Engine::UI::Button& history =
+        AddIconButton(layout, "historyButton", HistoryIconSprite, {390.0f, -680.0f, 0.0f}, HistoryIconYellow);
 
     auto& presenter = screen.object->AddComponent<Result::ResultPresenter>();
     presenter.canvasGroup = screen.canvasGroup;
@@ -58,6 +60,7 @@ void BuildResultScreen(GameRefs& refs) {
     presenter.homeButton = &home;
     presenter.adManager = refs.adManager;
     presenter.fixScreenRateObject = &layout;
+    presenter.historyButton = &history;
     refs.resultPresenter = &presenter;
 }
 

@@ -37,6 +37,11 @@ void WireNextScreen(GameRefs& refs);
 void BuildResultScreen(GameRefs& refs);
 void WireResultScreen(GameRefs& refs);
 
+// The history screen: the brain-age chart of the last 30 days, the figures and the latest runs
+// on a sheet, or the invitation to play when there are none; its close button below.
+void BuildHistoryScreen(GameRefs& refs);
+void WireHistoryScreen(GameRefs& refs);
+
 // The dialogs: a veil over the whole screen and the message, continue and tracking panels.
 // Build it after every screen but the root presenter, so it draws over them all and under the
 // transition image.

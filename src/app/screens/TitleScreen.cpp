@@ -9,8 +9,6 @@
 namespace App {
 namespace {
 
-// The round icon buttons of the UI art are 160 x 168 pixels; shown a little smaller.
-constexpr glm::vec2 IconSize{140.0f, 147.0f};
 constexpr glm::vec2 BadgeSize{56.0f, 56.0f};
 constexpr float StartButtonEnlargement = 1.25f;
 
@@ -21,14 +19,6 @@ constexpr glm::vec4 LogoInk{1.0f, 0.97f, 0.86f, 1.0f};
 constexpr glm::vec4 LogoShadow{0.03f, 0.16f, 0.09f, 0.75f};
 constexpr glm::vec4 TaglineInk{1.0f, 0.88f, 0.35f, 1.0f};
 constexpr glm::vec4 StartGreen{0.24f, 0.77f, 0.42f, 1.0f};
-
-Engine::UI::Button& AddIconButton(Engine::GameObject& parent, std::string name, std::string_view spritePath,
-                                  glm::vec3 position, glm::vec4 fallbackColor) {
-    Engine::UI::Image& image = AddImage(parent, std::move(name), spritePath, position, IconSize, fallbackColor);
-    auto& button = image.GetGameObject().AddComponent<Engine::UI::Button>();
-    button.targetGraphic = &image;
-    return button;
-}
 
 } // namespace
 
@@ -56,6 +46,8 @@ void BuildTitleScreen(GameRefs& refs) {
         AddIconButton(layout, "gamecenterButton", "UI/bt_ranking", {-280.0f, 850.0f, 0.0f}, {0.55f, 0.42f, 0.88f, 1.0f});
     Engine::UI::Button& sound =
         AddIconButton(layout, "soundButton", "UI/bt_soundon", {440.0f, 850.0f, 0.0f}, {0.24f, 0.77f, 0.42f, 1.0f});
+    Engine::UI::Button& history =
+        AddIconButton(layout, "historyButton", HistoryIconSprite, {280.0f, 850.0f, 0.0f}, HistoryIconYellow);
 
     // Low and centred, where the thumb is; the banner keeps the bottom edge.
     Engine::UI::Button& start =
@@ -106,6 +98,7 @@ void BuildTitleScreen(GameRefs& refs) {
     presenter.gamecenterButton = &ranking;
     presenter.adManager = refs.adManager;
     presenter.fixScreenRateObject = &layout;
+    presenter.historyButton = &history;
     refs.titlePresenter = &presenter;
 }
 

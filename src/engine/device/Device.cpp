@@ -18,10 +18,26 @@ LocalTime SystemLocalTime() {
             .day = fields.tm_mday,
             .hour = fields.tm_hour,
             .minute = fields.tm_min,
-            .second = fields.tm_sec};
+            .second = fields.tm_sec,
+            .utcOffsetSeconds = static_cast<int>(fields.tm_gmtoff)};
 }
 
 } // namespace
+
+int SystemUtcOffsetSeconds(const LocalTime& wallTime) {
+    std::tm fields{};
+    fields.tm_year = wallTime.year - 1900;
+    fields.tm_mon = wallTime.month - 1;
+    fields.tm_mday = wallTime.day;
+    fields.tm_hour = wallTime.hour;
+    fields.tm_min = wallTime.minute;
+    fields.tm_sec = wallTime.second;
+    fields.tm_isdst = -1;
+    if (std::mktime(&fields) == static_cast<std::time_t>(-1)) {
+        return 0;
+    }
+    return static_cast<int>(fields.tm_gmtoff);
+}
 
 Device::Device() : localClock(&SystemLocalTime) {}
 

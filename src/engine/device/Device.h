@@ -20,7 +20,8 @@ namespace Engine {
 enum class Platform { Desktop, Android, IOS };
 enum class Reachability { NotReachable, ViaCarrierData, ViaLocalArea };
 
-// Calendar fields as people read them: month 1-12, day 1-31, hour 0-23.
+// Calendar fields as people read them: month 1-12, day 1-31, hour 0-23; and how far this wall
+// clock runs ahead of UTC, so a moment written down can be placed among others.
 struct LocalTime {
     int year = 0;
     int month = 0;
@@ -28,7 +29,12 @@ struct LocalTime {
     int hour = 0;
     int minute = 0;
     int second = 0;
+    int utcOffsetSeconds = 0;
 };
+
+// The system zone's offset from UTC in force at this wall time (daylight saving included); a
+// time the zone skips or repeats takes the offset the C library picks.
+int SystemUtcOffsetSeconds(const LocalTime& wallTime);
 
 class Device {
 public:

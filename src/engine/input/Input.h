@@ -17,7 +17,7 @@
 
 namespace Engine {
 
-enum class Key { Unknown, Enter, Space, Escape, Num1, Num2, Num3, Num4, F1, F11, F12, Left, Right, Up, Down };
+enum class Key { Unknown, Enter, Space, Escape, Num1, Num2, Num3, Num4, F1, F11, F12, Left, Right, Up, Down, H };
 
 class Input {
 public:
@@ -42,7 +42,7 @@ public:
     bool IsKeyHeld(Key key) const;
 
 private:
-    static constexpr std::size_t KeyCount = static_cast<std::size_t>(Key::Down) + 1;
+    static constexpr std::size_t KeyCount = static_cast<std::size_t>(Key::H) + 1;
 
     // One button's edges of this frame and its held state; the pointer and every key alike.
     struct ButtonState {

@@ -14,6 +14,8 @@
 #include "game/Common/Velmo/SoundManager.h"
 #include "game/Common/Velmo/Util.h"
 #include "game/Data/AnswerData.h"
+#include "game/History/HistoryPresenter.h"
+#include "game/History/RunRecording.h"
 #include "game/Title/TitlePresenter.h"
 #include "sdk/reward/Reward.h"
 
@@ -96,6 +98,15 @@ void ResultPresenter::OnStart() {
             .OnClick.Subscribe([this] { TransitionTitle(); })
             .AddTo(*this);
     }
+    if (historyButton) {
+        Util::TouchButton(*historyButton, "", Common::Velmo::VibrationType::None, 1.2f)
+            .OnClick.Subscribe([this] {
+                if (historyPresenter) {
+                    historyPresenter->OpenFrom(*this);
+                }
+            })
+            .AddTo(*this);
+    }
 }
 
 void ResultPresenter::Show() {
@@ -110,13 +121,15 @@ void ResultPresenter::Show() {
 
     const float correctRate = CalculateCorrectRate(PrefsUtility::GetList<bool>(PrefsKey::CorrectCount),
                                                    FBConfigUtility::GetValueLong(Common::FBConfigKey::TotalStage));
-    ShowBrainAge(correctRate);
+    const std::optional<int> brainAge = ShowBrainAge(correctRate);
     SetText(correctRateText, FormatCorrectRate(correctRate));
 
     const std::vector<std::int32_t> ranking =
         AddToRanking(PrefsUtility::GetList<std::int32_t>(PrefsKey::CorrectRanking), correctRate);
     ShowRanking(ranking);
     PrefsUtility::SetList(PrefsKey::CorrectRanking, ranking);
+    // Before the run is reset: the record reads its answers and answer time.
+    History::RecordFinishedRun(correctRate, brainAge);
 
     if (!Util::IsCamouflage()) {
         // The service keeps or refuses the report itself; nothing here waits for it.
@@ -137,21 +150,22 @@ void ResultPresenter::Show() {
     RequestReviewOnce();
 }
 
-void ResultPresenter::ShowBrainAge(float correctRate) {
+std::optional<int> ResultPresenter::ShowBrainAge(float correctRate) {
     const Data::AnswerData* answers = Data::AnswerData::Instance();
     const std::optional<Data::Answer> answer = answers ? answers->GetAnswer(correctRate) : std::nullopt;
     if (answer) {
         SetText(ageText, std::to_string(answer->imageNumber) + "<size=100>才</size>");
-        return;
+        return answer->imageNumber;
     }
     // The rest of the result (rate, ranking, the end of the run) stands without an age.
     if (answers && !answers->GetLoadError().empty()) {
         SetText(ageText, answers->GetLoadError());
-        return;
+        return std::nullopt;
     }
     Engine::Log::Warning("no brain age for a rate of " + FormatCorrectRate(correctRate) +
                          ": the answer table has no row at or below it");
     SetText(ageText, EmptyText);
+    return std::nullopt;
 }
 
 void ResultPresenter::ShowRanking(const std::vector<std::int32_t>& ranking) {

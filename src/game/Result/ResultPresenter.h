@@ -11,6 +11,7 @@
 #include "engine/core/GameObject.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ class TitlePresenter;
 namespace Common::Velmo {
 class AdManager;
 } // namespace Common::Velmo
+namespace History {
+class HistoryPresenter;
+} // namespace History
 
 namespace Result {
 
@@ -44,6 +48,9 @@ public:
     Engine::UI::Button* homeButton = nullptr;
     Common::Velmo::AdManager* adManager = nullptr;
     Engine::GameObject* fixScreenRateObject = nullptr;
+    // The brain age over time, opened over the result.
+    Engine::UI::Button* historyButton = nullptr;
+    History::HistoryPresenter* historyPresenter = nullptr;
 
     void Show();
 
@@ -64,7 +71,8 @@ public:
     void OnStart() override;
 
 private:
-    void ShowBrainAge(float correctRate);
+    // The age shown, if the answer table gave one.
+    std::optional<int> ShowBrainAge(float correctRate);
     void ShowRanking(const std::vector<std::int32_t>& ranking);
     void RequestReviewOnce();
     void TransitionTitle();

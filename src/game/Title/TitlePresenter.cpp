@@ -21,6 +21,7 @@
 #include "game/Common/Velmo/SoundManager.h"
 #include "game/Common/Velmo/Util.h"
 #include "game/Dialog/Enums.h"
+#include "game/History/HistoryPresenter.h"
 #include "game/Select/SelectPresenter.h"
 #include "sdk/reward/Reward.h"
 
@@ -86,6 +87,11 @@ void TitlePresenter::OnStart() {
     WireTouch(infoButton, *this, [this] { OnInfoClicked(); });
     // No ranking board on this platform; the button is hidden below.
     WireTouch(gamecenterButton, *this, [] {});
+    WireTouch(historyButton, *this, [this] {
+        if (historyPresenter) {
+            historyPresenter->OpenFrom(*this);
+        }
+    });
 
     SetSound();
     if (startButton) {

@@ -24,6 +24,9 @@ class AdManager;
 namespace Base {
 class BasePresenter;
 } // namespace Base
+namespace History {
+class HistoryPresenter;
+} // namespace History
 
 namespace Title {
 
@@ -49,6 +52,9 @@ public:
     Engine::UI::Button* gamecenterButton = nullptr;
     Common::Velmo::AdManager* adManager = nullptr;
     Engine::GameObject* fixScreenRateObject = nullptr;
+    // The brain age over time, opened over the title.
+    Engine::UI::Button* historyButton = nullptr;
+    History::HistoryPresenter* historyPresenter = nullptr;
 
     // Shows the screen and reveals it from under the transition image.
     void Show();

@@ -87,6 +87,8 @@ Engine::Key TranslateKey(SDL_Keycode key) {
         return Engine::Key::Up;
     case SDLK_DOWN:
         return Engine::Key::Down;
+    case SDLK_h:
+        return Engine::Key::H;
     default:
         return Engine::Key::Unknown;
     }

@@ -1,0 +1,75 @@
+#include "app/HistoryExport.h"
+
+#include "sdk/history/DesktopRunHistory.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <system_error>
+
+namespace App {
+
+namespace fs = std::filesystem;
+
+bool WriteHistoryCsv(const std::string& dataDir, std::ostream& out, std::string& error) {
+    const std::string file = (fs::path(dataDir) / "history.db").string();
+    const std::optional<std::vector<Sdk::History::RunRecord>> runs =
+        Sdk::History::DesktopRunHistory::ReadFile(file, error);
+    if (!runs) {
+        error = "cannot read " + file + ": " + error;
+        return false;
+    }
+    Sdk::History::WriteCsv(out, *runs);
+    return true;
+}
+
+int ExportHistory(const std::string& dataDir, const std::string& target) {
+    std::string error;
+    if (target == "-") {
+        if (!WriteHistoryCsv(dataDir, std::cout, error)) {
+            std::fprintf(stderr, "oddcard: %s\n", error.c_str());
+            return 1;
+        }
+        std::cout.flush();
+        if (!std::cout) {
+            std::fprintf(stderr, "oddcard: cannot write the run record to standard output\n");
+            return 1;
+        }
+        return 0;
+    }
+    const std::string partial = target + ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            std::fprintf(stderr, "oddcard: cannot write %s\n", partial.c_str());
+            return 1;
+        }
+        if (!WriteHistoryCsv(dataDir, out, error)) {
+            out.close();
+            std::error_code ignored;
+            fs::remove(partial, ignored);
+            std::fprintf(stderr, "oddcard: %s\n", error.c_str());
+            return 1;
+        }
+        out.flush();
+        if (!out) {
+            out.close();
+            std::error_code ignored;
+            fs::remove(partial, ignored);
+            std::fprintf(stderr, "oddcard: cannot write %s\n", partial.c_str());
+            return 1;
+        }
+    }
+    std::error_code renameError;
+    fs::rename(partial, target, renameError);
+    if (renameError) {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
+        std::fprintf(stderr, "oddcard: cannot write %s: %s\n", target.c_str(), renameError.message().c_str());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace App
