@@ -8,7 +8,7 @@
 // Does not: send anything off the machine, or read back the events of earlier sessions.
 // A file that cannot be opened or written is logged once and the events of this session are
 // still kept in memory and in the debug log.
-// Needs: SQLite 3.
+// Needs: the engine's storage module.
 #pragma once
 
 #include "sdk/analytics/Analytics.h"
