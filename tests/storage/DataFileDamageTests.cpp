@@ -5,6 +5,7 @@
 #include "engine/log/Log.h"
 #include "engine/settings/SettingsStore.h"
 #include "sdk/analytics/DesktopAnalytics.h"
+#include "sdk/remoteconfig/DesktopRemoteConfig.h"
 #include "sdk/reward/DesktopReward.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,13 @@ int CountRows(const std::string& file, const std::string& sql) {
 
 std::string ActionCode(int launch) { return "LAUNCH_" + std::string(8, 'A') + std::to_string(launch % 10); }
 
+// Nothing to fetch: only the kept values.
+Sdk::RemoteConfig::DesktopRemoteConfigOptions CacheOnly(const std::string& file) {
+    Sdk::RemoteConfig::DesktopRemoteConfigOptions options;
+    options.storePath = file;
+    return options;
+}
+
 const std::vector<StoreKind>& Stores() {
     static const std::vector<StoreKind> stores = {
         {"settings.db", "Settings file",
@@ -74,6 +82,15 @@ const std::vector<StoreKind>& Stores() {
          [](const std::string& file, int launch) {
              return CountRows(file, "SELECT count(*) FROM analytics_events WHERE name = 'Launch" +
                                         std::to_string(launch) + "'") == 1;
+         }},
+        {"remoteconfig.db", "Remote config store",
+         [](const std::string& file, int launch) {
+             Sdk::RemoteConfig::DesktopRemoteConfig config(CacheOnly(file));
+             config.Activate({{"Launch", std::to_string(launch)}});
+         },
+         [](const std::string& file, int launch) {
+             const Sdk::RemoteConfig::DesktopRemoteConfig config(CacheOnly(file));
+             return config.GetString("Launch") == std::to_string(launch);
          }},
     };
     return stores;
