@@ -36,14 +36,17 @@ inline std::vector<Damage> CommonDamages() {
     namespace fs = std::filesystem;
     return {
         {"random bytes",
-         [](const std::string& file, const std::string&) { SettingsTests::WriteBytes(file, std::string(6000, '\x9c')); },
+         [](const std::string& file, const std::string&) {
+             SettingsTests::WriteBytes(file, std::string(6000, '\x9c'));
+         },
          Then::MovedAside},
         {"empty", [](const std::string& file, const std::string&) { SettingsTests::WriteBytes(file, ""); },
          Then::Used},
         // Written through, it would get the game's tables and a write-ahead log for good.
         {"link to another program's database",
          [](const std::string& file, const std::string& outside) {
-             TestSupport::ExecRaw(outside + "/theirs.db", "CREATE TABLE theirs (v); INSERT INTO theirs VALUES ('kept')");
+             TestSupport::ExecRaw(outside + "/theirs.db",
+                                  "CREATE TABLE theirs (v); INSERT INTO theirs VALUES ('kept')");
              fs::create_symlink(outside + "/theirs.db", file);
          },
          Then::MovedAside, "theirs.db"},

@@ -2,6 +2,7 @@
 // there: they share one way of opening, so they must all come out of it the same way.
 #include "DamagedFiles.h"
 
+#include "backends/sdl/WindowPlacement.h"
 #include "engine/log/Log.h"
 #include "engine/settings/SettingsStore.h"
 #include "sdk/analytics/DesktopAnalytics.h"
@@ -38,6 +39,11 @@ struct StoreKind {
     std::function<bool(const std::string& file, int launch)> isKept;
 };
 
+// Whatever the level: a store whose file holds nothing worth keeping only warns.
+bool IsLogged(const Engine::Log::Capture& log, const std::string& text) {
+    return log.Contains(Engine::LogLevel::Error, text) || log.Contains(Engine::LogLevel::Warning, text);
+}
+
 int CountRows(const std::string& file, const std::string& sql) {
     sqlite3* db = nullptr;
     int count = -1;
@@ -55,6 +61,8 @@ int CountRows(const std::string& file, const std::string& sql) {
 
 std::string ActionCode(int launch) { return "LAUNCH_" + std::string(8, 'A') + std::to_string(launch % 10); }
 
+Backends::ScreenRect WindowAt(int launch) { return {.position = {launch * 10, launch * 20}, .size = {540, 960}}; }
+
 // Nothing to fetch: only the kept values.
 Sdk::RemoteConfig::DesktopRemoteConfigOptions CacheOnly(const std::string& file) {
     Sdk::RemoteConfig::DesktopRemoteConfigOptions options;
@@ -70,7 +78,9 @@ const std::vector<StoreKind>& Stores() {
              return Engine::SqliteSettingsStore::Open(file)->GetInt("Launch") == launch;
          }},
         {"reward.db", "Points ledger",
-         [](const std::string& file, int launch) { Sdk::Reward::DesktopReward::Open(file)->ReportAction(ActionCode(launch)); },
+         [](const std::string& file, int launch) {
+             Sdk::Reward::DesktopReward::Open(file)->ReportAction(ActionCode(launch));
+         },
          [](const std::string& file, int launch) {
              const auto items = Sdk::Reward::DesktopReward::Open(file)->GetUnclaimedItems();
              return !items.empty() && items.back().actionCode == ActionCode(launch);
@@ -91,6 +101,15 @@ const std::vector<StoreKind>& Stores() {
          [](const std::string& file, int launch) {
              const Sdk::RemoteConfig::DesktopRemoteConfig config(CacheOnly(file));
              return config.GetString("Launch") == std::to_string(launch);
+         }},
+        {"window.db", "Window place file",
+         [](const std::string& file, int launch) {
+             const Backends::WindowPlacementStore store(file);
+             store.Load();
+             store.Save(WindowAt(launch));
+         },
+         [](const std::string& file, int launch) {
+             return Backends::WindowPlacementStore(file).Load() == WindowAt(launch);
          }},
     };
     return stores;
@@ -116,18 +135,18 @@ TEST(DataFileDamage, EveryStoreMovesAsideWhatIsNotItsToUseAndStoresAgain) {
                 EXPECT_TRUE(store.isKept(file, 1));
                 EXPECT_FALSE(isMovedAside);
                 break;
-            case Then::MovedAside:
+            case Then::MovedAside: {
                 EXPECT_TRUE(isMovedAside);
-                EXPECT_TRUE(log.Contains(Engine::LogLevel::Error,
-                                         store.label + std::string(target.empty() ? " is damaged: " : kLinkText) +
-                                             file));
+                const std::string why = target.empty() ? " is damaged: " : kLinkText;
+                EXPECT_TRUE(IsLogged(log, store.label + why + file));
                 EXPECT_TRUE(store.isKept(file, 1)) << "this launch keeps its value";
                 break;
+            }
             case Then::LeftAlone:
                 EXPECT_FALSE(isMovedAside);
                 EXPECT_FALSE(store.isKept(file, 1));
                 EXPECT_TRUE(fs::is_directory(file + "/inside"));
-                EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, file));
+                EXPECT_TRUE(IsLogged(log, file));
                 break;
             }
             if (!target.empty()) {
@@ -141,7 +160,7 @@ TEST(DataFileDamage, EveryStoreMovesAsideWhatIsNotItsToUseAndStoresAgain) {
                 store.play(file, 2);
                 EXPECT_TRUE(store.isKept(file, 2));
                 EXPECT_FALSE(fs::exists(file + ".damaged-2"));
-                EXPECT_FALSE(log.Contains(Engine::LogLevel::Error, file)) << "nothing more to tell";
+                EXPECT_FALSE(IsLogged(log, file)) << "nothing more to tell";
             }
         }
     }
@@ -162,7 +181,7 @@ TEST(DataFileDamage, AReadOnlyFileIsLeftAsItWasAndTheGamePlaysOn) {
             [&](ChildChecks& checks) {
                 Engine::Log::Capture log;
                 store.play(file, 2);
-                checks.Expect(log.Contains(Engine::LogLevel::Error, file), "logged with the file's name");
+                checks.Expect(IsLogged(log, file), "logged with the file's name");
                 checks.Expect(!store.isKept(file, 2), "nothing written");
             },
             true);
