@@ -1,6 +1,6 @@
 // Storage: the one way into an SQLite file. Every store the game keeps on disk (settings, the
-// points ledger, the remote configuration's values, analytics events, the window's place, the
-// play history) opens its file here and talks to it through the small wrappers below.
+// points ledger, the remote configuration's values, analytics events, the window's place) opens
+// its file here and talks to it through the small wrappers below.
 //
 // Implements: opening a file safely (its folder made; extended result codes; one busy time-out;
 // a file SQLite would quietly open read-only told as such; a write-ahead log with the matching
