@@ -82,6 +82,20 @@ TEST(StorageOpen, EveryKindOfFileIsUsedMovedAsideOrLeftAlone) {
              fs::create_symlink(fs::path(file).filename().string() + ".real", file);
          },
          Then::Used},
+        {"link to a folder below its own",
+         [](const std::string& file, const std::string&) {
+             fs::create_directories(file + ".d");
+             fs::create_symlink(fs::path(file).filename().string() + ".d/real.db", file);
+         },
+         Then::Used},
+        // Named as if below, but climbing out.
+        {"link climbing out through a folder below",
+         [](const std::string& file, const std::string& outside) {
+             fs::create_directories(file + ".d");
+             WriteBytes(outside + "/notes.txt", "a text of the user's\n");
+             fs::create_symlink(fs::path(file).filename().string() + ".d/../../outside/notes.txt", file);
+         },
+         Then::MovedAside, "notes.txt"},
     };
     cases.insert(cases.end(), more.begin(), more.end());
     for (const Damage& c : cases) {

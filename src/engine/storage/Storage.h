@@ -7,8 +7,8 @@
 // synchronous level; a quick integrity check before anything is trusted), and a file that is not
 // the store's to use moved aside to "<file>.damaged-<n>" with its journal, so the store starts
 // again with a new one: a damaged file (random bytes, a broken page), or a symbolic link to a
-// file outside the file's own folder, which is never written through (the link is moved, its
-// target left as it is). A file that cannot be written may be opened for reading instead.
+// file outside the file's own folder and the folders below it, which is never written through
+// (the link is moved, its target left as it is). A file that cannot be written may be opened for reading instead.
 // Statements with bound parameters, stepped row by row; transactions that roll back unless
 // committed; an in-memory database for a store that has no file.
 // Does not: log (each store tells the player's log in its own words what it found), decide a
