@@ -44,11 +44,13 @@
 #include "sdk/reward/DesktopReward.h"
 #include "sdk/vibrator/DesktopVibrator.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -251,7 +253,7 @@ void Program::OpenDataFolder() {
     std::error_code error;
     fs::create_directories(dataDir, error);
     if (error) {
-        Engine::Log::Error("cannot make the data folder " + dataDir + ": " + error.message() +
+        Engine::Log::Error("cannot make the data folder " + Engine::Log::Escaped(dataDir) + ": " + error.message() +
                            "; progress will not be kept");
         dataDir.clear();
     } else {
@@ -340,7 +342,8 @@ bool Program::OpenScript() {
     std::string error;
     scriptSource = Automation::FileLineSource::Open(options.scriptPath, error);
     if (!scriptSource) {
-        std::fprintf(stderr, "oddcard: cannot read the script %s: %s\n", options.scriptPath.c_str(), error.c_str());
+        std::fprintf(stderr, "oddcard: cannot read the script %s: %s\n", Engine::Log::Escaped(options.scriptPath).c_str(),
+                     error.c_str());
         return false;
     }
     return true;
@@ -350,7 +353,7 @@ bool Program::ReadAdsProfile() {
     std::string error;
     adsProfile = App::ReadAdsProfile(options.adsProfile, error);
     if (!adsProfile) {
-        std::fprintf(stderr, "oddcard: %s\n", error.c_str());
+        std::fprintf(stderr, "oddcard: %s\n", Engine::Log::Escaped(error).c_str());
         return false;
     }
     return true;
@@ -551,6 +554,11 @@ void Program::Finish() {
             Engine::Log::Warning("script: " + std::to_string(script->GetFailureCount()) + " line(s) failed");
             exitStatus = 1;
         }
+        if (!script->GetReadError().empty()) {
+            std::fprintf(stderr, "oddcard: cannot read the script %s: %s\n",
+                         Engine::Log::Escaped(options.scriptPath).c_str(), script->GetReadError().c_str());
+            exitStatus = 2;
+        }
     }
     if (bot) {
         nlohmann::ordered_json summary = bot->Summary(WallSeconds());
@@ -558,8 +566,13 @@ void Program::Finish() {
         summary["busiestFrameMs"] = std::round(busiestFrameSeconds * 1e6) / 1e3;
         std::cout << Engine::Json::Dump(summary) << '\n' << std::flush;
         if (bot->HasFailed()) {
-            exitStatus = 1;
+            exitStatus = std::max(exitStatus, 1);
         }
+    }
+    // Answers that never arrived are no run that went well.
+    if ((script && script->HasOutputFailed()) || !std::cout) {
+        std::fprintf(stderr, "oddcard: the answers could not be written to standard output\n");
+        exitStatus = 2;
     }
 }
 
@@ -578,7 +591,7 @@ void Program::TakeScreenshot() {
     if (status.IsOk()) {
         Engine::Log::Info("screenshot written: " + path);
     } else {
-        Engine::Log::Error("screenshot failed: " + status.error);
+        Engine::Log::Error("screenshot failed: " + Engine::Log::Escaped(status.error));
     }
 }
 
@@ -624,11 +637,51 @@ std::string ResolveDataDir(const std::string& requested) {
     return (fs::temp_directory_path() / ("oddcard-" + std::to_string(getuid()))).string();
 }
 
+namespace {
+
+// A standard stream that is closed when the program starts is given /dev/null, so that no file
+// the game opens later (its log, a database) takes its number and receives its text. Answers
+// the streams that were closed.
+struct ClosedStreams {
+    bool input = false;
+    bool output = false;
+};
+
+ClosedStreams GuardStandardStreams() {
+    ClosedStreams closed;
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) >= 0) {
+            continue;
+        }
+        closed.input = closed.input || fd == STDIN_FILENO;
+        closed.output = closed.output || fd == STDOUT_FILENO;
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+    return closed;
+}
+
+} // namespace
+
 int Main(int argc, char** argv) {
+    const ClosedStreams closed = GuardStandardStreams();
+    // A reader of the answers that goes away is a write error to report, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const ParseResult parsed = ParseCommandLine(arguments);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "oddcard: %s\n\n%s", parsed.error.c_str(), UsageText().c_str());
+        std::fprintf(stderr, "oddcard: %s\n\n%s", Engine::Log::Escaped(parsed.error).c_str(), UsageText().c_str());
+        return 2;
+    }
+    if (closed.input && parsed.options.scriptPath == "-") {
+        std::fprintf(stderr, "oddcard: cannot read the script -: standard input is closed\n");
+        return 2;
+    }
+    if (closed.output && (!parsed.options.scriptPath.empty() || parsed.options.autoplay)) {
+        std::fprintf(stderr, "oddcard: standard output is closed: the answers have nowhere to go\n");
         return 2;
     }
     if (parsed.options.help) {

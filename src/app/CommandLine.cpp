@@ -165,7 +165,8 @@ std::string UsageText() {
            "                       (default: reachable while an interface other than loopback is up)\n"
            "  --quit-after SECONDS end by itself after this much game time\n"
            "\n"
-           "Exit status: 0 fine, 1 a script line or the bot failed, 2 bad options.\n";
+           "Exit status: 0 fine, 1 a script line or the bot failed, 2 bad options, a script that\n"
+           "cannot be read or answers that cannot be written.\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {

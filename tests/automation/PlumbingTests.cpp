@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -51,6 +54,51 @@ TEST(LineSource, AFileThatCannotBeReadSaysWhy) {
     EXPECT_EQ(error, "No such file or directory");
     EXPECT_FALSE(App::Automation::FileLineSource::Open(Scratch("").string(), error));
     EXPECT_EQ(error, "it is a folder");
+}
+
+// Every kind a source gives, in order, until it has ended.
+std::vector<std::pair<ScriptLine::Kind, std::size_t>> Kinds(App::Automation::LineSource& source) {
+    std::vector<std::pair<ScriptLine::Kind, std::size_t>> kinds;
+    for (ScriptLine line = source.Next(true); line.kind == ScriptLine::Kind::Line || line.kind == ScriptLine::Kind::TooLong;
+         line = source.Next(true)) {
+        kinds.emplace_back(line.kind, line.text.size());
+    }
+    return kinds;
+}
+
+TEST(LineSource, ALineOverTheLimitIsToldOnceAndTheLinesAfterItStillCome) {
+    using Kind = ScriptLine::Kind;
+    constexpr std::size_t Limit = App::Automation::MaxLineBytes;
+    const std::string text = std::string(Limit, 'a') + "\n" + std::string(Limit + 1, 'b') + "\r\nshort\n" +
+                             std::string(3 * Limit, 'c') + "\n\nlast";
+    const std::vector<std::pair<Kind, std::size_t>> expected = {
+        {Kind::Line, Limit}, {Kind::TooLong, 0}, {Kind::Line, 5}, {Kind::TooLong, 0}, {Kind::Line, 0}, {Kind::Line, 4}};
+    const auto file = Scratch("long-lines.jsonl");
+    std::ofstream(file, std::ios::binary) << text;
+    std::string error;
+    auto source = App::Automation::FileLineSource::Open(file.string(), error);
+    ASSERT_TRUE(source) << error;
+    EXPECT_EQ(Kinds(*source), expected);
+    App::Automation::TextLineSource whole(text);
+    EXPECT_EQ(Kinds(whole), expected);
+}
+
+TEST(LineSource, AReadErrorEndsTheSourceWithItsReason) {
+    // A folder opened as a file reads with an error, as a broken device or a lost mount would.
+    const int folder = ::open(std::filesystem::temp_directory_path().c_str(), O_RDONLY);
+    ASSERT_GE(folder, 0);
+    const int savedInput = ::dup(STDIN_FILENO);
+    ::dup2(folder, STDIN_FILENO);
+    ::close(folder);
+    std::string error;
+    auto source = App::Automation::FileLineSource::Open("-", error);
+    ASSERT_TRUE(source) << error;
+    const ScriptLine line = source->Next(true);
+    source.reset();
+    ::dup2(savedInput, STDIN_FILENO);
+    ::close(savedInput);
+    EXPECT_EQ(line.kind, ScriptLine::Kind::Failed);
+    EXPECT_EQ(line.text, "Is a directory");
 }
 
 TEST(InputDriver, ATapIsAPressInOneFrameAndItsReleaseInTheNext) {

@@ -54,10 +54,20 @@ struct ChildLimits {
     bool asUnprivileged = false;
 };
 
+// Standard input or output closed, or read from or written to this file (a folder, /dev/full)
+// instead of the test's pipe.
+struct ChildStreams {
+    bool closeInput = false;
+    bool closeOutput = false;
+    std::string inputFile;
+    std::string outputFile;
+};
+
 class ProgramProcess {
 public:
     // Runs the program with `arguments`; its standard error goes to `errorFile`.
-    ProgramProcess(const std::vector<std::string>& arguments, const fs::path& errorFile, ChildLimits limits = {}) {
+    ProgramProcess(const std::vector<std::string>& arguments, const fs::path& errorFile, ChildLimits limits = {},
+                   ChildStreams streams = {}) {
         int input[2];
         int output[2];
         if (pipe(input) != 0 || pipe(output) != 0) {
@@ -87,6 +97,22 @@ public:
             dup2(error, STDERR_FILENO);
             for (int fd : {input[0], input[1], output[0], output[1], error}) {
                 close(fd);
+            }
+            if (!streams.inputFile.empty()) {
+                const int file = open(streams.inputFile.c_str(), O_RDONLY);
+                dup2(file, STDIN_FILENO);
+                close(file);
+            }
+            if (!streams.outputFile.empty()) {
+                const int file = open(streams.outputFile.c_str(), O_WRONLY);
+                dup2(file, STDOUT_FILENO);
+                close(file);
+            }
+            if (streams.closeInput) {
+                close(STDIN_FILENO);
+            }
+            if (streams.closeOutput) {
+                close(STDOUT_FILENO);
             }
             if (limits.maxFileBytes) {
                 signal(SIGXFSZ, SIG_IGN);

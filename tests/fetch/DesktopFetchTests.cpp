@@ -1,7 +1,10 @@
 #include "sdk/remoteconfig/DesktopRemoteConfig.h"
 
+#include "engine/log/Log.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -208,6 +211,76 @@ TEST(DesktopFetch, FileAddressesNameAFileOnThisMachineOnly) {
         EXPECT_EQ(FetchOnce(service), c.outcome) << c.name;
         service.ActivateFetched();
         EXPECT_EQ(service.GetLong("AndroidTotalStage"), c.totalStage) << c.name;
+    }
+}
+
+// A pipe nobody writes to (or a hung device) must hold the fetch no longer than its time-out,
+// and never the service's end; what is neither a file nor a pipe is refused at once.
+TEST(DesktopFetch, AFileAddressThatWouldBlockIsBoundedByTheTimeOut) {
+    const fs::path dir = TempDir("blocking");
+    const fs::path fifo = dir / "silent.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const char* device : {"/dev/zero", "/dev/null"}) {
+        DesktopRemoteConfig service(From(std::string("file://") + device));
+        EXPECT_EQ(FetchOnce(service), FetchOutcome::Faulted) << device;
+    }
+    {
+        DesktopRemoteConfig service(From("file://" + fifo.string()));
+        EXPECT_EQ(FetchOnce(service), FetchOutcome::Faulted);
+        EXPECT_EQ(service.GetLastFetchStatus(), LastFetchStatus::Failure);
+    }
+    std::promise<FetchOutcome> outcome;
+    {
+        DesktopRemoteConfigOptions options = From("file://" + fifo.string());
+        options.timeout = 600s;
+        DesktopRemoteConfig service(options);
+        service.Fetch(0s, [&outcome](FetchOutcome ended) { outcome.set_value(ended); });
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(outcome.get_future().get(), FetchOutcome::Cancelled);
+
+    // A pipe that is written to is read like a file.
+    DesktopRemoteConfigOptions options = From("file://" + fifo.string());
+    options.timeout = 5000ms;
+    DesktopRemoteConfig service(options);
+    service.SetDefaults(TestDefaults);
+    std::thread writer([&fifo] { std::ofstream(fifo) << R"({"AndroidTotalStage": 13})"; });
+    EXPECT_EQ(FetchOnce(service), FetchOutcome::Completed);
+    writer.join();
+    service.ActivateFetched();
+    EXPECT_EQ(service.GetLong("AndroidTotalStage"), 13);
+}
+
+// A fetched value that holds a line break and terminal escapes can neither forge a log line nor
+// reach a terminal as a control sequence.
+TEST(DesktopFetch, FetchedValuesReachTheLogEscaped) {
+    const fs::path dir = TempDir("escaped");
+    std::ofstream(dir / "remote.json") << R"({"AndroidTotalStage": "1\n[error] forged\u001b[2J", "Key\r": [1]})";
+    DesktopRemoteConfig service(From("file://" + (dir / "remote.json").string()));
+    service.SetDefaults(TestDefaults);
+    Engine::Log::Capture log;
+    ASSERT_EQ(FetchOnce(service), FetchOutcome::Completed);
+    service.ActivateFetched();
+    EXPECT_EQ(service.GetLong("AndroidTotalStage"), 200);
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "\"1\\n[error] forged\\x1b[2J\""));
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "\"Key\\r\""));
+    for (const Engine::LogEntry& entry : log.Entries()) {
+        EXPECT_EQ(entry.text.find_first_of("\n\r\x1b"), std::string::npos) << entry.text;
+    }
+}
+
+TEST(DesktopFetch, AnAddressIsLoggedWithoutItsSecrets) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://user:secret@config.example.org/remote.json", "http://config.example.org/remote.json"},
+        {"https://token@config.example.org:8443/a?key=1", "https://config.example.org:8443/a"},
+        {"http://a@b:c@host/x#part", "http://host/x"},
+        {"http://host/path@not-user-info", "http://host/path@not-user-info"},
+        {"http://user:pw@host", "http://host"},
+        {"file:///tmp/remote.json?v=2", "file:///tmp/remote.json"},
+        {"http://host/line\nbreak\x1b[2J", "http://host/line\\nbreak\\x1b[2J"},
+    };
+    for (const auto& [url, logged] : cases) {
+        EXPECT_EQ(Sdk::RemoteConfig::AddressForLog(url), logged) << url;
     }
 }
 

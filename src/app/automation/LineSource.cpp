@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <vector>
 
 namespace App::Automation {
 namespace {
@@ -26,15 +27,25 @@ ScriptLine TextLineSource::Next(bool /*wait*/) {
     if (position >= text.size()) {
         return {ScriptLine::Kind::Ended, {}};
     }
-    const std::size_t end = text.find('\n', position);
-    std::string line = text.substr(position, end == std::string::npos ? std::string::npos : end - position);
-    position = end == std::string::npos ? text.size() : end + 1;
+    std::size_t end = text.find('\n', position);
+    end = end == std::string::npos ? text.size() : end;
+    const std::size_t start = position;
+    position = end == text.size() ? end : end + 1;
+    if (end - start > MaxLineBytes) {
+        return {ScriptLine::Kind::TooLong, {}};
+    }
+    std::string line = text.substr(start, end - start);
     DropCarriageReturn(line);
     return {ScriptLine::Kind::Line, std::move(line)};
 }
 
 std::unique_ptr<FileLineSource> FileLineSource::Open(const std::string& path, std::string& error) {
     if (path == "-") {
+        // A closed standard input would otherwise read as an empty script that went well.
+        if (::fcntl(STDIN_FILENO, F_GETFD) < 0) {
+            error = "standard input is closed";
+            return nullptr;
+        }
         return std::unique_ptr<FileLineSource>(new FileLineSource(STDIN_FILENO, false));
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -66,9 +77,37 @@ FileLineSource::~FileLineSource() {
     }
 }
 
+void FileLineSource::Take(const char* bytes, std::size_t count) {
+    const char* const end = bytes + count;
+    while (bytes < end) {
+        const char* const lineBreak = static_cast<const char*>(std::memchr(bytes, '\n', static_cast<std::size_t>(end - bytes)));
+        const char* const stop = lineBreak ? lineBreak : end;
+        if (!skipping) {
+            const auto length = static_cast<std::size_t>(stop - bytes);
+            if (partial.size() + length > MaxLineBytes) {
+                partial.clear();
+                partial.shrink_to_fit();
+                skipping = true;
+                lines.push_back({ScriptLine::Kind::TooLong, {}});
+            } else {
+                partial.append(bytes, length);
+            }
+        }
+        if (!lineBreak) {
+            return;
+        }
+        if (!skipping) {
+            DropCarriageReturn(partial);
+            lines.push_back({ScriptLine::Kind::Line, std::move(partial)});
+            partial.clear();
+        }
+        skipping = false;
+        bytes = lineBreak + 1;
+    }
+}
+
 void FileLineSource::Read() {
-    std::string pending;
-    char buffer[4096];
+    std::vector<char> buffer(64 * 1024);
     while (true) {
         {
             std::lock_guard lock(mutex);
@@ -81,30 +120,27 @@ void FileLineSource::Read() {
         if (ready == 0 || (ready < 0 && errno == EINTR)) {
             continue;
         }
-        const ssize_t count = ready < 0 ? -1 : ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) {
+        const ssize_t count = ready < 0 ? -1 : ::read(fd, buffer.data(), buffer.size());
+        if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
             continue;
         }
+        const int readErrno = errno;
         std::lock_guard lock(mutex);
+        if (count < 0) {
+            readError = std::strerror(readErrno);
+        }
         if (count <= 0) {
-            // End of the file or a broken pipe: a last line without a line break still counts.
-            if (!pending.empty()) {
-                DropCarriageReturn(pending);
-                lines.push_back(std::move(pending));
+            // A last line without a line break still counts, but not after a read error: it
+            // may be cut anywhere.
+            if (count == 0 && !skipping && !partial.empty()) {
+                DropCarriageReturn(partial);
+                lines.push_back({ScriptLine::Kind::Line, std::move(partial)});
             }
             ended = true;
             arrived.notify_all();
             return;
         }
-        pending.append(buffer, static_cast<std::size_t>(count));
-        std::size_t start = 0;
-        for (std::size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', start)) {
-            std::string line = pending.substr(start, end - start);
-            DropCarriageReturn(line);
-            lines.push_back(std::move(line));
-            start = end + 1;
-        }
-        pending.erase(0, start);
+        Take(buffer.data(), static_cast<std::size_t>(count));
         arrived.notify_all();
     }
     std::lock_guard lock(mutex);
@@ -118,11 +154,17 @@ ScriptLine FileLineSource::Next(bool wait) {
         arrived.wait(lock, [this] { return !lines.empty() || ended; });
     }
     if (!lines.empty()) {
-        std::string line = std::move(lines.front());
+        ScriptLine line = std::move(lines.front());
         lines.pop_front();
-        return {ScriptLine::Kind::Line, std::move(line)};
+        return line;
     }
-    return {ended ? ScriptLine::Kind::Ended : ScriptLine::Kind::NotYet, {}};
+    if (!ended) {
+        return {ScriptLine::Kind::NotYet, {}};
+    }
+    if (!readError.empty()) {
+        return {ScriptLine::Kind::Failed, readError};
+    }
+    return {ScriptLine::Kind::Ended, {}};
 }
 
 } // namespace App::Automation

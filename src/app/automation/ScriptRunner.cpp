@@ -5,6 +5,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/device/Device.h"
 #include "engine/json/Json.h"
+#include "engine/log/Log.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/ui/UI.h"
 #include "game/Common/PrefsKey.h"
@@ -16,7 +17,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -27,18 +30,6 @@ using Json = nlohmann::ordered_json;
 
 // Game time is summed from float frame steps; a wait that lands this close is complete.
 constexpr double TimeTolerance = 1e-6;
-
-constexpr std::array<std::string_view, 14> Commands = {"wait",   "waitFor",    "tap",  "press",   "key",
-                                                       "network", "clock",     "dump", "expect",  "events",
-                                                       "screenshot", "pref",   "setPref", "quit"};
-
-std::string CommandList() {
-    std::string list;
-    for (std::string_view command : Commands) {
-        list += (list.empty() ? "" : ", ") + std::string(command);
-    }
-    return list;
-}
 
 const std::map<std::string, Engine::Key, std::less<>>& KeyNames() {
     static const std::map<std::string, Engine::Key, std::less<>> keys = {
@@ -92,18 +83,13 @@ Json StoredType(const std::optional<Engine::SettingsValue>& value) {
 
 // [SECTION] Saved keys as the game writes them
 
-enum class PrefKind { Bool, Int, Float, BoolList, IntList };
-
-const std::map<std::string_view, PrefKind, std::less<>>& GameKeys() {
-    using Common::PrefsKey;
-    static const std::map<std::string_view, PrefKind, std::less<>> keys = {
-        {PrefsKey::IsMute, PrefKind::Bool},           {PrefsKey::StageNumber, PrefKind::Int},
-        {PrefsKey::TotalPlayStage, PrefKind::Int},    {PrefsKey::MovieAdCount, PrefKind::Int},
-        {PrefsKey::GameCenterRank, PrefKind::Int},    {PrefsKey::TotalClearCount, PrefKind::Int},
-        {PrefsKey::AnswerTime, PrefKind::Float},      {PrefsKey::CorrectCount, PrefKind::BoolList},
-        {PrefsKey::CorrectRanking, PrefKind::IntList}, {PrefsKey::IsShowReviewDialog, PrefKind::Bool},
-    };
-    return keys;
+// The number as a float when a float holds it: 1e39 would be stored as infinity.
+std::optional<float> AsStoredFloat(const Json& value) {
+    const std::optional<double> number = Engine::Json::As<double>(value);
+    if (!number || !std::isfinite(*number) || std::fabs(*number) > std::numeric_limits<float>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<float>(*number);
 }
 
 // One write of a setPref, checked before anything is written so that a bad value leaves the
@@ -117,9 +103,10 @@ std::optional<PrefWrite> PlanWrite(const std::string& key, const Json& value, st
     if (value.is_null()) {
         return PrefWrite{key, [key](Engine::SettingsStore& store) { store.DeleteKey(key); }};
     }
-    const auto known = GameKeys().find(key);
+    using Common::PrefsType;
+    const std::optional<PrefsType> known = Common::PrefsKey::TypeOf(key);
     const std::optional<int> integer = Engine::Json::As<int>(value);
-    if (known == GameKeys().end()) {
+    if (!known) {
         // A key the game does not save: stored by the value's own JSON type.
         if (value.is_boolean()) {
             const int stored = value.get<bool>() ? 1 : 0;
@@ -133,8 +120,12 @@ std::optional<PrefWrite> PlanWrite(const std::string& key, const Json& value, st
             return std::nullopt;
         }
         if (value.is_number()) {
-            const auto stored = value.get<float>();
-            return PrefWrite{key, [key, stored](Engine::SettingsStore& store) { store.SetFloat(key, stored); }};
+            const std::optional<float> stored = AsStoredFloat(value);
+            if (!stored) {
+                error = key + ": " + Shown(value) + " is out of a float's range";
+                return std::nullopt;
+            }
+            return PrefWrite{key, [key, stored](Engine::SettingsStore& store) { store.SetFloat(key, *stored); }};
         }
         if (value.is_string()) {
             const auto stored = value.get<std::string>();
@@ -149,8 +140,8 @@ std::optional<PrefWrite> PlanWrite(const std::string& key, const Json& value, st
         return std::nullopt;
     }
 
-    switch (known->second) {
-    case PrefKind::Bool:
+    switch (*known) {
+    case PrefsType::Bool:
         if (value.is_boolean()) {
             const bool flag = value.get<bool>();
             return PrefWrite{key, [key, flag](Engine::SettingsStore&) { Common::Velmo::PrefsUtility::SetBool(key, flag); }};
@@ -161,28 +152,27 @@ std::optional<PrefWrite> PlanWrite(const std::string& key, const Json& value, st
         }
         error = key + " is a boolean (true, false, or the stored integer), not " + Shown(value);
         return std::nullopt;
-    case PrefKind::Int:
+    case PrefsType::Int:
         if (integer) {
             return PrefWrite{key, [key, integer](Engine::SettingsStore& store) { store.SetInt(key, *integer); }};
         }
         error = key + " is a 32-bit integer, not " + Shown(value);
         return std::nullopt;
-    case PrefKind::Float:
-        if (value.is_number()) {
-            const auto stored = value.get<float>();
-            return PrefWrite{key, [key, stored](Engine::SettingsStore& store) { store.SetFloat(key, stored); }};
+    case PrefsType::Float:
+        if (const std::optional<float> stored = AsStoredFloat(value)) {
+            return PrefWrite{key, [key, stored](Engine::SettingsStore& store) { store.SetFloat(key, *stored); }};
         }
-        error = key + " is a number of seconds, not " + Shown(value);
+        error = key + " is a number of seconds within a float's range, not " + Shown(value);
         return std::nullopt;
-    case PrefKind::BoolList:
-    case PrefKind::IntList: {
+    case PrefsType::BoolList:
+    case PrefsType::IntList: {
         // A string is the stored text itself (a damaged list, say); a list is written as the
         // game writes it.
         if (value.is_string()) {
             const auto stored = value.get<std::string>();
             return PrefWrite{key, [key, stored](Engine::SettingsStore& store) { store.SetString(key, stored); }};
         }
-        if (known->second == PrefKind::BoolList) {
+        if (*known == PrefsType::BoolList) {
             if (auto list = Engine::Json::AsList<bool>(value)) {
                 return PrefWrite{key, [key, list = *list](Engine::SettingsStore&) {
                                      Common::Velmo::PrefsUtility::SetList<bool>(key, list);
@@ -250,11 +240,18 @@ void ScriptRunner::BeforeFrame(bool waitForInput) {
         if (next.kind == ScriptLine::Kind::NotYet) {
             return;
         }
-        if (next.kind == ScriptLine::Kind::Ended) {
+        if (next.kind == ScriptLine::Kind::Ended || next.kind == ScriptLine::Kind::Failed) {
+            readError = next.kind == ScriptLine::Kind::Failed ? next.text : "";
             ended = true;
             return;
         }
         ++lineNumber;
+        if (next.kind == ScriptLine::Kind::TooLong) {
+            currentId = nullptr;
+            Fail("line " + std::to_string(lineNumber) + " is longer than " + std::to_string(MaxLineBytes) +
+                 " bytes; it is skipped");
+            continue;
+        }
         if (next.text.find_first_not_of(" \t") == std::string::npos) {
             continue;
         }
@@ -314,14 +311,15 @@ void ScriptRunner::Execute(const std::string& text) {
     if (const auto id = parsed->find("id"); id != parsed->end()) {
         currentId = *id;
     }
-    std::vector<std::string> commands;
+    std::vector<const Command*> commands;
     std::vector<std::string> unknown;
-    const Json* timeout = nullptr;
+    // A command's own extra field ("timeout"), and the command it belongs to.
+    std::vector<std::pair<std::string, const Command*>> options;
     for (const auto& [key, value] : parsed->items()) {
-        if (std::find(Commands.begin(), Commands.end(), key) != Commands.end()) {
-            commands.push_back(key);
-        } else if (key == "timeout") {
-            timeout = &value;
+        if (const Command* command = FindCommand(key)) {
+            commands.push_back(command);
+        } else if (const Command* owner = OptionOwner(key)) {
+            options.emplace_back(key, owner);
         } else if (key != "id") {
             unknown.push_back(key);
         }
@@ -331,38 +329,74 @@ void ScriptRunner::Execute(const std::string& text) {
                              : "unknown command \"" + unknown.front() + "\" (the commands: " + CommandList() + ")");
         return;
     }
+    const Command& command = *commands.front();
     if (commands.size() > 1) {
-        Fail("one command a line; line " + std::to_string(lineNumber) + " has \"" + commands[0] + "\" and \"" +
-             commands[1] + "\"");
+        Fail("one command a line; line " + std::to_string(lineNumber) + " has \"" + std::string(command.name) +
+             "\" and \"" + std::string(commands[1]->name) + "\"");
         return;
     }
     if (!unknown.empty()) {
-        Fail("unknown field \"" + unknown.front() + "\" in a \"" + commands.front() + "\" command");
+        Fail("unknown field \"" + unknown.front() + "\" in a \"" + std::string(command.name) + "\" command");
         return;
     }
-    if (timeout && commands.front() != "waitFor") {
-        Fail("\"timeout\" only goes with \"waitFor\"");
-        return;
+    for (const auto& [option, owner] : options) {
+        if (owner != &command) {
+            Fail("\"" + option + "\" only goes with \"" + std::string(owner->name) + "\"");
+            return;
+        }
     }
-    Dispatch(commands.front(), parsed->at(commands.front()), timeout);
+    currentLine = &*parsed;
+    (this->*command.handler)(parsed->at(command.name));
+    currentLine = nullptr;
 }
 
-void ScriptRunner::Dispatch(const std::string& command, const Json& value, const Json* timeout) {
-    using Handler = void (ScriptRunner::*)(const Json&);
-    static const std::map<std::string, Handler, std::less<>> handlers = {
-        {"wait", &ScriptRunner::Wait},       {"tap", &ScriptRunner::Tap},
-        {"press", &ScriptRunner::Press},     {"key", &ScriptRunner::Key},
-        {"network", &ScriptRunner::Network}, {"clock", &ScriptRunner::Clock},
-        {"dump", &ScriptRunner::Dump},       {"expect", &ScriptRunner::Expect},
-        {"events", &ScriptRunner::Events},
-        {"screenshot", &ScriptRunner::Screenshot}, {"pref", &ScriptRunner::Pref},
-        {"setPref", &ScriptRunner::SetPref}, {"quit", &ScriptRunner::Quit},
-    };
-    if (command == "waitFor") {
-        WaitFor(value, timeout);
-        return;
+// [SECTION] The commands
+
+const ScriptRunner::Command* ScriptRunner::FindCommand(std::string_view name) {
+    for (const Command& command : Commands()) {
+        if (command.name == name) {
+            return &command;
+        }
     }
-    (this->*handlers.at(command))(value);
+    return nullptr;
+}
+
+const ScriptRunner::Command* ScriptRunner::OptionOwner(std::string_view field) {
+    for (const Command& command : Commands()) {
+        if (!command.option.empty() && command.option == field) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+std::string ScriptRunner::CommandList() {
+    std::string list;
+    for (const Command& command : Commands()) {
+        list += (list.empty() ? "" : ", ") + std::string(command.name);
+    }
+    return list;
+}
+
+std::span<const ScriptRunner::Command> ScriptRunner::Commands() {
+    static constexpr Command table[] = {
+        {"wait", &ScriptRunner::Wait, "let game time run on for so many seconds (at least one frame)", ""},
+        {"waitFor", &ScriptRunner::WaitFor, "wait until an object is active, or fail after \"timeout\" seconds",
+         "timeout"},
+        {"tap", &ScriptRunner::Tap, "press and release at a window point [x, y] through the real pointer", ""},
+        {"press", &ScriptRunner::Press, "tap the centre of an active element, found by its path", ""},
+        {"key", &ScriptRunner::Key, "press and release a key by its name", ""},
+        {"network", &ScriptRunner::Network, "force what the game sees of the network, or \"system\"", ""},
+        {"clock", &ScriptRunner::Clock, "set the local time the game reads, or \"system\"", ""},
+        {"dump", &ScriptRunner::Dump, "every object, the cards and the stage, or one screen's", ""},
+        {"expect", &ScriptRunner::Expect, "check a label's text or a saved key's value", ""},
+        {"events", &ScriptRunner::Events, "the analytics events this process has logged", ""},
+        {"screenshot", &ScriptRunner::Screenshot, "write the window's last frame as a PNG file", ""},
+        {"pref", &ScriptRunner::Pref, "a saved key as stored, with its type", ""},
+        {"setPref", &ScriptRunner::SetPref, "write saved keys as the game writes them; null deletes", ""},
+        {"quit", &ScriptRunner::Quit, "end now", ""},
+    };
+    return table;
 }
 
 // [SECTION] Commands that take frames
@@ -389,7 +423,8 @@ void ScriptRunner::Wait(const Json& value) {
     pending->seconds = *seconds;
 }
 
-void ScriptRunner::WaitFor(const Json& value, const Json* timeout) {
+void ScriptRunner::WaitFor(const Json& value) {
+    const Json* timeout = currentLine && currentLine->contains("timeout") ? &currentLine->at("timeout") : nullptr;
     if (!value.is_string() || !CheckPath(value.get<std::string>()).empty()) {
         Fail("waitFor needs the path of an object, such as \"TitlePresenter/startButton\", not " + Shown(value));
         return;
@@ -651,6 +686,7 @@ void ScriptRunner::Screenshot(const Json& value) {
     }
     const std::string error = services.screenshot(value.get<std::string>());
     if (!error.empty()) {
+        Engine::Log::Error("screenshot failed: " + Engine::Log::Escaped(error));
         Fail("the screenshot was not written: " + error);
         return;
     }
@@ -725,6 +761,11 @@ void ScriptRunner::Answer(bool ok, const std::string& error, Json fields, int li
     answer["t"] = Rounded(GameTime(), 6);
     answer["wall"] = services.wallSeconds ? Rounded(services.wallSeconds(), 3) : 0.0;
     out << Engine::Json::Dump(answer) << '\n' << std::flush;
+    // Nobody hears the answers any more: going on would play the rest of the script for nothing.
+    if (!out && !outputFailed) {
+        outputFailed = true;
+        ended = true;
+    }
 }
 
 } // namespace App::Automation

@@ -7,7 +7,8 @@
 // Every answer carries "ok", the script's "line", "t" (game seconds since launch) and "wall"
 // (real seconds since the process started); a failure carries "error" as well. A line that is
 // not JSON, an unknown command or field, a path that names nothing and a wait that runs out
-// answer ok:false and the script goes on with the next line. Blank lines are skipped.
+// answer ok:false and the script goes on with the next line, as does a line longer than
+// MaxLineBytes (answered once and skipped). Blank lines are skipped.
 // Does not: run frames itself. The program's loop calls BeforeFrame and AfterFrame around each
 // frame; commands that need frames (wait, waitFor, tap, press, key) answer in the AfterFrame
 // of the frame that completes them, the others between frames.
@@ -25,6 +26,8 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <span>
+#include <string_view>
 #include <string>
 
 namespace Sdk::Analytics {
@@ -69,6 +72,11 @@ public:
     bool IsFinished() const { return ended && !pending; }
     bool IsQuitRequested() const { return quitRequested; }
     int GetFailureCount() const { return failures; }
+    // Why the script could not be read to its end (a read error), or "".
+    const std::string& GetReadError() const { return readError; }
+    // An answer could not be written (standard output closed or its device full); the script
+    // was stopped there.
+    bool HasOutputFailed() const { return outputFailed; }
 
 private:
     using Json = nlohmann::ordered_json;
@@ -87,11 +95,23 @@ private:
         Json id;
     };
 
+    // One command of the script interface: its name (the line's member), what runs it, a line
+    // of help, and the one extra field it takes ("timeout"), if any.
+    struct Command {
+        std::string_view name;
+        void (ScriptRunner::*handler)(const Json& value);
+        std::string_view help;
+        std::string_view option;
+    };
+    static std::span<const Command> Commands();
+    static const Command* FindCommand(std::string_view name);
+    static const Command* OptionOwner(std::string_view field);
+    static std::string CommandList();
+
     void Execute(const std::string& text);
-    void Dispatch(const std::string& command, const Json& value, const Json* timeout);
 
     void Wait(const Json& value);
-    void WaitFor(const Json& value, const Json* timeout);
+    void WaitFor(const Json& value);
     void Tap(const Json& value);
     void Press(const Json& value);
     void Key(const Json& value);
@@ -121,8 +141,12 @@ private:
     std::optional<Pending> pending;
     int lineNumber = 0;
     Json currentId;
+    // The whole line of the command being run, for a command's extra field.
+    const Json* currentLine = nullptr;
     bool ended = false;
     bool quitRequested = false;
+    bool outputFailed = false;
+    std::string readError;
     int failures = 0;
 };
 

@@ -47,7 +47,7 @@ bool Device::OpenUrl(const std::string& address) {
     }
     openedUrls.push_back(address);
     if (!urlOpener) {
-        Log::Info("Device: no way to open " + address + " here");
+        Log::Info("Device: no way to open " + Log::Escaped(address) + " here");
         return false;
     }
     return urlOpener(address);

@@ -28,7 +28,77 @@ const char* LevelName(LogLevel level) {
     return "?";
 }
 
+void AppendHex(std::string& out, unsigned char byte) {
+    constexpr char Digits[] = "0123456789abcdef";
+    out += "\\x";
+    out += Digits[byte >> 4];
+    out += Digits[byte & 0x0f];
+}
+
+// The length of the well-formed UTF-8 sequence at the start of `text` (overlong forms,
+// surrogates and code points past U+10FFFF are not), or 0.
+std::size_t Utf8Length(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        low = lead == 0xe0 ? 0xa0 : 0x80;
+        high = lead == 0xed ? 0x9f : 0xbf;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        low = lead == 0xf0 ? 0x90 : 0x80;
+        high = lead == 0xf4 ? 0x8f : 0xbf;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[i]);
+        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xbf)) {
+            return 0;
+        }
+    }
+    return length;
+}
+
 } // namespace
+
+std::string Escaped(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size();) {
+        const auto byte = static_cast<unsigned char>(value[i]);
+        if (byte >= 0x20 && byte < 0x7f) {
+            out += value[i++];
+            continue;
+        }
+        if (byte == '\n' || byte == '\r' || byte == '\t') {
+            out += byte == '\n' ? "\\n" : byte == '\r' ? "\\r" : "\\t";
+            ++i;
+            continue;
+        }
+        const std::size_t length = byte < 0x80 ? 0 : Utf8Length(value.substr(i));
+        // U+0080 to U+009F are the C1 controls, which some terminals obey as escape sequences.
+        const bool c1Control = length == 2 && byte == 0xc2 && static_cast<unsigned char>(value[i + 1]) < 0xa0;
+        if (length == 0 || c1Control) {
+            AppendHex(out, byte);
+            ++i;
+            if (c1Control) {
+                AppendHex(out, static_cast<unsigned char>(value[i++]));
+            }
+            continue;
+        }
+        out.append(value.substr(i, length));
+        i += length;
+    }
+    return out;
+}
 
 // Workers log too (the config fetch), so every sink is behind one lock.
 void Write(LogLevel level, std::string_view text) {

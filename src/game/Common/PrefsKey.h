@@ -2,9 +2,19 @@
 // what the settings store holds, so renaming one forgets the player's progress.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string_view>
 
 namespace Common {
+
+// The form a key is saved in: booleans as the integers 1 and 0, lists as the game's JSON text.
+enum class PrefsType { Bool, Int, Float, BoolList, IntList };
+
+struct PrefsKeyType {
+    std::string_view key;
+    PrefsType type;
+};
 
 struct PrefsKey {
     // Boolean (1/0): sound is muted.
@@ -27,6 +37,31 @@ struct PrefsKey {
     static constexpr std::string_view CorrectRanking = "CorrectRanking";
     // Boolean (1/0): the store review request has been made.
     static constexpr std::string_view IsShowReviewDialog = "IsShowReviewDialog";
+
+    // Every key above with its form, so that tools (the automation's setPref) write a key as the
+    // game does.
+    static constexpr auto Types = std::to_array<PrefsKeyType>({
+        {IsMute, PrefsType::Bool},
+        {StageNumber, PrefsType::Int},
+        {TotalPlayStage, PrefsType::Int},
+        {MovieAdCount, PrefsType::Int},
+        {GameCenterRank, PrefsType::Int},
+        {TotalClearCount, PrefsType::Int},
+        {AnswerTime, PrefsType::Float},
+        {CorrectCount, PrefsType::BoolList},
+        {CorrectRanking, PrefsType::IntList},
+        {IsShowReviewDialog, PrefsType::Bool},
+    });
+
+    // The form of `key`, or nothing for a key the game does not save.
+    static constexpr std::optional<PrefsType> TypeOf(std::string_view key) {
+        for (const PrefsKeyType& known : Types) {
+            if (known.key == key) {
+                return known.type;
+            }
+        }
+        return std::nullopt;
+    }
 };
 
 } // namespace Common

@@ -60,16 +60,11 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
            });
 }
 
-// A remote value quoted in a log line: control characters shown as '?', and cut short, so a
+// A remote value quoted in a log line: control characters escaped, and cut short, so a
 // broken value cannot forge or flood the log.
 std::string Quoted(std::string_view value) {
     constexpr std::size_t MaxShown = 200;
-    std::string shown;
-    for (const char c : value.substr(0, MaxShown)) {
-        const auto byte = static_cast<unsigned char>(c);
-        shown += byte < 0x20 || byte == 0x7F ? '?' : c;
-    }
-    return "\"" + shown + (value.size() > MaxShown ? "...\"" : "\"");
+    return "\"" + Engine::Log::Escaped(value.substr(0, MaxShown)) + (value.size() > MaxShown ? "...\"" : "\"");
 }
 
 } // namespace

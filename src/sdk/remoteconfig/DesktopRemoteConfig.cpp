@@ -5,13 +5,17 @@
 
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <utility>
 
@@ -29,10 +33,22 @@ const std::string* Find(const std::map<std::string, std::string, std::less<>>& v
     return found == values.end() ? nullptr : &found->second;
 }
 
-// A URL as it may appear in the log: a query string can carry an operator's token.
-std::string ForLog(std::string_view url) {
-    return std::string(url.substr(0, url.find('?')));
+} // namespace
+
+// The user information (`user:password@`) and the query string can carry an operator's
+// secrets; the fragment is of no use in a log line.
+std::string AddressForLog(std::string_view url) {
+    url = url.substr(0, url.find_first_of("?#"));
+    const auto scheme = url.find("://");
+    const std::size_t hostStart = scheme == std::string_view::npos ? 0 : scheme + 3;
+    const std::size_t hostEnd = std::min(url.find('/', hostStart), url.size());
+    const auto at = url.substr(hostStart, hostEnd - hostStart).rfind('@');
+    std::string shown(url.substr(0, hostStart));
+    shown += url.substr(at == std::string_view::npos ? hostStart : hostStart + at + 1);
+    return Engine::Log::Escaped(shown);
 }
+
+namespace {
 
 std::string SchemeOf(std::string_view url) {
     const auto colon = url.find("://");
@@ -153,35 +169,122 @@ std::string LocalPathOf(std::string_view url, std::string& error) {
     return path;
 }
 
-// Reads the document of a file:// address, at most `download.maxBytes` of it.
-std::string ReadLocalFile(std::string_view url, Download& download) {
-    std::string error;
-    const std::string path = LocalPathOf(url, error);
-    if (!error.empty()) {
-        return error;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return "cannot open " + path + ": " + std::strerror(errno);
-    }
-    // One byte past the cap tells an oversized file from one exactly at it.
-    download.body.resize(download.maxBytes + 1);
-    file.read(download.body.data(), static_cast<std::streamsize>(download.body.size()));
-    if (file.bad()) {
-        download.body.clear();
-        return "cannot read " + path;
-    }
-    download.body.resize(static_cast<std::size_t>(file.gcount()));
-    download.tooLarge = download.body.size() > download.maxBytes;
-    return {};
-}
-
 struct Transferred {
     std::string error;
     long httpStatus = 0;
     // Stopped by the service closing, not failed.
     bool cancelled = false;
 };
+
+// How often a wait for a file's read looks up to see whether the service is closing.
+constexpr int StopCheckMilliseconds = 100;
+
+// One read of a file, shared by the fetch and the thread that does it; either may be the last
+// to let go of it.
+struct FileRead {
+    FileRead(std::string file, std::size_t limit) : path(std::move(file)), maxBytes(limit) {}
+
+    const std::string path;
+    const std::size_t maxBytes;
+    // Set by the fetch once it has stopped waiting: a pipe's read then gives up too.
+    std::atomic<bool> abandoned{false};
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::string error;
+    std::string body;
+};
+
+// The file's bytes, at most `read.maxBytes` + 1 of them (one past the cap tells an oversized
+// file from one exactly at it), or the reason in `read.error`. A pipe is opened without
+// blocking and read only once poll says so: before any writer has come, a read would answer at
+// once with an end of file that is none.
+void ReadPath(FileRead& read) {
+    const std::string shown = Engine::Log::Escaped(read.path);
+    const int fd = ::open(read.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        read.error = "cannot open " + shown + ": " + std::strerror(errno);
+        return;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        read.error = "cannot read " + shown + ": " + std::strerror(errno);
+        return;
+    }
+    if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) {
+        read.error = shown + (S_ISDIR(info.st_mode) ? " is a folder" : " is not a regular file");
+        return;
+    }
+    const bool isPipe = S_ISFIFO(info.st_mode);
+    std::string body(read.maxBytes + 1, '\0');
+    std::size_t filled = 0;
+    while (filled < body.size()) {
+        if (isPipe) {
+            if (read.abandoned.load(std::memory_order_acquire)) {
+                return;
+            }
+            pollfd waiting{fd, POLLIN, 0};
+            if (::poll(&waiting, 1, StopCheckMilliseconds) <= 0) {
+                continue;
+            }
+        }
+        const ssize_t count = ::read(fd, body.data() + filled, body.size() - filled);
+        if (count > 0) {
+            filled += static_cast<std::size_t>(count);
+        } else if (count == 0) {
+            break;
+        } else if (errno != EINTR && errno != EAGAIN) {
+            read.error = "cannot read " + shown + ": " + std::strerror(errno);
+            return;
+        }
+    }
+    body.resize(filled);
+    read.body = std::move(body);
+}
+
+// Reads the document of a file:// address, at most `download.maxBytes` of it, waiting no
+// longer than the time-out and no longer than the service lives. A read can block where no
+// poll reaches (a hung network mount), so it runs on a thread of its own that is let go, not
+// joined: should it never come back, only that thread and the bytes it holds wait with it.
+Transferred ReadLocalFile(std::string_view url, std::chrono::milliseconds timeout, Download& download) {
+    std::string error;
+    const std::string path = LocalPathOf(url, error);
+    if (!error.empty()) {
+        return {.error = error};
+    }
+    const auto read = std::make_shared<FileRead>(path, download.maxBytes);
+    std::thread([read] {
+        ReadPath(*read);
+        std::lock_guard lock(read->mutex);
+        read->done = true;
+        read->finished.notify_all();
+    }).detach();
+
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::unique_lock lock(read->mutex);
+    while (!read->done) {
+        if (download.stopping->load(std::memory_order_acquire)) {
+            read->abandoned.store(true, std::memory_order_release);
+            return {.error = {}, .httpStatus = 0, .cancelled = true};
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            read->abandoned.store(true, std::memory_order_release);
+            return {.error = "nothing came from " + Engine::Log::Escaped(path) + " within " +
+                             std::to_string(timeout.count()) + " ms"};
+        }
+        read->finished.wait_for(lock, std::chrono::milliseconds(StopCheckMilliseconds));
+    }
+    if (!read->error.empty()) {
+        return {.error = read->error};
+    }
+    download.body = std::move(read->body);
+    download.tooLarge = download.body.size() > download.maxBytes;
+    return {};
+}
 
 // An http or https transfer into `download`, with every limit of `options`.
 Transferred Transfer(const DesktopRemoteConfigOptions& options, Download& download) {
@@ -249,7 +352,7 @@ std::optional<FetchedValues> ParseDocument(const std::string& body, std::string&
             // A list or an object is named, not written out: printing one nested thousands deep
             // would recurse as deep as the document and overflow the fetch thread's stack.
             const std::string shown = value.is_structured() ? std::string("(") + value.type_name() + ")" : value.dump();
-            Engine::Log::Warning("Remote config \"" + key + "\": the value " + shown +
+            Engine::Log::Warning("Remote config \"" + Engine::Log::Escaped(key) + "\": the value " + Engine::Log::Escaped(shown) +
                                  " is not text, an integer or a boolean; its default is used");
         }
     }
@@ -342,7 +445,7 @@ void DesktopRemoteConfig::Fetch(std::chrono::seconds maxCacheAge, FetchCompletio
     }
     const std::string scheme = SchemeOf(options.sourceUrl);
     if (scheme != "http" && scheme != "https" && scheme != "file") {
-        Engine::Log::Error("Remote config: " + ForLog(options.sourceUrl) +
+        Engine::Log::Error("Remote config: " + AddressForLog(options.sourceUrl) +
                            " is not an http, https or file address; nothing is fetched");
         {
             std::lock_guard lock(mutex);
@@ -369,14 +472,14 @@ void DesktopRemoteConfig::RunFetch(std::chrono::seconds maxCacheAge, const Fetch
     download.stopping = &stopping;
     // A file is read here; only the network goes through libcurl.
     const Transferred transferred = SchemeOf(options.sourceUrl) == "file"
-                                        ? Transferred{.error = ReadLocalFile(options.sourceUrl, download)}
+                                        ? ReadLocalFile(options.sourceUrl, options.timeout, download)
                                         : Transfer(options, download);
     if (transferred.cancelled) {
         done(FetchOutcome::Cancelled);
         return;
     }
 
-    const std::string where = ForLog(options.sourceUrl);
+    const std::string where = AddressForLog(options.sourceUrl);
     std::string error = transferred.error;
     std::optional<FetchedValues> values;
     if (download.tooLarge) {
@@ -486,7 +589,7 @@ std::optional<T> DesktopRemoteConfig::Read(std::string_view key, std::string_vie
         if (activeText) {
             result = parse(*activeText);
             if (!result) {
-                fault = "Remote config \"" + std::string(key) + "\": the value \"" + *activeText +
+                fault = "Remote config \"" + Engine::Log::Escaped(key) + "\": the value \"" + Engine::Log::Escaped(*activeText) +
                         "\" is not " + std::string(typeName) +
                         (defaultText ? "; its default is used" : " and the key has no default");
             }
@@ -494,8 +597,8 @@ std::optional<T> DesktopRemoteConfig::Read(std::string_view key, std::string_vie
         if (!result && defaultText) {
             result = parse(*defaultText);
             if (!result && fault.empty()) {
-                fault = "Remote config \"" + std::string(key) + "\": the default \"" +
-                        *defaultText + "\" is not " + std::string(typeName);
+                fault = "Remote config \"" + Engine::Log::Escaped(key) + "\": the default \"" +
+                        Engine::Log::Escaped(*defaultText) + "\" is not " + std::string(typeName);
             }
         }
         if (!fault.empty() && !reportedFaults.insert(fault).second) {

@@ -4,7 +4,8 @@
 // 64-bit integer or boolean with the shared conversions, and the fetch: one JSON object of
 // key -> string, integer or boolean, read on a worker thread from http or https with libcurl
 // (peers and host names verified, few redirects, a size cap and a transfer time-out) or from a
-// file:// address on this machine (the same size cap); no other scheme. Activated values are kept in an SQLite file, so the next launch answers
+// file:// address on this machine (the same size cap and time-out; a regular file or a pipe, read
+// on a thread of its own that is never waited for past the time-out); no other scheme. Activated values are kept in an SQLite file, so the next launch answers
 // with them before its own fetch has ended. Before anything is activated every key answers with
 // its registered default; a value that does not convert is logged once per key and value and
 // the default answers instead. Every operation is safe from any thread. The destructor stops
@@ -37,6 +38,10 @@ struct DesktopRemoteConfigOptions {
     // A certificate bundle to trust instead of the system's (a test server's own certificate).
     std::string caFile;
 };
+
+// The address as it may stand in a log line: no user name or password, no query string or
+// fragment, control characters escaped.
+std::string AddressForLog(std::string_view url);
 
 class DesktopRemoteConfig final : public RemoteConfigService {
 public:

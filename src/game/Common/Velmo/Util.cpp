@@ -221,7 +221,7 @@ std::int32_t Util::ConvertAppVersionToInt(std::string_view appVersion) {
         const bool fits = value && (*value == 0 || weight < WeightCap) &&
                           sum + *value * weight >= INT32_MIN && sum + *value * weight <= INT32_MAX;
         if (!fits) {
-            Engine::Log::Warning("変換エラー 変換前:" + std::string(appVersion) + " 変換後:" + std::to_string(sum));
+            Engine::Log::Warning("変換エラー 変換前:" + Engine::Log::Escaped(appVersion) + " 変換後:" + std::to_string(sum));
             break;
         }
         sum += *value * weight;

@@ -1,9 +1,15 @@
 #include "sdk/ads/house/HouseAdProfile.h"
 
 #include "engine/json/Json.h"
+#include "engine/log/Log.h"
 
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace Sdk::Ads::House {
 
@@ -103,17 +109,47 @@ std::optional<HouseAdProfile> ParseHouseAdProfile(std::string_view json, std::st
 }
 
 std::optional<HouseAdProfile> LoadHouseAdProfile(const std::string& path, std::string* error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        Fail(error, "cannot read the ad profile " + path);
+    const std::string shown = Engine::Log::Escaped(path);
+    // Without blocking: a pipe nobody writes to would otherwise hold the start for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        Fail(error, "cannot read the ad profile " + shown + ": " + std::strerror(errno));
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        Fail(error, "cannot read the ad profile " + shown +
+                        (S_ISDIR(info.st_mode) ? ": it is a folder" : ": it is not a regular file"));
+        return std::nullopt;
+    }
+    // One byte past the limit tells a file that grew while it was read from one at the limit.
+    std::string text(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), MaxProfileBytes) + 1, '\0');
+    std::size_t filled = 0;
+    while (filled < text.size()) {
+        const ssize_t count = ::read(fd, text.data() + filled, text.size() - filled);
+        if (count == 0) {
+            break;
+        }
+        if (count < 0 && errno != EINTR) {
+            Fail(error, "cannot read the ad profile " + shown + ": " + std::strerror(errno));
+            return std::nullopt;
+        }
+        filled += count > 0 ? static_cast<std::size_t>(count) : 0;
+    }
+    if (filled > MaxProfileBytes) {
+        Fail(error, "the ad profile " + shown + " is larger than " + std::to_string(MaxProfileBytes / (1024 * 1024)) +
+                        " MiB; a profile is a few lines");
+        return std::nullopt;
+    }
+    text.resize(filled);
     std::string reason;
-    auto profile = ParseHouseAdProfile(text.str(), &reason);
+    auto profile = ParseHouseAdProfile(text, &reason);
     if (!profile) {
-        Fail(error, path + ": " + reason);
+        Fail(error, shown + ": " + reason);
     }
     return profile;
 }

@@ -40,6 +40,9 @@ struct HouseAdProfile {
 // Empty with the reason in `error` for text that is not a profile (bad JSON, an unknown member,
 // a value of the wrong type or out of range); nothing is half-applied.
 std::optional<HouseAdProfile> ParseHouseAdProfile(std::string_view json, std::string* error = nullptr);
+// A profile file is a few lines; what is larger, or is no regular file (a device, a pipe, a
+// folder), is refused with the reason.
+inline constexpr std::size_t MaxProfileBytes = 1024 * 1024;
 std::optional<HouseAdProfile> LoadHouseAdProfile(const std::string& path, std::string* error = nullptr);
 
 } // namespace Sdk::Ads::House
