@@ -64,6 +64,10 @@ TEST_F(WindowPlacementTest, RowsNoWindowCouldHaveAreLoggedAndIgnored) {
         {"0, 0, 540, -960", "out of range"},
         {"0, 0, 100000, 960", "out of range"},
         {"99999999999, 0, 540, 960", "off any desktop"},
+        // No positive twin: taking its size overflows.
+        {"-9223372036854775808, 0, 540, 960", "off any desktop"},
+        {"0, -9223372036854775808, 540, 960", "off any desktop"},
+        {"-1048577, 0, 540, 960", "off any desktop"},
     };
     for (const auto& c : cases) {
         fs::remove(file);

@@ -1,6 +1,6 @@
 // The one way into an SQLite file: what opening makes of every kind of file it may meet, and the
 // small wrappers the stores build on.
-#include "settings/SettingsTestSupport.h"
+#include "DamagedFiles.h"
 
 #include "engine/storage/Storage.h"
 
@@ -18,6 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Engine::Storage::Database;
+using StorageTests::Damage;
+using StorageTests::Then;
 using Engine::Storage::OpenStatus;
 using Engine::Storage::Statement;
 using Engine::Storage::Transaction;
@@ -48,35 +50,11 @@ void WriteBrokenPages(const std::string& file) {
 }
 
 TEST(StorageOpen, EveryKindOfFileIsUsedMovedAsideOrLeftAlone) {
-    enum class Then { Used, MovedAside, LeftAlone };
-    struct Case {
-        const char* name;
-        // Puts the damage at `file`; `outside` is a folder beside the data folder.
-        std::function<void(const std::string& file, const std::string& outside)> damage;
-        Then then;
-        // The file a link points at, which must keep its bytes; empty for no link.
-        const char* target = "";
-    };
-    const std::vector<Case> cases = {
+    std::vector<Damage> cases = StorageTests::CommonDamages();
+    const std::vector<Damage> more = {
         {"no file yet", [](const std::string&, const std::string&) {}, Then::Used},
-        {"empty", [](const std::string& file, const std::string&) { WriteBytes(file, ""); }, Then::Used},
-        {"random bytes",
-         [](const std::string& file, const std::string&) { WriteBytes(file, std::string(8192, '\x5a')); },
-         Then::MovedAside},
         {"broken pages", [](const std::string& file, const std::string&) { WriteBrokenPages(file); },
          Then::MovedAside},
-        {"link to another program's database",
-         [](const std::string& file, const std::string& outside) {
-             ExecRaw(outside + "/other.db", "CREATE TABLE theirs (v); INSERT INTO theirs VALUES ('mine')");
-             fs::create_symlink(outside + "/other.db", file);
-         },
-         Then::MovedAside, "other.db"},
-        {"link to a text file",
-         [](const std::string& file, const std::string& outside) {
-             WriteBytes(outside + "/notes.txt", "a text of the user's\n");
-             fs::create_symlink(outside + "/notes.txt", file);
-         },
-         Then::MovedAside, "notes.txt"},
         // SQLite would create the file where the link leads.
         {"link to a file not there yet",
          [](const std::string& file, const std::string& outside) {
@@ -104,18 +82,28 @@ TEST(StorageOpen, EveryKindOfFileIsUsedMovedAsideOrLeftAlone) {
              fs::create_symlink(fs::path(file).filename().string() + ".real", file);
          },
          Then::Used},
-        {"folder in its place",
-         [](const std::string& file, const std::string&) { fs::create_directories(file + "/inside"); },
-         Then::LeftAlone},
+        {"link to a folder below its own",
+         [](const std::string& file, const std::string&) {
+             fs::create_directories(file + ".d");
+             fs::create_symlink(fs::path(file).filename().string() + ".d/real.db", file);
+         },
+         Then::Used},
+        // Named as if below, but climbing out.
+        {"link climbing out through a folder below",
+         [](const std::string& file, const std::string& outside) {
+             fs::create_directories(file + ".d");
+             WriteBytes(outside + "/notes.txt", "a text of the user's\n");
+             fs::create_symlink(fs::path(file).filename().string() + ".d/../../outside/notes.txt", file);
+         },
+         Then::MovedAside, "notes.txt"},
     };
-    for (const Case& c : cases) {
+    cases.insert(cases.end(), more.begin(), more.end());
+    for (const Damage& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
-        fs::create_directories(folder.File("data"));
-        fs::create_directories(folder.File("outside"));
-        const std::string file = folder.File("data/store.db");
-        c.damage(file, folder.File("outside"));
-        const std::string target = *c.target != '\0' ? folder.File(std::string("outside/") + c.target) : "";
+        const StorageTests::DamageFolders folders;
+        const std::string file = folders.Data("store.db");
+        c.make(file, folders.Outside());
+        const std::string target = folders.Target(c);
         const std::string targetBytes = target.empty() ? "" : ReadBytes(target);
         std::error_code noFile;
         const std::string fileBytes = fs::is_regular_file(file, noFile) ? ReadBytes(file) : "";
@@ -152,8 +140,7 @@ TEST(StorageOpen, EveryKindOfFileIsUsedMovedAsideOrLeftAlone) {
             EXPECT_TRUE(ReadBytes(target) == targetBytes) << "the link's target is left as it was";
             EXPECT_FALSE(fs::exists(target + "-wal"));
         }
-        EXPECT_FALSE(fs::exists(folder.File("outside/later.db")));
-        EXPECT_FALSE(fs::exists(folder.File("outside/other.db-wal")));
+        EXPECT_FALSE(fs::exists(folders.Outside() + "/later.db"));
         // The next launch uses what this one left.
         if (c.then != Then::LeftAlone) {
             Engine::Storage::OpenResult again = Engine::Storage::Open(file);

@@ -3,45 +3,19 @@
 #include "engine/log/Log.h"
 #include "engine/storage/Storage.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <array>
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 namespace Backends {
 namespace {
 
-struct CloseDatabase {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct FinalizeStatement {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Database = std::unique_ptr<sqlite3, CloseDatabase>;
-using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
-
 constexpr const char* CreateTable =
     "CREATE TABLE IF NOT EXISTS window_state ("
     "id INTEGER PRIMARY KEY CHECK (id = 1), "
     "x INTEGER NOT NULL, y INTEGER NOT NULL, width INTEGER NOT NULL, height INTEGER NOT NULL)";
-
-Database OpenDatabase(const std::string& file, int flags, int& code) {
-    sqlite3* raw = nullptr;
-    code = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
-    Database db(raw);
-    if (code == SQLITE_OK) {
-        sqlite3_busy_timeout(db.get(), 200);
-    }
-    return db;
-}
-
-std::string Problem(sqlite3* db, int code) { return db ? sqlite3_errmsg(db) : sqlite3_errstr(code); }
-
-bool IsDamaged(int code) { return code == SQLITE_NOTADB || code == SQLITE_CORRUPT; }
 
 void ReportBadRow(const std::string& file, const std::string& why) {
     Engine::Log::Warning("window placement in " + file + " ignored: " + why);
@@ -51,39 +25,40 @@ void ReportBadRow(const std::string& file, const std::string& why) {
 
 std::optional<ScreenRect> WindowPlacementStore::Load() const {
     std::error_code missing;
-    if (!std::filesystem::exists(file, missing)) {
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, missing))) {
         return std::nullopt;
     }
-    int code = SQLITE_OK;
-    Database db = OpenDatabase(file, SQLITE_OPEN_READONLY, code);
-    sqlite3_stmt* raw = nullptr;
-    if (code == SQLITE_OK) {
-        code = sqlite3_prepare_v2(db.get(), "SELECT x, y, width, height FROM window_state WHERE id = 1", -1, &raw,
-                                  nullptr);
+    // Read only: a damaged file is moved aside by the next save, which starts a new one.
+    Engine::Storage::OpenResult opened = Engine::Storage::OpenForReading(file);
+    Engine::Storage::Statement query;
+    if (opened.database != nullptr) {
+        query = opened.database->Prepare("SELECT x, y, width, height FROM window_state WHERE id = 1");
     }
-    Statement query(raw);
-    if (code == SQLITE_OK) {
-        code = sqlite3_step(query.get());
-    }
-    if (code == SQLITE_DONE) {
+    const bool hasRow = query && query.Step();
+    if (!hasRow && query.IsDone()) {
         return std::nullopt;
     }
-    if (code != SQLITE_ROW) {
-        Engine::Log::Warning("window placement in " + file + " cannot be read (" + Problem(db.get(), code) +
+    if (!hasRow) {
+        const std::string problem = opened.database != nullptr ? opened.database->GetLastError() : opened.error;
+        Engine::Log::Warning("window placement in " + file + " cannot be read (" + problem +
                              "); the window opens at its default place");
         return std::nullopt;
     }
-    std::array<long long, 4> values{};
+    std::array<std::int64_t, 4> values{};
     constexpr std::array<const char*, 4> Names{"x", "y", "width", "height"};
     for (int column = 0; column < 4; ++column) {
-        if (sqlite3_column_type(query.get(), column) != SQLITE_INTEGER) {
+        if (query.GetType(column) != Engine::Storage::ValueType::Integer) {
             ReportBadRow(file, std::string(Names[static_cast<std::size_t>(column)]) + " is not a whole number");
             return std::nullopt;
         }
-        values[static_cast<std::size_t>(column)] = sqlite3_column_int64(query.get(), column);
+        values[static_cast<std::size_t>(column)] = query.GetInt(column);
     }
     const auto [x, y, width, height] = values;
-    if (std::max(std::abs(x), std::abs(y)) > MaxCoordinate) {
+    // Compared, not passed through std::abs: the smallest 64-bit number has no positive twin.
+    const auto isOnSomeDesktop = [](std::int64_t coordinate) {
+        return coordinate >= -MaxCoordinate && coordinate <= MaxCoordinate;
+    };
+    if (!isOnSomeDesktop(x) || !isOnSomeDesktop(y)) {
         ReportBadRow(file, "position " + std::to_string(x) + ", " + std::to_string(y) + " is off any desktop");
         return std::nullopt;
     }
@@ -96,44 +71,23 @@ std::optional<ScreenRect> WindowPlacementStore::Load() const {
 }
 
 bool WindowPlacementStore::Save(const ScreenRect& placement) const {
-    std::string problem;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        int code = SQLITE_OK;
-        Database db = OpenDatabase(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, code);
-        if (code == SQLITE_OK) {
-            code = sqlite3_exec(db.get(), CreateTable, nullptr, nullptr, nullptr);
+    Engine::Storage::OpenResult opened = Engine::Storage::Open(
+        file, {.isReadingAllowed = false,
+               .prepare = [](Engine::Storage::Database& database) { return database.Exec(CreateTable); }});
+    // Only the window's place is in there: a fresh file loses nothing worth keeping.
+    if (opened.status == Engine::Storage::OpenStatus::MovedAside) {
+        Engine::Log::Warning(Engine::Storage::DescribeMovedAside("Window place file", file, opened) +
+                             ", starting again");
+    }
+    std::string problem = opened.error;
+    if (opened.database != nullptr) {
+        Engine::Storage::Statement insert = opened.database->Prepare(
+            "INSERT OR REPLACE INTO window_state (id, x, y, width, height) VALUES (1, ?1, ?2, ?3, ?4)");
+        if (insert && insert.BindInt(1, placement.position.x) && insert.BindInt(2, placement.position.y) &&
+            insert.BindInt(3, placement.size.x) && insert.BindInt(4, placement.size.y) && insert.Run()) {
+            return true;
         }
-        sqlite3_stmt* raw = nullptr;
-        if (code == SQLITE_OK) {
-            code = sqlite3_prepare_v2(db.get(),
-                                      "INSERT OR REPLACE INTO window_state (id, x, y, width, height) "
-                                      "VALUES (1, ?, ?, ?, ?)",
-                                      -1, &raw, nullptr);
-        }
-        Statement insert(raw);
-        if (code == SQLITE_OK) {
-            sqlite3_bind_int(insert.get(), 1, placement.position.x);
-            sqlite3_bind_int(insert.get(), 2, placement.position.y);
-            sqlite3_bind_int(insert.get(), 3, placement.size.x);
-            sqlite3_bind_int(insert.get(), 4, placement.size.y);
-            code = sqlite3_step(insert.get());
-            if (code == SQLITE_DONE) {
-                return true;
-            }
-        }
-        problem = Problem(db.get(), code);
-        if (attempt > 0 || !IsDamaged(code)) {
-            break;
-        }
-        // Only the window's place is in there: a fresh file loses nothing worth keeping.
-        insert.reset();
-        db.reset();
-        std::string error;
-        if (!Engine::Storage::MoveAside(file, error)) {
-            problem += "; it could not be moved aside: " + error;
-            break;
-        }
-        Engine::Log::Warning(file + " was not a readable database; moved aside and started again");
+        problem = opened.database->GetLastError();
     }
     Engine::Log::Warning("window placement not remembered in " + file + ": " + problem);
     return false;

@@ -4,7 +4,7 @@
 // (the table window_state, one row), apart from the game's settings; a check that a remembered
 // placement can still be reached on the displays connected now.
 // Does not: read or move the window (SdlPlatform does), decide when to remember (the app does).
-// Needs: SQLite. Every problem is logged and answered as "nothing remembered": a missing file
+// Needs: the engine's storage module. Every problem is logged and answered as "nothing remembered": a missing file
 // or row silently, a damaged file (moved aside), a row with values no window could have.
 #pragma once
 

@@ -67,7 +67,7 @@ std::string ToUri(const std::string& file, std::string_view query) {
 }
 
 // Why `file` is a symbolic link the game must not write through, or nothing. A link to a file
-// in the same folder is the player's own arrangement and is used; a link out of the folder may
+// in the same folder (or one below it) is the player's own arrangement and is used; a link out of the folder may
 // be another program's database (which would get the game's tables and a write-ahead log for
 // good) or any other file of the user's, so it is never opened. A link that leads nowhere
 // resolvable counts as leading out.
@@ -92,7 +92,8 @@ std::optional<std::string> LinkOutOfFolder(const std::string& file) {
     if (error) {
         return "a symbolic link that cannot be followed: " + error.message();
     }
-    if (targetFolder != folder) {
+    const fs::path within = targetFolder.lexically_relative(folder);
+    if (within.empty() || *within.begin() == "..") {
         return "a symbolic link to " + (targetFolder / path.filename()).string();
     }
     return std::nullopt;

@@ -1,14 +1,14 @@
 // Storage: the one way into an SQLite file. Every store the game keeps on disk (settings, the
-// points ledger, the remote configuration's values, analytics events, the window's place, the
-// play history) opens its file here and talks to it through the small wrappers below.
+// points ledger, the remote configuration's values, analytics events, the window's place) opens
+// its file here and talks to it through the small wrappers below.
 //
 // Implements: opening a file safely (its folder made; extended result codes; one busy time-out;
 // a file SQLite would quietly open read-only told as such; a write-ahead log with the matching
 // synchronous level; a quick integrity check before anything is trusted), and a file that is not
 // the store's to use moved aside to "<file>.damaged-<n>" with its journal, so the store starts
 // again with a new one: a damaged file (random bytes, a broken page), or a symbolic link to a
-// file outside the file's own folder, which is never written through (the link is moved, its
-// target left as it is). A file that cannot be written may be opened for reading instead.
+// file outside the file's own folder and the folders below it, which is never written through
+// (the link is moved, its target left as it is). A file that cannot be written may be opened for reading instead.
 // Statements with bound parameters, stepped row by row; transactions that roll back unless
 // committed; an in-memory database for a store that has no file.
 // Does not: log (each store tells the player's log in its own words what it found), decide a

@@ -1,22 +1,18 @@
 #include "sdk/analytics/DesktopAnalytics.h"
 
 #include "engine/log/Log.h"
+#include "engine/storage/Storage.h"
 
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
-#include <system_error>
 
 namespace Sdk::Analytics {
 
 namespace {
-
-constexpr int BusyTimeoutMilliseconds = 2000;
 
 constexpr const char* CreateTableSql = "CREATE TABLE IF NOT EXISTS analytics_events ("
                                        "id INTEGER PRIMARY KEY AUTOINCREMENT, "
@@ -52,89 +48,85 @@ std::string NowText() {
 
 struct DesktopAnalytics::Store {
     std::string name;
-    sqlite3* db = nullptr;
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_stmt* select = nullptr;
+    std::unique_ptr<Engine::Storage::Database> database;
+    Engine::Storage::Statement insert;
+    Engine::Storage::Statement select;
     // Tells this process's rows from those of earlier sessions (and of another game writing
     // the same file at the same time).
     std::string session;
     bool isBroken = false;
 
+    // Statements before the database they belong to.
     ~Store() {
-        sqlite3_finalize(select);
-        sqlite3_finalize(insert);
-        sqlite3_close(db);
+        insert = {};
+        select = {};
     }
 
     // Logged once: a logger that cannot write must not flood the log with every event.
-    void Fail(const std::string& what) {
+    void Fail(const std::string& what, const std::string& reason) {
         if (!isBroken) {
-            const std::string reason = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
             Engine::Log::Error("Analytics events could not be " + what + " " + name + ": " + reason +
                                "; this session's events are kept in memory only");
         }
         isBroken = true;
     }
 
-    bool Open(const std::string& file) {
-        name = file.empty() ? std::string("memory") : file;
-        if (!file.empty()) {
-            std::error_code error;
-            const auto folder = std::filesystem::path(file).parent_path();
-            if (!folder.empty()) {
-                std::filesystem::create_directories(folder, error);
-            }
-        }
-        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-        if (sqlite3_open_v2(file.empty() ? ":memory:" : file.c_str(), &db, flags, nullptr) != SQLITE_OK ||
-            sqlite3_db_readonly(db, "main") == 1) {
-            Fail("stored in");
+    // The table in place (with the session column of later versions) and the two statements.
+    bool Prepare(Engine::Storage::Database& opened) {
+        if (!opened.Exec(CreateTableSql) || !HasSessionColumn(opened)) {
             return false;
         }
-        sqlite3_busy_timeout(db, BusyTimeoutMilliseconds);
-        if (sqlite3_exec(db, CreateTableSql, nullptr, nullptr, nullptr) != SQLITE_OK || !HasSessionColumn() ||
-            sqlite3_prepare_v2(db, InsertSql, -1, &insert, nullptr) != SQLITE_OK ||
-            sqlite3_prepare_v2(db, SelectSessionSql, -1, &select, nullptr) != SQLITE_OK) {
-            Fail("stored in");
+        insert = opened.PrepareLasting(InsertSql);
+        select = opened.PrepareLasting(SelectSessionSql);
+        return insert && select;
+    }
+
+    bool Open(const std::string& file) {
+        name = file.empty() ? std::string("memory") : file;
+        if (file.empty()) {
+            database = Engine::Storage::Database::OpenMemory();
+            if (database == nullptr || !Prepare(*database)) {
+                Fail("stored in", database != nullptr ? database->GetLastError() : "out of memory");
+                return false;
+            }
+            return true;
+        }
+        Engine::Storage::OpenResult opened = Engine::Storage::Open(
+            file, {.isReadingAllowed = false,
+                   .prepare = [this](Engine::Storage::Database& database) { return Prepare(database); }});
+        if (opened.status == Engine::Storage::OpenStatus::MovedAside) {
+            Engine::Log::Error(Engine::Storage::DescribeMovedAside("Analytics file", file, opened) +
+                               ", starting a new one");
+        }
+        database = std::move(opened.database);
+        if (database == nullptr) {
+            insert = {};
+            select = {};
+            Fail("stored in", opened.error);
             return false;
         }
         return true;
     }
 
-    bool HasSessionColumn() {
-        sqlite3_stmt* query = nullptr;
-        if (sqlite3_prepare_v2(db, HasSessionSql, -1, &query, nullptr) != SQLITE_OK) {
-            return false;
-        }
-        const bool present = sqlite3_step(query) == SQLITE_ROW;
-        sqlite3_finalize(query);
-        return present || sqlite3_exec(db, AddSessionSql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-
-    static bool Bind(sqlite3_stmt* statement, int index, const std::string& text) {
-        return sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) ==
-               SQLITE_OK;
+    static bool HasSessionColumn(Engine::Storage::Database& database) {
+        std::string present;
+        return database.QueryText(HasSessionSql, present) && (!present.empty() || database.Exec(AddSessionSql));
     }
 
     // This session's rows, oldest first; empty when the table cannot be read.
-    std::vector<LoggedEvent> Read() const {
+    std::vector<LoggedEvent> Read() {
         std::vector<LoggedEvent> rows;
-        if (select == nullptr) {
+        if (!select) {
             return rows;
         }
-        sqlite3_reset(select);
-        sqlite3_clear_bindings(select);
-        if (!Bind(select, 1, session)) {
+        select.Reset();
+        if (!select.BindText(1, session)) {
             return rows;
         }
-        while (sqlite3_step(select) == SQLITE_ROW) {
-            const auto column = [&](int index) {
-                const unsigned char* text = sqlite3_column_text(select, index);
-                return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
-            };
-            rows.push_back({column(0), column(1)});
+        while (select.Step()) {
+            rows.push_back({select.GetText(0), select.GetText(1)});
         }
-        sqlite3_reset(select);
+        select.Reset();
         return rows;
     }
 
@@ -143,12 +135,11 @@ struct DesktopAnalytics::Store {
             return;
         }
         // Names come from the ad networks' messages: bound as values, never part of the SQL.
-        sqlite3_reset(insert);
-        sqlite3_clear_bindings(insert);
-        const bool ok = Bind(insert, 1, event.loggedAt) && Bind(insert, 2, event.name) && Bind(insert, 3, session) &&
-                        sqlite3_step(insert) == SQLITE_DONE;
+        const bool ok = insert.BindText(1, event.loggedAt) && insert.BindText(2, event.name) &&
+                        insert.BindText(3, session) && insert.Run();
         if (!ok) {
-            Fail("written to");
+            insert.Reset();
+            Fail("written to", database->GetLastError());
         }
     }
 };

@@ -6,9 +6,10 @@
 // "Analytics event: <name>" in the debug log; the events of this process in order (for the
 // automation interface and tests).
 // Does not: send anything off the machine, or read back the events of earlier sessions.
-// A file that cannot be opened or written is logged once and the events of this session are
-// still kept in memory and in the debug log.
-// Needs: SQLite 3.
+// A damaged file is moved aside ("<file>.damaged-<n>") and a new table started. A file that
+// cannot be opened or written is logged once and the events of this session are still kept in
+// memory and in the debug log.
+// Needs: the engine's storage module.
 #pragma once
 
 #include "sdk/analytics/Analytics.h"

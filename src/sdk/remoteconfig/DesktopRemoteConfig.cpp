@@ -1,6 +1,7 @@
 #include "sdk/remoteconfig/DesktopRemoteConfig.h"
 
 #include "engine/log/Log.h"
+#include "engine/storage/Storage.h"
 
 #include <curl/curl.h>
 #include <dlfcn.h>
@@ -9,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cctype>
@@ -359,30 +359,38 @@ std::optional<FetchedValues> ParseDocument(const std::string& body, std::string&
     return values;
 }
 
+constexpr const char* CreateTableSql =
+    "CREATE TABLE IF NOT EXISTS activated (key TEXT PRIMARY KEY, value TEXT NOT NULL)";
+
+// The activated values' file, opened for one load or one replacement. Keys and values reach
+// SQLite only as bound parameters.
 struct Store {
-    sqlite3* db = nullptr;
-    ~Store() {
-        if (db) {
-            sqlite3_close(db);
+    std::unique_ptr<Engine::Storage::Database> database;
+    std::string path;
+
+    // A file that cannot be written is still read: the values kept by an earlier launch answer.
+    bool Open(const std::string& file) {
+        path = file;
+        const auto prepare = [](Engine::Storage::Database& opened) {
+            return !opened.IsWritable() || opened.Exec(CreateTableSql);
+        };
+        Engine::Storage::OpenResult result =
+            Engine::Storage::Open(path, {.isReadingAllowed = true, .prepare = prepare});
+        if (result.status == Engine::Storage::OpenStatus::MovedAside) {
+            Engine::Log::Error(Engine::Storage::DescribeMovedAside("Remote config store", path, result) +
+                               ", starting a new one");
         }
-    }
-    bool Open(const std::string& path) {
-        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
-            Engine::Log::Error("Remote config: cannot open " + path + ": " + sqlite3_errmsg(db) +
+        database = std::move(result.database);
+        if (database == nullptr) {
+            Engine::Log::Error("Remote config: cannot open " + path + ": " + result.error +
                                "; activated values will not be kept");
             return false;
         }
-        sqlite3_busy_timeout(db, 1000);
-        return Exec("CREATE TABLE IF NOT EXISTS activated (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
-    }
-    bool Exec(const char* sql) {
-        char* message = nullptr;
-        if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-            Engine::Log::Error(std::string("Remote config store: ") + (message ? message : "unknown error"));
-            sqlite3_free(message);
-            return false;
-        }
         return true;
+    }
+
+    void LogFailure(std::string_view what) const {
+        Engine::Log::Error("Remote config store " + path + ": " + database->GetLastError() + std::string(what));
     }
 };
 
@@ -398,19 +406,16 @@ DesktopRemoteConfig::DesktopRemoteConfig(DesktopRemoteConfigOptions newOptions) 
     if (!store.Open(options.storePath)) {
         return;
     }
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(store.db, "SELECT key, value FROM activated", -1, &statement, nullptr) != SQLITE_OK) {
-        Engine::Log::Error(std::string("Remote config store: ") + sqlite3_errmsg(store.db));
-        return;
-    }
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        const auto* key = sqlite3_column_text(statement, 0);
-        const auto* value = sqlite3_column_text(statement, 1);
-        if (key && value) {
-            active.insert_or_assign(reinterpret_cast<const char*>(key), reinterpret_cast<const char*>(value));
+    Engine::Storage::Statement select = store.database->Prepare("SELECT key, value FROM activated");
+    while (select.Step()) {
+        using Engine::Storage::ValueType;
+        if (select.GetType(0) != ValueType::Null && select.GetType(1) != ValueType::Null) {
+            active.insert_or_assign(select.GetText(0), select.GetText(1));
         }
     }
-    sqlite3_finalize(statement);
+    if (!select.IsDone()) {
+        store.LogFailure("");
+    }
 }
 
 DesktopRemoteConfig::~DesktopRemoteConfig() {
@@ -523,25 +528,22 @@ void DesktopRemoteConfig::Persist(const FetchedValues& values) {
         return;
     }
     Store store;
-    if (!store.Open(options.storePath) || !store.Exec("BEGIN IMMEDIATE")) {
+    if (!store.Open(options.storePath)) {
         return;
     }
-    bool ok = store.Exec("DELETE FROM activated");
-    sqlite3_stmt* statement = nullptr;
-    ok = ok && sqlite3_prepare_v2(store.db, "INSERT INTO activated (key, value) VALUES (?, ?)", -1, &statement,
-                                  nullptr) == SQLITE_OK;
+    Engine::Storage::Database& database = *store.database;
+    // All or nothing: a failure half-way leaves the values kept from before.
+    Engine::Storage::Transaction replace(database);
+    bool ok = replace && database.Exec("DELETE FROM activated");
+    Engine::Storage::Statement insert = database.Prepare("INSERT INTO activated (key, value) VALUES (?1, ?2)");
+    ok = ok && insert;
     for (auto it = values.begin(); ok && it != values.end(); ++it) {
-        sqlite3_bind_text(statement, 1, it->first.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(statement, 2, it->second.c_str(), -1, SQLITE_TRANSIENT);
-        ok = sqlite3_step(statement) == SQLITE_DONE;
-        sqlite3_reset(statement);
+        ok = insert.BindText(1, it->first) && insert.BindText(2, it->second) && insert.Run();
     }
-    sqlite3_finalize(statement);
+    ok = ok && replace.Commit();
     if (!ok) {
-        Engine::Log::Error(std::string("Remote config store: ") + sqlite3_errmsg(store.db) +
-                           "; the values kept from before stay");
+        store.LogFailure("; the values kept from before stay");
     }
-    store.Exec(ok ? "COMMIT" : "ROLLBACK");
 }
 
 void DesktopRemoteConfig::SetDefaults(const Defaults& newDefaults) {

@@ -94,7 +94,8 @@ DesktopReward::~DesktopReward() = default;
 std::unique_ptr<DesktopReward> DesktopReward::Open(const std::string& file) {
     std::unique_ptr<DesktopReward> service(new DesktopReward());
     if (!file.empty()) {
-        Engine::Storage::OpenResult opened = Engine::Storage::Open(file, {.isReadingAllowed = false, .prepare = Prepare});
+        Engine::Storage::OpenResult opened =
+            Engine::Storage::Open(file, {.isReadingAllowed = false, .prepare = Prepare});
         if (opened.status == Engine::Storage::OpenStatus::MovedAside) {
             Engine::Log::Error(Engine::Storage::DescribeMovedAside("Points ledger", file, opened) +
                                ", starting a new ledger");
