@@ -19,6 +19,7 @@
 #include "sdk/analytics/Analytics.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace Common::Velmo {
@@ -29,15 +30,28 @@ namespace Direct = Sdk::Ads::Direct;
 namespace {
 
 // Clears the start-up step's running flag however the step ends: finished, failed or stopped.
+// A trigger that came while it ran is answered then, by `rerun` on a later turn of the main
+// loop, so a run that failed is followed by a new one instead of nothing.
 class RunningScope {
 public:
-    explicit RunningScope(std::shared_ptr<bool> running) : flag(std::move(running)) { *flag = true; }
-    ~RunningScope() { *flag = false; }
+    RunningScope(std::shared_ptr<AdManager::AdInitState> shared, std::function<void()> again)
+        : state(std::move(shared)), rerun(std::move(again)) {
+        state->running = true;
+        state->triggeredMeanwhile = false;
+    }
+    ~RunningScope() {
+        state->running = false;
+        if (state->triggeredMeanwhile) {
+            state->triggeredMeanwhile = false;
+            rerun();
+        }
+    }
     RunningScope(const RunningScope&) = delete;
     RunningScope& operator=(const RunningScope&) = delete;
 
 private:
-    std::shared_ptr<bool> flag;
+    std::shared_ptr<AdManager::AdInitState> state;
+    std::function<void()> rerun;
 };
 
 } // namespace
@@ -137,16 +151,28 @@ void AdManager::MaxAppOpenInit() {
 }
 
 void AdManager::AdInit() {
+    if (isInitializeEnd) {
+        return;
+    }
     // The 10 s timer and the end of the launch advert can both get here; a second run while
-    // one is under way would connect the streams twice and pay every reward twice.
-    if (isInitializeEnd || *adInitRunning) {
+    // one is under way would connect the streams twice and pay every reward twice. The
+    // trigger is kept instead: should the run under way fail, it starts the next one.
+    if (adInitState->running) {
+        adInitState->triggeredMeanwhile = true;
         return;
     }
     StartOwnCoroutine(AdInitSequence());
 }
 
 Engine::Task AdManager::AdInitSequence() {
-    const RunningScope running(adInitRunning);
+    // On a timer: the scope ends while the scheduler is finishing this coroutine.
+    const RunningScope running(adInitState, [self = Engine::WeakRef<AdManager>(this)] {
+        Engine::GetRuntime().GetScheduler().After(0.0f, [self] {
+            if (AdManager* ads = self.Get()) {
+                ads->AdInit();
+            }
+        });
+    });
     MaxInit();
     co_await Engine::Seconds{0.2f};
     InitSubject();
@@ -223,11 +249,7 @@ void AdManager::OnMaxLoadFailed(Slot slot, const Mediation::AdError& error) {
 
     // A network error stays and retries here; anything else moves the slot to the direct network.
     if (error.code != Mediation::NetworkErrorCode) {
-        if (slot == Slot::Banner) {
-            HideBanner();
-        } else if (slot == Slot::Rectangle) {
-            HideRectangle();
-        }
+        TakeSlotOffScreen(slot);
         *SlotFlag(slot) = false;
     }
     if (slot == Slot::Interstitial) {
