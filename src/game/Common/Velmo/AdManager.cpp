@@ -19,7 +19,6 @@
 #include "sdk/analytics/Analytics.h"
 
 #include <algorithm>
-#include <functional>
 #include <utility>
 
 namespace Common::Velmo {
@@ -30,28 +29,19 @@ namespace Direct = Sdk::Ads::Direct;
 namespace {
 
 // Clears the start-up step's running flag however the step ends: finished, failed or stopped.
-// A trigger that came while it ran is answered then, by `rerun` on a later turn of the main
-// loop, so a run that failed is followed by a new one instead of nothing.
 class RunningScope {
 public:
-    RunningScope(std::shared_ptr<AdManager::AdInitState> shared, std::function<void()> again)
-        : state(std::move(shared)), rerun(std::move(again)) {
+    explicit RunningScope(std::shared_ptr<AdManager::AdInitState> shared) : state(std::move(shared)) {
         state->running = true;
+        // Whatever called for this run is answered by it.
         state->triggeredMeanwhile = false;
     }
-    ~RunningScope() {
-        state->running = false;
-        if (state->triggeredMeanwhile) {
-            state->triggeredMeanwhile = false;
-            rerun();
-        }
-    }
+    ~RunningScope() { state->running = false; }
     RunningScope(const RunningScope&) = delete;
     RunningScope& operator=(const RunningScope&) = delete;
 
 private:
     std::shared_ptr<AdManager::AdInitState> state;
-    std::function<void()> rerun;
 };
 
 } // namespace
@@ -64,6 +54,11 @@ AdManager::AdManager() = default;
 AdManager::~AdManager() = default;
 
 void AdManager::OnUpdate() {
+    // A trigger that came while a start-up run was under way, which then failed or stopped.
+    if (adInitState->triggeredMeanwhile && !adInitState->running) {
+        adInitState->triggeredMeanwhile = false;
+        AdInit();
+    }
     SweepRetiredAds();
     RefreshFiveRectangle();
 }
@@ -156,7 +151,7 @@ void AdManager::AdInit() {
     }
     // The 10 s timer and the end of the launch advert can both get here; a second run while
     // one is under way would connect the streams twice and pay every reward twice. The
-    // trigger is kept instead: should the run under way fail, it starts the next one.
+    // trigger is kept instead: should the run under way fail, the next frame starts another.
     if (adInitState->running) {
         adInitState->triggeredMeanwhile = true;
         return;
@@ -165,14 +160,7 @@ void AdManager::AdInit() {
 }
 
 Engine::Task AdManager::AdInitSequence() {
-    // On a timer: the scope ends while the scheduler is finishing this coroutine.
-    const RunningScope running(adInitState, [self = Engine::WeakRef<AdManager>(this)] {
-        Engine::GetRuntime().GetScheduler().After(0.0f, [self] {
-            if (AdManager* ads = self.Get()) {
-                ads->AdInit();
-            }
-        });
-    });
+    const RunningScope running(adInitState);
     MaxInit();
     co_await Engine::Seconds{0.2f};
     InitSubject();
