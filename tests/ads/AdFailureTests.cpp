@@ -2,6 +2,7 @@
 #include "AdFixture.h"
 
 #include <functional>
+#include <map>
 
 namespace AdTests {
 namespace {
@@ -59,8 +60,8 @@ struct MediationFailure {
     std::string event;
     // Counts the retry: the request made on the network that then serves the slot.
     std::function<int(const TestSupport::ScriptedMediation&, const TestSupport::ScriptedDirect&)> requests;
-    // The hide made before the slot moves, when it moves.
-    std::string hide;
+    // The hides made before the slot moves, when it moves.
+    std::vector<std::string> hides;
 };
 
 class AdMediationFailures : public AdFixture {};
@@ -85,22 +86,22 @@ TEST_F(AdMediationFailures, NetworkErrorsStayAndRetryOtherCodesMoveToTheDirectNe
 
     const std::vector<MediationFailure> cases = {
         {"banner network", banner, &GlobalParams::IsShowBannerMax, -1000, "MaxBanner: OnAdLoadFailedEvent NetworkError",
-         "MAX_Banner_NetworkError lost", banners, ""},
+         "MAX_Banner_NetworkError lost", banners, {}},
         {"banner no fill", banner, &GlobalParams::IsShowBannerMax, 204, "MaxBanner: OnAdLoadFailedEvent NoFill",
-         "MAX_Banner_NoFill lost", banners, "HideBanner " + MaxBanner},
+         "MAX_Banner_NoFill lost", banners, {"HideBanner " + MaxBanner}},
         {"rectangle network", rectangle, &GlobalParams::IsShowRectangleMax, -1000,
-         "MaxRectangle: OnAdLoadFailedEvent NetworkError", "MAX_Rectangle_NetworkError ", maxRectangles, ""},
+         "MaxRectangle: OnAdLoadFailedEvent NetworkError", "MAX_Rectangle_NetworkError ", maxRectangles, {}},
         {"rectangle timeout", rectangle, &GlobalParams::IsShowRectangleMax, -1001,
          "MaxRectangle: OnAdLoadFailedEvent NetworkTimeout", "MAX_Rectangle_NetworkTimeout ", fiveLayouts,
-         "HideRectangle " + MaxRectangle},
+         {"HideRectangle " + MaxRectangle, "HideRectangle " + MaxPopup}},
         {"interstitial network", interstitial, &GlobalParams::IsShowInterstitialMax, -1000,
-         "MaxInterstitial: OnAdLoadFailedEvent NetworkError", "MAX_Interstitial_NetworkError", maxInterstitials, ""},
+         "MaxInterstitial: OnAdLoadFailedEvent NetworkError", "MAX_Interstitial_NetworkError", maxInterstitials, {}},
         {"interstitial no fill", interstitial, &GlobalParams::IsShowInterstitialMax, 204,
-         "MaxInterstitial: OnAdLoadFailedEvent NoFill", "MAX_Interstitial_NoFill", fiveInterstitials, ""},
+         "MaxInterstitial: OnAdLoadFailedEvent NoFill", "MAX_Interstitial_NoFill", fiveInterstitials, {}},
         {"rewarded network", rewarded, &GlobalParams::IsShowMovieAdMax, -1000,
-         "MaxReward: OnAdLoadFailedEvent NetworkError", "MAX_Reward_NetworkError", maxMovies, ""},
+         "MaxReward: OnAdLoadFailedEvent NetworkError", "MAX_Reward_NetworkError", maxMovies, {}},
         {"rewarded load failed", rewarded, &GlobalParams::IsShowMovieAdMax, -5001,
-         "MaxReward: OnAdLoadFailedEvent AdLoadFailed", "MAX_Reward_AdLoadFailed", fiveMovies, ""},
+         "MaxReward: OnAdLoadFailedEvent AdLoadFailed", "MAX_Reward_AdLoadFailed", fiveMovies, {}},
     };
     StartUp();
     for (const MediationFailure& c : cases) {
@@ -116,8 +117,8 @@ TEST_F(AdMediationFailures, NetworkErrorsStayAndRetryOtherCodesMoveToTheDirectNe
         EXPECT_EQ(net.analytics.events, std::vector<std::string>{c.event});
         const bool moves = c.code != -1000;
         EXPECT_EQ(*c.flag, !moves);
-        if (moves && !c.hide.empty()) {
-            EXPECT_EQ(net.mediation.calls, std::vector<std::string>{c.hide});
+        if (moves) {
+            EXPECT_EQ(net.mediation.calls, c.hides);
         }
 
         runtime.Advance(4.9f);
@@ -314,6 +315,76 @@ TEST_F(AdDirectFailures, AnAdvertOfNoConfiguredSlotIsOnlyCountedUnderTheBareText
     EXPECT_FALSE(ads->IsInterstitialAdStockError());
     EXPECT_EQ(net.mediation.calls.size(), calls);
     EXPECT_EQ(static_cast<int>(net.direct.ads.size()), created);
+}
+
+// Before a slot changes network, what it shows there is taken off the screen: every later hide
+// goes to the other network and could never reach it.
+TEST_F(AdDirectFailures, AnAdvertOnScreenLeavesItBeforeItsSlotMovesNetwork) {
+    // The mediation units whose last show or hide was a show.
+    const auto mediationShown = [&] {
+        std::map<std::string, bool> shown;
+        for (const std::string& call : net.mediation.calls) {
+            const std::size_t blank = call.find(' ');
+            const std::string operation = call.substr(0, blank);
+            const std::string unit = call.substr(blank + 1);
+            if (operation == "ShowRectangle" || operation == "ShowBanner") {
+                shown[unit] = true;
+            } else if (operation == "HideRectangle" || operation == "HideBanner") {
+                shown[unit] = false;
+            }
+        }
+        std::vector<std::string> units;
+        for (const auto& [unit, isShown] : shown) {
+            if (isShown) {
+                units.push_back(unit);
+            }
+        }
+        return units;
+    };
+    struct Case {
+        const char* name;
+        bool onMediation;
+        bool popup;
+        // Direct network only: the rectangle fails while on screen, or its load fails.
+        bool view;
+    };
+    const Case cases[] = {
+        {"mediation rectangle", true, false, false},
+        {"mediation popup rectangle", true, true, false},
+        {"direct rectangle, view error", false, false, true},
+        {"direct popup rectangle, view error", false, true, true},
+        {"direct popup rectangle, late load error", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartUp({.rectangle = c.onMediation});
+        if (c.onMediation) {
+            c.popup ? ads->ShowPopupRectangle() : ads->ShowRectangle();
+            ASSERT_EQ(mediationShown().size(), 1u);
+            net.mediation.FireRectangleLoadFailed(c.popup ? MaxPopup : MaxRectangle, {204, "gone"});
+            ASSERT_FALSE(GlobalParams::IsShowRectangleMax);
+            EXPECT_TRUE(mediationShown().empty());
+        } else {
+            const auto rectangle = Latest(Kind::Layout);
+            net.direct.FireLoad(*rectangle);
+            c.popup ? ads->ShowPopupRectangle() : ads->ShowRectangle();
+            ASSERT_TRUE(rectangle->onScreen);
+            c.view ? net.direct.FireViewError(*rectangle, DirectCode::PlayerError)
+                   : net.direct.FireLoadError(*rectangle, DirectCode::NoAd);
+            ASSERT_TRUE(GlobalParams::IsShowRectangleMax);
+            EXPECT_FALSE(rectangle->onScreen);
+        }
+        // The banner takes the screen back, as the other positions' hides now go elsewhere.
+        ads->ShowBanner();
+        EXPECT_TRUE(net.direct.OnScreen(Kind::Layout).size() <= 1u);
+        for (const auto& shown : net.direct.OnScreen(Kind::Layout)) {
+            EXPECT_EQ(shown->slotId, FiveBanner);
+        }
+        ads->GetGameObject().Destroy();
+        runtime.Step(0.0f);
+        ads = &runtime.GetScene().CreateObject("AdManager").AddComponent<AdManager>();
+        net.mediation.calls.clear();
+    }
 }
 
 TEST_F(AdDirectFailures, ARectangleMovedToTheMediationNetworkIsNoLongerRenewed) {

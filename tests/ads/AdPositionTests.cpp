@@ -171,6 +171,26 @@ TEST_F(AdPositions, TheDirectRectangleIsRenewedAfterItsTimeOnScreenWithTheNextId
     EXPECT_EQ(Rectangle(), renewed);
 }
 
+// A refresh time of 0 or less renews on every hide, but one hide renews once: the refresh step
+// does not ask again on each frame of the renewal's own 100 ms wait.
+TEST_F(AdPositions, OneHideRenewsTheDirectRectangleAtMostOnce) {
+    for (const char* refresh : {"0", "-5", "1"}) {
+        SCOPED_TRACE(refresh);
+        remote.values[FBConfigKey::FiveRectangleRefreshTime] = refresh;
+        StartUp({.rectangle = false});
+        const int before = net.direct.CountOf(Kind::Layout);
+        // The renewed one, shown and taken off again, is renewed once more.
+        for (int hides = 1; hides <= 2; ++hides) {
+            net.direct.FireLoad(*Rectangle());
+            ads->ShowRectangle();
+            runtime.Advance(1.5f);
+            ads->ShowBanner();
+            runtime.Advance(0.5f, 1.0f / 60.0f);
+            EXPECT_EQ(net.direct.CountOf(Kind::Layout), before + hides);
+        }
+    }
+}
+
 // The list shrank to one id after the start index was drawn: the index comes back in range and
 // every renewal asks for that one slot.
 TEST_F(AdPositions, OneRectangleIdIsUsedForEveryRenewal) {

@@ -182,40 +182,47 @@ TEST_F(AdLaunchAdvert, TheTimerDuringARunningStartUpStepDoesNotStartASecondOne) 
     EXPECT_EQ(net.analytics.events.size(), 1u);
 }
 
-// A direct network that fails its first banner, the way a broken SDK call would.
+// A direct network that fails its first advert of one kind, the way a broken SDK call would.
 class FailingOnceDirect final : public Sdk::Ads::Direct::DirectNetwork {
 public:
-    explicit FailingOnceDirect(TestSupport::ScriptedDirect& inner) : direct(inner) {}
+    FailingOnceDirect(TestSupport::ScriptedDirect& inner, Kind failing) : direct(inner), kind(failing) {}
     void Initialize(const Sdk::Ads::Direct::DirectConfig& config, Engine::GameObject& owner) override {
         direct.Initialize(config, owner);
     }
     std::unique_ptr<Sdk::Ads::Direct::LayoutAd> CreateLayoutAd(const std::string& slotId, int width) override {
-        if (!failed) {
-            failed = true;
-            throw std::runtime_error("no layout today");
-        }
+        FailOnce(Kind::Layout);
         return direct.CreateLayoutAd(slotId, width);
     }
     std::unique_ptr<Sdk::Ads::Direct::InterstitialAd> CreateInterstitial(const std::string& slotId) override {
+        FailOnce(Kind::Interstitial);
         return direct.CreateInterstitial(slotId);
     }
     std::unique_ptr<Sdk::Ads::Direct::RewardedAd> CreateRewarded(const std::string& slotId) override {
+        FailOnce(Kind::Rewarded);
         return direct.CreateRewarded(slotId);
     }
 
 private:
+    void FailOnce(Kind asked) {
+        if (asked == kind && !failed) {
+            failed = true;
+            throw std::runtime_error("no advert today");
+        }
+    }
+
     TestSupport::ScriptedDirect& direct;
+    Kind kind;
     bool failed = false;
 };
 
 TEST_F(AdLaunchAdvert, AStartUpStepThatFailedRunsAgainOnTheNextTriggerWithHandlersOnce) {
-    FailingOnceDirect failing(net.direct);
+    FailingOnceDirect failing(net.direct, Kind::Layout);
     Sdk::Ads::SetNetworks(&net.mediation, &failing);
     BeginLaunch();
     net.mediation.FireAppOpenLoadFailed(MaxAppOpen, {204, "m"});
     runtime.Advance(1.0f);
     EXPECT_FALSE(ads->IsInitializeEnd());
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "no layout today"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "no advert today"));
 
     runtime.Advance(9.5f);
     ASSERT_TRUE(ads->IsInitializeEnd());
@@ -223,6 +230,38 @@ TEST_F(AdLaunchAdvert, AStartUpStepThatFailedRunsAgainOnTheNextTriggerWithHandle
     net.analytics.events.clear();
     net.mediation.FireBannerLoadFailed(MaxBanner, {-1000, "m"});
     EXPECT_EQ(net.analytics.events, std::vector<std::string>{"MAX_Banner_NetworkError m"});
+    Sdk::Ads::SetNetworks(&net.mediation, &net.direct);
+}
+
+// The launch advert fails while the run its dismissal started is still waiting, and that run
+// then faults: the trigger it had kept starts a new run at once, without the 10 s timer.
+TEST_F(AdLaunchAdvert, ATriggerDuringARunThatFailsStartsANewRunNeverTwoAtOnce) {
+    FailingOnceDirect failing(net.direct, Kind::Interstitial);
+    Sdk::Ads::SetNetworks(&net.mediation, &failing);
+    SetFlags({.interstitial = false});
+    ads->Init();
+    runtime.Advance(0.1f);
+    net.mediation.FireAppOpenHidden(MaxAppOpen);
+    EXPECT_EQ(net.mediation.Count("CreateBanner"), 1);
+    runtime.Advance(0.1f);
+    net.mediation.FireAppOpenLoadFailed(MaxAppOpen, {204, "m"});
+    EXPECT_EQ(net.mediation.Count("CreateBanner"), 1) << "never two runs at once";
+    // The first run asks for its interstitial 200 ms in and faults.
+    runtime.Advance(0.15f);
+    ASSERT_TRUE(log.Contains(LogLevel::Error, "no advert today"));
+    runtime.Advance(1.0f);
+    EXPECT_TRUE(ads->IsInitializeEnd());
+    EXPECT_EQ(net.mediation.Count("CreateBanner"), 2);
+    EXPECT_EQ(net.direct.CountOf(Kind::Interstitial), 1);
+
+    // The streams are connected once: a reward is paid once.
+    int rewards = 0;
+    net.mediation.ready.insert(MaxMovie);
+    ads->ShowRewardVideo([&] { ++rewards; });
+    net.mediation.FireRewardReceived(MaxMovie);
+    EXPECT_EQ(rewards, 1);
+    runtime.Advance(10.0f);
+    EXPECT_EQ(net.mediation.Count("CreateBanner"), 2);
     Sdk::Ads::SetNetworks(&net.mediation, &net.direct);
 }
 

@@ -11,6 +11,8 @@
 namespace AutomationTests {
 namespace {
 
+using ConfigCheck::Problem;
+
 nlohmann::json BundledDocument() {
     std::ifstream file(std::string(ODDCARD_SOURCE_ASSETS) + "/Config/remote.json");
     std::ostringstream text;
@@ -21,7 +23,7 @@ nlohmann::json BundledDocument() {
 std::string Listed(const std::vector<ConfigCheck::Problem>& problems) {
     std::string listed;
     for (const auto& problem : problems) {
-        listed += (problem.isWarning ? "warning " : "error ") + problem.key + ": " + problem.message + "\n";
+        listed += std::string(ConfigCheck::SeverityName(problem.severity)) + " " + problem.key + ": " + problem.message + "\n";
     }
     return listed;
 }
@@ -32,19 +34,24 @@ TEST(ConfigCheck, TheBundledDocumentIsUsableAsItStands) {
 }
 
 TEST(ConfigCheck, EachBadValueIsNamedWithItsKey) {
+    using ConfigCheck::Severity;
+    constexpr Severity Warning = Severity::Warning;
+    constexpr Severity Note = Severity::Note;
     struct Case {
         const char* key;
         nlohmann::json value;
         // Part of the message, or empty when the value is fine.
         const char* complaint;
-        bool isWarning = false;
+        Severity severity = Severity::Error;
+        // Text for a number adds a warning of its own, listed first.
+        std::size_t problems = 1;
     };
     const std::vector<Case> cases = {
         // Text the game converts is read, but the document says it wrong.
-        {"AndroidCamouflage", "false", "the key is true or false", true},
+        {"AndroidCamouflage", "false", "the key is true or false", Warning},
         {"AndroidCamouflage", "no", "must be true or false"},
         {"AndroidCamouflage", 0, "must be true or false"},
-        {"AndroidTotalStage", "200", "the key is a whole number", true},
+        {"AndroidTotalStage", "200", "the key is a whole number", Warning},
         {"AndroidTotalStage", "two hundred", "must be a whole number"},
         {"AndroidTotalStage", 200.5, "must be a whole number"},
         {"AndroidTotalStage", 4294967296LL, "fits 32 bits"},
@@ -52,6 +59,17 @@ TEST(ConfigCheck, EachBadValueIsNamedWithItsKey) {
         {"AndroidMaxBanner", "0000000000000B01", "16 lowercase hexadecimal digits"},
         {"AndroidMaxBanner", "000000000000b01", "16 lowercase hexadecimal digits"},
         {"AndroidMaxAppOpen", 12, "must be a string"},
+        // Empty switches the feature off: valid, and said so.
+        {"AndroidMaxAppOpen", "", "no launch advert", Note},
+        {"AndroidMaxInterstitials", "", "no interstitials", Note},
+        {"AndroidMaxAppOpen", " ", "16 lowercase hexadecimal digits"},
+        {"AndroidMaxInterstitials", "abc", "16 lowercase hexadecimal digits"},
+        {"AndroidMaxBanner", "", "16 lowercase hexadecimal digits"},
+        // At 0 or less every hide renews the rectangle.
+        {"AndroidFiveRectangleRefreshTime", 0, "renewed every time it is taken off", Warning},
+        {"AndroidFiveRectangleRefreshTime", -15, "renewed every time it is taken off", Warning},
+        {"AndroidFiveRectangleRefreshTime", "0", "renewed every time it is taken off", Warning, 2},
+        {"AndroidFiveRectangleRefreshTime", 1, ""},
         {"AndroidMaxMovie", "abcdef0123456789", ""},
         {"AndroidLAPAppId", "1000000", "8 decimal digits"},
         {"AndroidLAPAppId", "1000000a", "8 decimal digits"},
@@ -88,11 +106,12 @@ TEST(ConfigCheck, EachBadValueIsNamedWithItsKey) {
             EXPECT_TRUE(problems.empty()) << what << "\n" << Listed(problems);
             continue;
         }
-        ASSERT_EQ(problems.size(), 1u) << what << "\n" << Listed(problems);
-        EXPECT_EQ(problems[0].key, c.key);
-        EXPECT_EQ(problems[0].isWarning, c.isWarning) << what;
-        EXPECT_NE(problems[0].message.find(c.complaint), std::string::npos) << what << ": " << problems[0].message;
-        EXPECT_EQ(ConfigCheck::HasErrors(problems), !c.isWarning) << what;
+        ASSERT_EQ(problems.size(), c.problems) << what << "\n" << Listed(problems);
+        const Problem& problem = problems.back();
+        EXPECT_EQ(problem.key, c.key);
+        EXPECT_EQ(problem.severity, c.severity) << what;
+        EXPECT_NE(problem.message.find(c.complaint), std::string::npos) << what << ": " << problem.message;
+        EXPECT_EQ(ConfigCheck::HasErrors(problems), c.severity == Severity::Error) << what;
     }
 }
 
@@ -103,9 +122,9 @@ TEST(ConfigCheck, UnknownAndMissingKeysAreWarningsAndABrokenDocumentAnError) {
     const auto problems = ConfigCheck::CheckDocument(document.dump());
     ASSERT_EQ(problems.size(), 2u) << Listed(problems);
     EXPECT_EQ(problems[0].key, "AndroidTotalStage");
-    EXPECT_TRUE(problems[0].isWarning);
+    EXPECT_EQ(problems[0].severity, ConfigCheck::Severity::Warning);
     EXPECT_EQ(problems[1].key, "AndroidTotalStages");
-    EXPECT_TRUE(problems[1].isWarning);
+    EXPECT_EQ(problems[1].severity, ConfigCheck::Severity::Warning);
     EXPECT_FALSE(ConfigCheck::HasErrors(problems));
 
     for (const char* broken : {"{\"AndroidTotalStage\": 200", "[1, 2]", ""}) {

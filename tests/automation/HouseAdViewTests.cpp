@@ -2,9 +2,11 @@
 
 #include "app/ads/HouseAdView.h"
 #include "app/automation/SceneQuery.h"
+#include "engine/scheduler/Scheduler.h"
 #include "engine/ui/UI.h"
 #include "sdk/ads/house/HouseAdNetwork.h"
 
+#include <array>
 #include <functional>
 
 namespace AutomationTests {
@@ -122,6 +124,33 @@ TEST_F(HouseAdViewTest, EachAdvertLiesAtItsPixelRectangleOnAnyScreen) {
         runtime.Step(Frame);
     }
     EXPECT_TRUE(DumpedAds().empty());
+}
+
+// The confirm screen's advert popup: a timer moves the rectangle from the bottom to the popup's
+// place. The view follows in that same frame, so a press in the next one, at the close button
+// where the rectangle was, reaches the game and not the advert.
+TEST_F(HouseAdViewTest, AnAdvertATimerMovesIsMirroredBeforeTheNextPress) {
+    const std::string rectangle = "0000000000000b02";
+    const std::string popup = "0000000000000b03";
+    house.CreateRectangle(rectangle, RectanglePosition::BottomCenter);
+    house.CreateRectangle(popup, RectanglePosition::Centered);
+    Settle();
+    house.ShowRectangle(rectangle);
+    runtime.Step(Frame);
+    const App::PixelRect bottom = view->GetShown().at(0).rect;
+    const std::array<float, 2> underBottom{bottom.x + bottom.width / 2.0f, bottom.y + bottom.height / 2.0f};
+
+    runtime.GetScheduler().After(0.0f, [&] {
+        house.ShowRectangle(popup);
+        house.HideRectangle(rectangle);
+    });
+    runtime.Step(Frame);
+    const auto shown = view->GetShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].ad.unit, popup);
+    const auto answers = Run(json{{"tap", underBottom}}.dump() + "\n");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_NE(answers[0]["hit"], "HouseAds/AdRectangle") << json(answers).dump();
 }
 
 TEST_F(HouseAdViewTest, AnInterstitialCoversTheGameUntilItsCloseIsPressed) {

@@ -169,5 +169,38 @@ TEST_F(ConfirmScreenTest, NavigationWaitsForTheAdvertPopupToClose) {
     EXPECT_TRUE(select->IsGameStart()) << "the retry";
 }
 
+// The close button is live from the popup's first frame: a press during its fade-in closes it,
+// released in the same frame or held over a few, and the buttons under it work again once it
+// has faded out.
+TEST_F(ConfirmScreenTest, ThePopupClosesOnAPressDuringItsFadeIn) {
+    struct Case {
+        int framesIn;
+        int framesHeld;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 0}, Case{0, 2}, Case{1, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.framesIn << " frames into the fade-in, held " << c.framesHeld);
+        SetTotalClearCount(61);
+        Answer(false);
+        ASSERT_TRUE(confirm->IsShowPopup());
+        while (!IsShown(&confirm->popupImage->GetGameObject())) {
+            runtime.Step(Frame);
+        }
+        Wait(Frame * static_cast<float>(c.framesIn));
+        ASSERT_LT(confirm->popupCanvasGroup->alpha, 1.0f);
+        Engine::Input& input = runtime.GetInput();
+        input.SetPointerPosition(CentreOf(confirm->popupCloseButton->GetGameObject()));
+        input.PressPointer();
+        Wait(Frame * static_cast<float>(c.framesHeld));
+        input.ReleasePointer();
+        Wait(0.3f);
+        EXPECT_FALSE(confirm->IsShowPopup());
+        EXPECT_FALSE(IsShown(&confirm->popupImage->GetGameObject()));
+        TapButton(*confirm->missButton);
+        EXPECT_TRUE(IsShown(confirm->retryPopup));
+        TapButton(*confirm->retryButton);
+        Wait(0.1f);
+    }
+}
+
 } // namespace
 } // namespace PlayTests

@@ -23,10 +23,12 @@
 #include "game/Title/TitlePresenter.h"
 
 #include "support/SceneSteps.h"
+#include "support/ads/ScriptedAdNetworks.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,6 +45,12 @@ protected:
     static constexpr int HiddenCardStage = 80;
 
     void SetUp() override {
+        BuildScene();
+        TestSupport::StepUntilTitle(runtime, refs, Frame);
+    }
+
+    // The scene built and its launch not begun.
+    void BuildScene() {
         Common::GlobalParams::ResetForTests();
         Sdk::Vibrator::SetService(&vibrator);
         runtime.GetDevice().SetScreenSize({1080, 1920});
@@ -51,7 +59,6 @@ protected:
         select = refs.selectPresenter;
         confirm = refs.confirmPresenter;
         table = refs.table.polygonObjectManager;
-        TestSupport::StepUntilTitle(runtime, refs, Frame);
     }
 
     void TearDown() override {
@@ -157,6 +164,8 @@ protected:
         return Common::Velmo::PrefsUtility::GetList<bool>(Common::PrefsKey::CorrectCount);
     }
 
+    // Scripted networks, where a test puts them in; they outlive the scene that calls them.
+    std::optional<TestSupport::ScriptedAdSetup> adNetworks;
     Engine::Runtime runtime{{.seed = 5, .assetRoots = {ODDCARD_GENERATED_ASSETS, ODDCARD_SOURCE_ASSETS}}};
     RecordingVibrator vibrator;
     App::GameRefs refs;

@@ -14,6 +14,8 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <string>
+#include <utility>
 #include <variant>
 
 namespace ConfigCheck {
@@ -26,11 +28,19 @@ bool IsDigits(std::string_view text, std::size_t count) {
     return text.size() == count && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
+// What a check has to say about a value of the right type: an error unless it says otherwise.
+struct Finding {
+    Finding(std::string text, Severity level = Severity::Error) : message(std::move(text)), severity(level) {}
+    Finding(const char* text) : message(text) {}
+    std::string message;
+    Severity severity = Severity::Error;
+};
+
 // Each check answers what is wrong with a value of the right type, or nothing.
-using FormCheck = std::function<std::optional<std::string>(const Json& value)>;
+using FormCheck = std::function<std::optional<Finding>(const Json& value)>;
 
 FormCheck MediationUnit() {
-    return [](const Json& value) -> std::optional<std::string> {
+    return [](const Json& value) -> std::optional<Finding> {
         const auto text = value.get<std::string>();
         const bool ok = text.size() == 16 && std::all_of(text.begin(), text.end(), [](char c) {
                             return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
@@ -43,7 +53,7 @@ FormCheck MediationUnit() {
 }
 
 FormCheck DirectAppId() {
-    return [](const Json& value) -> std::optional<std::string> {
+    return [](const Json& value) -> std::optional<Finding> {
         if (IsDigits(value.get<std::string>(), 8)) {
             return std::nullopt;
         }
@@ -52,7 +62,7 @@ FormCheck DirectAppId() {
 }
 
 FormCheck DirectSlot() {
-    return [](const Json& value) -> std::optional<std::string> {
+    return [](const Json& value) -> std::optional<Finding> {
         if (IsDigits(value.get<std::string>(), 6)) {
             return std::nullopt;
         }
@@ -63,7 +73,7 @@ FormCheck DirectSlot() {
 // Split as the game splits a list (at every comma, spaces and empty entries kept), so each
 // entry is what the game would ask the network for.
 FormCheck DirectSlotList() {
-    return [](const Json& value) -> std::optional<std::string> {
+    return [](const Json& value) -> std::optional<Finding> {
         for (const std::string& id : Common::Velmo::AdManager::GetAdIds(value.get<std::string>())) {
             if (!IsDigits(id, 6)) {
                 return "must be direct-network slot ids of 6 decimal digits separated by \",\" (no spaces); \"" + id +
@@ -75,7 +85,7 @@ FormCheck DirectSlotList() {
 }
 
 FormCheck Percentage() {
-    return [](const Json& value) -> std::optional<std::string> {
+    return [](const Json& value) -> std::optional<Finding> {
         const auto percent = value.get<std::int64_t>();
         if (percent >= 0 && percent <= 100) {
             return std::nullopt;
@@ -87,7 +97,7 @@ FormCheck Percentage() {
 // The game compares versions as whole numbers weighing each part by 100, so a part above 99
 // would read as a later version than it is; the build's own version has one to four parts.
 FormCheck Version() {
-    return [](const Json& value) -> std::optional<std::string> {
+    return [](const Json& value) -> std::optional<Finding> {
         const auto text = value.get<std::string>();
         int parts = 0;
         bool ok = true;
@@ -109,7 +119,7 @@ FormCheck Version() {
 }
 
 FormCheck WebAddress() {
-    return [](const Json& value) -> std::optional<std::string> {
+    return [](const Json& value) -> std::optional<Finding> {
         const auto text = value.get<std::string>();
         std::string_view rest = text;
         if (rest.starts_with("https://")) {
@@ -129,7 +139,7 @@ FormCheck WebAddress() {
 }
 
 FormCheck ActionCode() {
-    return [](const Json& value) -> std::optional<std::string> {
+    return [](const Json& value) -> std::optional<Finding> {
         const auto text = value.get<std::string>();
         const bool ok = text.size() == 16 && std::all_of(text.begin(), text.end(), [](unsigned char c) {
                             return std::isalnum(c) || c == '_' || c == '~';
@@ -141,20 +151,46 @@ FormCheck ActionCode() {
     };
 }
 
+// An empty mediation unit is how the operator switches the interstitials or the launch advert off.
+FormCheck MediationUnitOrOff(std::string_view emptyMeans) {
+    return [emptyMeans = std::string(emptyMeans), unit = MediationUnit()](const Json& value) -> std::optional<Finding> {
+        if (value.get<std::string>().empty()) {
+            return Finding{"empty: " + emptyMeans, Severity::Note};
+        }
+        return unit(value);
+    };
+}
+
+// Seconds a direct rectangle stays before it is renewed. The game reads any whole number, but
+// at 0 or less every hide, however soon after the show, asks the network for a new advert.
+FormCheck RefreshSeconds() {
+    return [](const Json& value) -> std::optional<Finding> {
+        const auto seconds = value.get<std::int64_t>();
+        if (seconds > 0) {
+            return std::nullopt;
+        }
+        return Finding{"is " + std::to_string(seconds) +
+                           " seconds: the rectangle is renewed every time it is taken off the screen, however briefly "
+                           "it was shown; give the seconds it should stay (the built-in value is 15)",
+                       Severity::Warning};
+    };
+}
+
 // Keys whose value has a form beyond its type; the others need only the type of their default.
 const std::map<std::string, FormCheck, std::less<>>& Forms() {
     static const std::map<std::string, FormCheck, std::less<>> forms = {
         {FBConfigKey::MaxBannerId, MediationUnit()},
         {FBConfigKey::MaxRectangleId, MediationUnit()},
         {FBConfigKey::MaxPopupRectangleId, MediationUnit()},
-        {FBConfigKey::MaxInterstitialId, MediationUnit()},
+        {FBConfigKey::MaxInterstitialId, MediationUnitOrOff("no interstitials are shown, on either network")},
         {FBConfigKey::MaxMovieId, MediationUnit()},
-        {FBConfigKey::MaxAppOpen, MediationUnit()},
+        {FBConfigKey::MaxAppOpen, MediationUnitOrOff("no launch advert; start-up goes straight on")},
         {FBConfigKey::MaxBannerRate, Percentage()},
         {FBConfigKey::MaxRectangleRate, Percentage()},
         {FBConfigKey::MaxMovieAdRate, Percentage()},
         {FBConfigKey::MaxInterstitialRate, Percentage()},
         {FBConfigKey::FiveAppId, DirectAppId()},
+        {FBConfigKey::FiveRectangleRefreshTime, RefreshSeconds()},
         {FBConfigKey::FiveBannerAd, DirectSlot()},
         {FBConfigKey::FiveMovieAd, DirectSlot()},
         {FBConfigKey::FiveRectangleAd, DirectSlotList()},
@@ -226,45 +262,55 @@ std::vector<Problem> CheckDocument(std::string_view text) {
     std::vector<Problem> problems;
     Json document = Json::parse(text, nullptr, false);
     if (document.is_discarded()) {
-        problems.push_back({"", "the document is not JSON", false});
+        problems.push_back({"", "the document is not JSON", Severity::Error});
         return problems;
     }
     if (!document.is_object()) {
-        problems.push_back({"", "the document must be a JSON object of keys and values", false});
+        problems.push_back({"", "the document must be a JSON object of keys and values", Severity::Error});
         return problems;
     }
     const Sdk::RemoteConfig::Defaults& defaults = Common::Consts::FBConfigParameter;
     for (const Sdk::RemoteConfig::DefaultEntry& entry : defaults) {
         const auto found = document.find(entry.key);
         if (found == document.end()) {
-            problems.push_back({entry.key, "missing; the game answers its built-in default", true});
+            problems.push_back({entry.key, "missing; the game answers its built-in default", Severity::Warning});
             continue;
         }
         const TypeCheck type = CheckType(entry.value, *found);
         if (type.error) {
-            problems.push_back({entry.key, *type.error, false});
+            problems.push_back({entry.key, *type.error, Severity::Error});
             continue;
         }
         if (type.warning) {
-            problems.push_back({entry.key, *type.warning, true});
+            problems.push_back({entry.key, *type.warning, Severity::Warning});
         }
         if (const auto form = Forms().find(entry.key); form != Forms().end()) {
-            if (auto wrong = form->second(type.read)) {
-                problems.push_back({entry.key, *wrong, false});
+            if (auto finding = form->second(type.read)) {
+                problems.push_back({entry.key, finding->message, finding->severity});
             }
         }
     }
     for (const auto& [key, value] : document.items()) {
         const bool known = std::any_of(defaults.begin(), defaults.end(), [&](const auto& entry) { return entry.key == key; });
         if (!known) {
-            problems.push_back({key, "not a key the game reads; it is ignored", true});
+            problems.push_back({key, "not a key the game reads; it is ignored", Severity::Warning});
         }
     }
     return problems;
 }
 
+std::string_view SeverityName(Severity severity) {
+    switch (severity) {
+    case Severity::Error: return "error";
+    case Severity::Warning: return "warning";
+    case Severity::Note: return "note";
+    }
+    return "error";
+}
+
 bool HasErrors(const std::vector<Problem>& problems) {
-    return std::any_of(problems.begin(), problems.end(), [](const Problem& problem) { return !problem.isWarning; });
+    return std::any_of(problems.begin(), problems.end(),
+                       [](const Problem& problem) { return problem.severity == Severity::Error; });
 }
 
 } // namespace ConfigCheck

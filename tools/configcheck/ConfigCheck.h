@@ -5,7 +5,9 @@
 //
 // Implements: one pass over a JSON document that lists each problem with its key; keys the game
 // does not know and keys the document leaves out are warnings (the game ignores the first and
-// answers the built-in default for the second).
+// answers the built-in default for the second), and so are values the game reads but that do
+// something the operator may not mean (a rectangle renewed on every hide). Values that switch
+// a feature off are notes.
 // Does not: fetch anything or change the document.
 // Needs: the game's key table (Common::Consts::FBConfigParameter) and nlohmann-json.
 #pragma once
@@ -16,17 +18,22 @@
 
 namespace ConfigCheck {
 
+// Only errors make the document unusable; a note says what a valid value does.
+enum class Severity { Error, Warning, Note };
+
 struct Problem {
     // Empty for the document as a whole.
     std::string key;
     std::string message;
-    // Warnings do not make the document unusable.
-    bool isWarning = false;
+    Severity severity = Severity::Error;
 };
+
+// "error", "warning" or "note".
+std::string_view SeverityName(Severity severity);
 
 std::vector<Problem> CheckDocument(std::string_view json);
 
-// True when a problem is not a warning.
+// True when a problem is an error.
 bool HasErrors(const std::vector<Problem>& problems);
 
 } // namespace ConfigCheck

@@ -1,8 +1,9 @@
 // oddcard-configcheck FILE: lists every problem of a remote-config document, one a line, and
-// exits 1 when any is an error (warnings alone: 0), 2 when the file cannot be read.
+// exits 1 when any is an error (warnings and notes alone: 0), 2 when the file cannot be read.
 #include "ConfigCheck.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,21 +13,28 @@ int main(int argc, char** argv) {
         std::fputs("Usage: oddcard-configcheck FILE\n"
                    "Checks a remote-config document (JSON) against the keys the game reads: their types\n"
                    "and the forms of the advert ids, rates, versions and addresses.\n"
-                   "Exit status: 0 usable (warnings may be listed), 1 problems found, 2 unreadable.\n",
+                   "Exit status: 0 usable (warnings and notes may be listed), 1 errors found, 2 unreadable.\n",
                    argc == 2 ? stdout : stderr);
         return argc == 2 ? 0 : 2;
     }
     const std::string path = argv[1];
+    // A folder opens as a stream on this system and reads as nothing: it is no document.
+    std::error_code error;
     std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "oddcard-configcheck: cannot read %s\n", path.c_str());
+    if (!std::filesystem::is_regular_file(path, error) || !file) {
+        std::fprintf(stderr, "oddcard-configcheck: cannot read %s: not a readable file\n", path.c_str());
         return 2;
     }
     std::ostringstream text;
     text << file.rdbuf();
+    if (file.bad()) {
+        std::fprintf(stderr, "oddcard-configcheck: cannot read %s\n", path.c_str());
+        return 2;
+    }
     const std::vector<ConfigCheck::Problem> problems = ConfigCheck::CheckDocument(text.str());
     for (const ConfigCheck::Problem& problem : problems) {
-        std::printf("%s: %s%s%s\n", path.c_str(), problem.isWarning ? "warning: " : "error: ",
+        const std::string severity(ConfigCheck::SeverityName(problem.severity));
+        std::printf("%s: %s: %s%s\n", path.c_str(), severity.c_str(),
                     problem.key.empty() ? "" : (problem.key + ": ").c_str(), problem.message.c_str());
     }
     const bool failed = ConfigCheck::HasErrors(problems);

@@ -129,15 +129,32 @@ PixelRect HouseAdView::PlacementOf(const ShownAd& ad) {
 }
 
 void HouseAdView::SetNetwork(Sdk::Ads::House::HouseAdNetwork* given) {
+    if (network) {
+        network->SetShownChanged(nullptr);
+    }
     network = given;
     if (!network) {
         Clear();
+        return;
     }
+    // Mirrored the moment it changes: a press in the next frame, before this view's own frame
+    // hook, finds every advert where the network has put it (the confirm screen's close button
+    // lies where the rectangle was an instant before its popup came up).
+    network->SetShownChanged([this] {
+        if (IsActiveAndEnabled()) {
+            Refresh();
+        }
+    });
 }
 
 void HouseAdView::OnUpdate() { Refresh(); }
 
-void HouseAdView::OnDestroy() { network = nullptr; }
+void HouseAdView::OnDestroy() {
+    if (network) {
+        network->SetShownChanged(nullptr);
+    }
+    network = nullptr;
+}
 
 void HouseAdView::Refresh() {
     if (!network) {

@@ -57,9 +57,13 @@ void BasePresenter::OnStart() {
 
 void BasePresenter::InitializeFirebase() {
     Sdk::RemoteConfig::RemoteConfigService* service = Common::Velmo::FBConfigUtility::GetService();
-    if (service && service->CheckDependencies()) {
-        Common::Velmo::FBConfigUtility::Init(Common::Consts::FBConfigParameter);
-        return;
+    if (service) {
+        const Sdk::RemoteConfig::DependencyStatus status = service->CheckDependencies();
+        if (status == Sdk::RemoteConfig::DependencyStatus::Available) {
+            Common::Velmo::FBConfigUtility::Init(Common::Consts::FBConfigParameter);
+            return;
+        }
+        Engine::Log::Error("Firebaseの初期化に失敗しました: " + std::string(Sdk::RemoteConfig::DependencyStatusName(status)));
     }
     // The service cannot start: the built-in defaults answer and nothing waits for a fetch.
     Common::GlobalParams::FetchFirebaseRemoteConfig.store(true, std::memory_order_release);

@@ -436,7 +436,7 @@ void DesktopRemoteConfig::WaitForFetches() {
 
 // Nothing to check at start: the network library is loaded by the first fetch that needs it,
 // and a fetch that cannot load it faults with the reason logged.
-bool DesktopRemoteConfig::CheckDependencies() { return true; }
+DependencyStatus DesktopRemoteConfig::CheckDependencies() { return DependencyStatus::Available; }
 
 void DesktopRemoteConfig::Fetch(std::chrono::seconds maxCacheAge, FetchCompletion done) {
     if (options.sourceUrl.empty()) {

@@ -51,7 +51,7 @@ public:
     DesktopRemoteConfig(const DesktopRemoteConfig&) = delete;
     DesktopRemoteConfig& operator=(const DesktopRemoteConfig&) = delete;
 
-    bool CheckDependencies() override;
+    DependencyStatus CheckDependencies() override;
     void SetDefaults(const Defaults& defaults) override;
     void Fetch(std::chrono::seconds maxCacheAge, FetchCompletion done) override;
     LastFetchStatus GetLastFetchStatus() const override;

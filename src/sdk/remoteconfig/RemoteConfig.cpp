@@ -32,6 +32,20 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view lowerWord) {
 
 } // namespace
 
+std::string_view DependencyStatusName(DependencyStatus status) {
+    switch (status) {
+    case DependencyStatus::Available: return "Available";
+    case DependencyStatus::UnavailableDisabled: return "UnavailableDisabled";
+    case DependencyStatus::UnavailableInvalid: return "UnavailableInvalid";
+    case DependencyStatus::UnavailableMissing: return "UnavailableMissing";
+    case DependencyStatus::UnavailablePermission: return "UnavailablePermission";
+    case DependencyStatus::UnavailableUpdateRequired: return "UnavailableUpdateRequired";
+    case DependencyStatus::UnavailableUpdating: return "UnavailableUpdating";
+    case DependencyStatus::UnavailableOther: return "UnavailableOther";
+    }
+    return "UnavailableOther";
+}
+
 std::string ToText(const DefaultValue& value) {
     struct Visitor {
         std::string operator()(bool flag) const { return flag ? "true" : "false"; }

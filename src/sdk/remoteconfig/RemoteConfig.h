@@ -42,6 +42,21 @@ std::optional<std::int64_t> ParseLong(std::string_view text);
 // "true", "false", "1" or "0" in any letter case, white space around allowed.
 std::optional<bool> ParseBool(std::string_view text);
 
+// What the dependency check found. Only Available lets the service run; the others name why it
+// cannot, for the log.
+enum class DependencyStatus {
+    Available,
+    UnavailableDisabled,
+    UnavailableInvalid,
+    UnavailableMissing,
+    UnavailablePermission,
+    UnavailableUpdateRequired,
+    UnavailableUpdating,
+    UnavailableOther,
+};
+
+std::string_view DependencyStatusName(DependencyStatus status);
+
 // How a fetch ended, as its completion is told.
 enum class FetchOutcome { Completed, Faulted, Cancelled };
 
@@ -56,7 +71,7 @@ public:
 
     // Whether the service can run on this device at all; when it cannot, nothing is fetched
     // and the defaults answer.
-    virtual bool CheckDependencies() { return true; }
+    virtual DependencyStatus CheckDependencies() { return DependencyStatus::Available; }
 
     // Asks the server for the values, accepting a copy fetched within `maxCacheAge`. Returns
     // at once; `done` runs exactly once, possibly on a worker thread. A service with nothing

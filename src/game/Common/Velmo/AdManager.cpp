@@ -31,13 +31,17 @@ namespace {
 // Clears the start-up step's running flag however the step ends: finished, failed or stopped.
 class RunningScope {
 public:
-    explicit RunningScope(std::shared_ptr<bool> running) : flag(std::move(running)) { *flag = true; }
-    ~RunningScope() { *flag = false; }
+    explicit RunningScope(std::shared_ptr<AdManager::AdInitState> shared) : state(std::move(shared)) {
+        state->running = true;
+        // Whatever called for this run is answered by it.
+        state->triggeredMeanwhile = false;
+    }
+    ~RunningScope() { state->running = false; }
     RunningScope(const RunningScope&) = delete;
     RunningScope& operator=(const RunningScope&) = delete;
 
 private:
-    std::shared_ptr<bool> flag;
+    std::shared_ptr<AdManager::AdInitState> state;
 };
 
 } // namespace
@@ -50,6 +54,11 @@ AdManager::AdManager() = default;
 AdManager::~AdManager() = default;
 
 void AdManager::OnUpdate() {
+    // A trigger that came while a start-up run was under way, which then failed or stopped.
+    if (adInitState->triggeredMeanwhile && !adInitState->running) {
+        adInitState->triggeredMeanwhile = false;
+        AdInit();
+    }
     SweepRetiredAds();
     RefreshFiveRectangle();
 }
@@ -137,16 +146,21 @@ void AdManager::MaxAppOpenInit() {
 }
 
 void AdManager::AdInit() {
+    if (isInitializeEnd) {
+        return;
+    }
     // The 10 s timer and the end of the launch advert can both get here; a second run while
-    // one is under way would connect the streams twice and pay every reward twice.
-    if (isInitializeEnd || *adInitRunning) {
+    // one is under way would connect the streams twice and pay every reward twice. The
+    // trigger is kept instead: should the run under way fail, the next frame starts another.
+    if (adInitState->running) {
+        adInitState->triggeredMeanwhile = true;
         return;
     }
     StartOwnCoroutine(AdInitSequence());
 }
 
 Engine::Task AdManager::AdInitSequence() {
-    const RunningScope running(adInitRunning);
+    const RunningScope running(adInitState);
     MaxInit();
     co_await Engine::Seconds{0.2f};
     InitSubject();
@@ -223,11 +237,7 @@ void AdManager::OnMaxLoadFailed(Slot slot, const Mediation::AdError& error) {
 
     // A network error stays and retries here; anything else moves the slot to the direct network.
     if (error.code != Mediation::NetworkErrorCode) {
-        if (slot == Slot::Banner) {
-            HideBanner();
-        } else if (slot == Slot::Rectangle) {
-            HideRectangle();
-        }
+        TakeSlotOffScreen(slot);
         *SlotFlag(slot) = false;
     }
     if (slot == Slot::Interstitial) {

@@ -114,6 +114,13 @@ public:
     void OnUpdate() override;
     void OnDestroy() override;
 
+    // Shared with the running start-up step, which clears it however it ends.
+    struct AdInitState {
+        bool running = false;
+        // A trigger arrived while a run was under way.
+        bool triggeredMeanwhile = false;
+    };
+
 private:
     // Slots as the retries key them; the direct network's error order.
     enum class Slot : int { Banner = 0, Rectangle = 1, RewardedVideo = 2, Interstitial = 3 };
@@ -152,6 +159,8 @@ private:
     void ShowMaxPopupRectangle();
     void HidePopupRectangle();
     void RefreshFiveRectangle();
+    // Before the slot moves to the other network.
+    void TakeSlotOffScreen(Slot slot);
 
     // [SECTION] Full-screen adverts
     void RequestMovieAd();
@@ -206,8 +215,7 @@ private:
     bool isInterstitialAdStockError = false;
 
     std::string appOpenId;
-    // Shared with the running start-up step, which clears it however it ends.
-    std::shared_ptr<bool> adInitRunning = std::make_shared<bool>(false);
+    std::shared_ptr<AdInitState> adInitState = std::make_shared<AdInitState>();
     bool isSubjectConnected = false;
     bool isMaxHandlersRegistered = false;
     std::array<Engine::TimerHandle, SlotCount * 2> pendingRetries{};

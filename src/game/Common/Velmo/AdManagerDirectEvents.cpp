@@ -85,6 +85,7 @@ void AdManager::HandleDirectSlotError(Slot slot, Direct::ErrorCode errorCode) {
     if (*flag) {
         return;
     }
+    TakeSlotOffScreen(slot);
     *flag = true;
     RequestDirectSlot(slot);
     if (slot == Slot::Rectangle) {

@@ -233,6 +233,19 @@ void AdManager::HidePopupRectangle() {
     }
 }
 
+// Once the slot's flag has changed, every hide goes to the other network: what this one shows
+// must come off first, at both rectangle positions.
+void AdManager::TakeSlotOffScreen(Slot slot) {
+    if (slot == Slot::Banner) {
+        HideBanner();
+    } else if (slot == Slot::Rectangle) {
+        HideRectangle();
+        if (GlobalParams::IsShowRectangleMax) {
+            HidePopupRectangle();
+        }
+    }
+}
+
 // A direct rectangle is never replaced while on screen: once it has been shown for the
 // configured time in all, it is renewed on the first frame after it was taken off.
 void AdManager::RefreshFiveRectangle() {
@@ -245,6 +258,9 @@ void AdManager::RefreshFiveRectangle() {
         if (static_cast<double>(fiveRectangleRefreshTimer) >=
             static_cast<double>(FBConfigUtility::GetValueLong(FBConfigKey::FiveRectangleRefreshTime))) {
             fiveRectangleRefreshTimer = 0.0f;
+            // Until the renewal acts (100 ms on), a refresh time of 0 or less would pass this
+            // test on every frame and ask for a new advert each time.
+            fiveRectangleStatus = FiveRectangleStatus::NoLoad;
             RequestFiveRectangle();
         }
         break;

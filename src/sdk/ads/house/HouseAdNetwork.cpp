@@ -48,6 +48,14 @@ struct HouseAdNetwork::State {
     };
     std::vector<Entry> shown;
     std::uint64_t nextId = 1;
+    std::function<void()> shownChanged;
+
+    // After each change of what shows is complete.
+    void Changed() const {
+        if (shownChanged) {
+            shownChanged();
+        }
+    }
 
     // The load's outcome by the profile: empty when it fills, else the code it fails with.
     std::optional<int> Outcome(AdFormat format, NetworkKind network) {
@@ -75,9 +83,12 @@ struct HouseAdNetwork::State {
     }
 
     void Hide(NetworkKind network, std::string_view unit, AdFormat format) {
-        std::erase_if(shown, [&](const Entry& entry) {
+        const auto removed = std::erase_if(shown, [&](const Entry& entry) {
             return entry.ad.network == network && entry.ad.unit == unit && entry.ad.format == format;
         });
+        if (removed > 0) {
+            Changed();
+        }
     }
 
     bool IsFullScreenShowing() const {
@@ -150,6 +161,7 @@ void ShowMediationFullScreen(State& state, std::string_view adUnitId, AdFormat f
     if (format == AdFormat::Rewarded) {
         ad.countdownLeft = state.profile.rewardCountdownSeconds;
     }
+    state.Changed();
 }
 
 class HouseDirectAd {
@@ -199,6 +211,7 @@ public:
         ad.y = y;
         ad.width = core->width;
         state->shown.back().direct = core;
+        state->Changed();
         if (core->state == AdState::Loaded) {
             core->state = AdState::Showing;
         }
@@ -208,7 +221,9 @@ public:
     }
 
     void RemoveFromScreen() {
-        std::erase_if(state->shown, [&](const State::Entry& entry) { return entry.direct.lock() == core; });
+        if (std::erase_if(state->shown, [&](const State::Entry& entry) { return entry.direct.lock() == core; }) > 0) {
+            state->Changed();
+        }
     }
 
     void Dispose() {
@@ -236,6 +251,7 @@ public:
             ad.countdownLeft = state->profile.rewardCountdownSeconds;
         }
         state->shown.back().direct = core;
+        state->Changed();
         if (core->viewListener != nullptr) {
             core->viewListener->OnFiveAdStart(*core->self);
             core->viewListener->OnFiveAdImpression(*core->self);
@@ -296,6 +312,8 @@ HouseAdNetwork::~HouseAdNetwork() = default;
 const HouseAdProfile& HouseAdNetwork::GetProfile() const { return state->profile; }
 void HouseAdNetwork::SetProfile(const HouseAdProfile& profile) { state->profile = profile; }
 
+void HouseAdNetwork::SetShownChanged(std::function<void()> callback) { state->shownChanged = std::move(callback); }
+
 std::vector<ShownAd> HouseAdNetwork::GetShown() const {
     std::vector<ShownAd> result;
     const double now = Engine::GetTime().GetTime();
@@ -323,6 +341,7 @@ bool HouseAdNetwork::Close(std::uint64_t id) {
     }
     const State::Entry entry = *found;
     state->shown.erase(found);
+    state->Changed();
     if (entry.ad.network == NetworkKind::Mediation) {
         switch (entry.ad.format) {
         case AdFormat::Interstitial: state->events.InterstitialHidden.OnNext(entry.ad.unit); break;
@@ -364,6 +383,7 @@ void HouseAdNetwork::ShowBanner(std::string_view adUnitId) {
     if (IsReady(*state, adUnitId, AdFormat::Banner)) {
         state->Hide(NetworkKind::Mediation, adUnitId, AdFormat::Banner);
         state->Show(NetworkKind::Mediation, AdFormat::Banner, std::string(adUnitId));
+        state->Changed();
     }
 }
 
@@ -379,6 +399,7 @@ void HouseAdNetwork::ShowRectangle(std::string_view adUnitId) {
         state->Hide(NetworkKind::Mediation, adUnitId, AdFormat::Rectangle);
         state->Show(NetworkKind::Mediation, AdFormat::Rectangle, std::string(adUnitId)).rectanglePosition =
             state->units[std::string(adUnitId)].position;
+        state->Changed();
     }
 }
 

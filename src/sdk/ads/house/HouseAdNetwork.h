@@ -18,6 +18,7 @@
 #include "sdk/ads/mediation/MediationNetwork.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -59,6 +60,10 @@ public:
 
     // Oldest first.
     std::vector<ShownAd> GetShown() const;
+    // Runs after every change of what GetShown answers, so that a view mirrors it in the same
+    // frame: an advert a timer moved would otherwise still take presses at its old place until
+    // the view's next frame. Null for none.
+    void SetShownChanged(std::function<void()> callback);
     // Closes a closable full-screen advert (granting a rewarded video's reward); false if it is
     // not showing or not closable yet.
     bool Close(std::uint64_t id);
