@@ -178,12 +178,14 @@ private:
     std::string dataDir;
     // Held until everything that writes into the folder has gone.
     DataFolderLock folderLock;
+    // Before the runtime, so it outlives the scene: the adverts the scene still holds and the
+    // view that mirrors them call into the network as they go.
+    std::optional<Sdk::Ads::House::HouseAdProfile> adsProfile;
+    std::unique_ptr<Sdk::Ads::House::HouseAdNetwork> houseAds;
     std::unique_ptr<Engine::Runtime> runtime;
     std::unique_ptr<Sdk::RemoteConfig::DesktopRemoteConfig> remoteConfig;
     std::unique_ptr<Backends::Platform> platform;
     std::unique_ptr<Backends::Renderer> renderer;
-    std::optional<Sdk::Ads::House::HouseAdProfile> adsProfile;
-    std::unique_ptr<Sdk::Ads::House::HouseAdNetwork> houseAds;
     std::unique_ptr<Sdk::Analytics::DesktopAnalytics> analytics;
     std::unique_ptr<Sdk::Reward::DesktopReward> reward;
     std::unique_ptr<Sdk::History::DesktopRunHistory> history;

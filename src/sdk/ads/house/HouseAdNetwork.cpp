@@ -307,7 +307,9 @@ HouseAdNetwork::HouseAdNetwork(HouseAdProfile profile, std::uint32_t seed) : sta
     state->random.seed(seed);
 }
 
-HouseAdNetwork::~HouseAdNetwork() = default;
+// Adverts outlive their network when their owner goes later; what they take off the screen
+// then is told to nobody.
+HouseAdNetwork::~HouseAdNetwork() { state->shownChanged = nullptr; }
 
 const HouseAdProfile& HouseAdNetwork::GetProfile() const { return state->profile; }
 void HouseAdNetwork::SetProfile(const HouseAdProfile& profile) { state->profile = profile; }
