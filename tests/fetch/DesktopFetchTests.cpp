@@ -239,12 +239,15 @@ TEST(DesktopFetch, AFileAddressThatWouldBlockIsBoundedByTheTimeOut) {
     }
     EXPECT_EQ(outcome.get_future().get(), FetchOutcome::Cancelled);
 
-    // A pipe that is written to is read like a file.
-    DesktopRemoteConfigOptions options = From("file://" + fifo.string());
+    // A pipe that is written to is read like a file. A pipe of its own: the readers given up
+    // above may still hold the first one open for a moment, and would take what is written.
+    const fs::path written = dir / "written.fifo";
+    ASSERT_EQ(::mkfifo(written.c_str(), 0600), 0);
+    DesktopRemoteConfigOptions options = From("file://" + written.string());
     options.timeout = 5000ms;
     DesktopRemoteConfig service(options);
     service.SetDefaults(TestDefaults);
-    std::thread writer([&fifo] { std::ofstream(fifo) << R"({"AndroidTotalStage": 13})"; });
+    std::thread writer([&written] { std::ofstream(written) << R"({"AndroidTotalStage": 13})"; });
     EXPECT_EQ(FetchOnce(service), FetchOutcome::Completed);
     writer.join();
     service.ActivateFetched();
