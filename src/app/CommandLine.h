@@ -2,6 +2,8 @@
 // the message and picks the exit status, so tests can feed it any argument list.
 #pragma once
 
+#include "engine/i18n/I18n.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,6 +49,8 @@ struct Options {
     // Runs the bot plays before the program ends; empty: one headless, endless in a window.
     std::optional<int> runs;
     NetworkChoice network = NetworkChoice::System;
+    // --lang: the language of this run alone; empty: the kept setting, else the environment's.
+    std::optional<Engine::I18n::Language> language;
 };
 
 struct ParseResult {

@@ -27,6 +27,8 @@ struct PrefsKey {
     static constexpr std::string_view CorrectRanking = "CorrectRanking";
     // Boolean (1/0): the store review request has been made.
     static constexpr std::string_view IsShowReviewDialog = "IsShowReviewDialog";
+    // String: the language kept for good, "ja" or "en"; absent or empty: the environment's.
+    static constexpr std::string_view Language = "Language";
 };
 
 } // namespace Common

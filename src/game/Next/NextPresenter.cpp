@@ -1,6 +1,7 @@
 #include "game/Next/NextPresenter.h"
 
 #include "engine/core/Runtime.h"
+#include "engine/i18n/I18n.h"
 #include "engine/ui/UI.h"
 #include "game/Base/BasePresenter.h"
 #include "game/Common/FBConfigKey.h"
@@ -75,7 +76,7 @@ void NextPresenter::Show() {
     Settings().SetInt(PrefsKey::StageNumber, Common::GlobalParams::StageNumber + 1);
 
     if (titleText) {
-        titleText->text = isResult ? std::string("あなたの脳年齢は...")
+        titleText->text = isResult ? Engine::I18n::Tr("あなたの脳年齢は...")
                                    : "NEXT " + std::to_string(Common::GlobalParams::StageNumber + 1) + "/" +
                                          std::to_string(totalStage);
     }

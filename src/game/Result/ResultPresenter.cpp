@@ -1,6 +1,7 @@
 #include "game/Result/ResultPresenter.h"
 
 #include "engine/core/Runtime.h"
+#include "engine/i18n/I18n.h"
 #include "engine/log/Log.h"
 #include "engine/ui/UI.h"
 #include "game/Base/BasePresenter.h"
@@ -127,7 +128,7 @@ void ResultPresenter::ShowBrainAge(float correctRate) {
     const Data::AnswerData* answers = Data::AnswerData::Instance();
     const std::optional<Data::Answer> answer = answers ? answers->GetAnswer(correctRate) : std::nullopt;
     if (answer) {
-        SetText(ageText, std::to_string(answer->imageNumber) + "<size=100>才</size>");
+        SetText(ageText, Engine::I18n::Tr("{0}<size=100>才</size>", answer->imageNumber));
         return;
     }
     // The rest of the result (rate, ranking, the end of the run) stands without an age.

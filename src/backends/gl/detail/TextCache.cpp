@@ -24,6 +24,8 @@ float WrapWidthOf(const Engine::UI::Label& label) {
     return label.wrap ? std::max(label.size.x, 0.0f) : 0.0f;
 }
 
+} // namespace
+
 TextRequest RequestOf(const Engine::UI::Label& label, float pixelScale) {
     TextRequest request;
     request.runs = label.GetRuns();
@@ -33,6 +35,8 @@ TextRequest RequestOf(const Engine::UI::Label& label, float pixelScale) {
     request.bold = label.bold;
     return request;
 }
+
+namespace {
 
 std::string KeyOf(const TextRequest& request) {
     std::string key;

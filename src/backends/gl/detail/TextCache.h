@@ -32,6 +32,9 @@ struct TextTexture {
     TextTexture& operator=(const TextTexture&) = delete;
 };
 
+// How the renderer asks for a label's text at `pixelScale` bitmap pixels per label unit.
+TextRequest RequestOf(const Engine::UI::Label& label, float pixelScale);
+
 class TextCache {
 public:
     // Frames a texture stays after its last use.
