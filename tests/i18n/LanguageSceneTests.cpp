@@ -8,6 +8,7 @@
 #include "engine/i18n/I18n.h"
 #include "game/Base/BasePresenter.h"
 #include "game/Common/LanguageSetting.h"
+#include "game/Common/PrefsKey.h"
 #include "game/Dialog/DialogPresenter.h"
 #include "game/Dialog/Enums.h"
 #include "game/Title/RewardPortalPanel.h"
@@ -252,6 +253,39 @@ TEST(LanguageSceneTest, ThePointsPortalSpeaksEnglish) {
     EXPECT_FALSE(HasJapanese(portal->detailText->text)) << portal->detailText->text;
     Backends::TextMeasure measure;
     ExpectEnglishAndFitting(game, measure, "the points portal");
+}
+
+} // namespace
+
+namespace {
+
+// --lang for the run over the kept setting over the environment; a kept value that is no
+// language is passed over (logged once), never trusted.
+TEST(LanguageSettingTest, TheRunsChoiceThenTheKeptOneThenTheEnvironments) {
+    struct Case {
+        const char* what;
+        Language environment;
+        std::optional<Language> forThisRun;
+        std::optional<std::string> kept;
+        Language expected;
+    };
+    const std::vector<Case> cases = {
+        {"environment alone", Language::English, std::nullopt, std::nullopt, Language::English},
+        {"kept over environment", Language::English, std::nullopt, "ja", Language::Japanese},
+        {"run over kept", Language::Japanese, Language::English, "ja", Language::English},
+        {"empty kept is none", Language::English, std::nullopt, "", Language::English},
+        {"a bad kept value", Language::English, std::nullopt, "klingon", Language::English},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine::Runtime runtime{{.seed = 1, .assetRoots = {}}};
+        if (c.kept) {
+            runtime.GetSettings().SetString(Common::PrefsKey::Language, *c.kept);
+        }
+        Common::LanguageSetting::SetStartupChoice(c.environment, c.forThisRun);
+        EXPECT_EQ(Common::LanguageSetting::Resolve(), c.expected);
+    }
+    Common::LanguageSetting::SetStartupChoice(Language::Japanese, std::nullopt);
 }
 
 } // namespace
