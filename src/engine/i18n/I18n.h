@@ -11,9 +11,13 @@
 // them where its grammar wants them. A new text needs its English in po/en.po: the language test
 // plays every screen in English and fails on any Japanese left on one.
 // Labels made by the screens' layout helpers (App::AddLabel, AddButton, AddPopupPanel) take the
-// Japanese and translate it themselves, and show the new language at once when it changes
-// (Engine::UI::Label::SetSourceText); a text a presenter sets is translated when it is set, so
-// it shows the new language the next time the presenter sets it.
+// Japanese as it is, translate it themselves and show a new language at once:
+//
+//     AddLabel(page, "Title", "あそびかた", position, size, 96.0f);
+//
+// A presenter that sets a fixed text on a label that stays on screen can do the same with
+//     label->SetSourceText("{0}<size=100>才</size>", {std::to_string(age)});
+// (Engine::UI::Label); a text set with Tr shows a new language the next time it is set.
 // Log lines, event names, saved values and --help are not translated.
 //
 // Implements: the language rule of the environment, the compiled catalogues (.mo files, built

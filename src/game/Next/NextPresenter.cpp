@@ -1,7 +1,6 @@
 #include "game/Next/NextPresenter.h"
 
 #include "engine/core/Runtime.h"
-#include "engine/i18n/I18n.h"
 #include "engine/ui/UI.h"
 #include "game/Base/BasePresenter.h"
 #include "game/Common/FBConfigKey.h"
@@ -75,10 +74,10 @@ void NextPresenter::Show() {
     ChooseNextButton();
     Settings().SetInt(PrefsKey::StageNumber, Common::GlobalParams::StageNumber + 1);
 
-    if (titleText) {
-        titleText->text = isResult ? Engine::I18n::Tr("あなたの脳年齢は...")
-                                   : "NEXT " + std::to_string(Common::GlobalParams::StageNumber + 1) + "/" +
-                                         std::to_string(totalStage);
+    if (titleText && isResult) {
+        titleText->SetSourceText("あなたの脳年齢は...");
+    } else if (titleText) {
+        titleText->text = "NEXT " + std::to_string(Common::GlobalParams::StageNumber + 1) + "/" + std::to_string(totalStage);
     }
 }
 

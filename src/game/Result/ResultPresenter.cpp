@@ -1,7 +1,6 @@
 #include "game/Result/ResultPresenter.h"
 
 #include "engine/core/Runtime.h"
-#include "engine/i18n/I18n.h"
 #include "engine/log/Log.h"
 #include "engine/ui/UI.h"
 #include "game/Base/BasePresenter.h"
@@ -128,7 +127,10 @@ void ResultPresenter::ShowBrainAge(float correctRate) {
     const Data::AnswerData* answers = Data::AnswerData::Instance();
     const std::optional<Data::Answer> answer = answers ? answers->GetAnswer(correctRate) : std::nullopt;
     if (answer) {
-        SetText(ageText, Engine::I18n::Tr("{0}<size=100>才</size>", answer->imageNumber));
+        // Kept as its Japanese with the age, so a change of language shows on the screen as it is.
+        if (ageText) {
+            ageText->SetSourceText("{0}<size=100>才</size>", {std::to_string(answer->imageNumber)});
+        }
         return;
     }
     // The rest of the result (rate, ranking, the end of the run) stands without an age.
