@@ -16,7 +16,6 @@
 
 #include <functional>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -25,12 +24,24 @@ namespace {
 using Dialog::Enums::DialogType;
 using Engine::I18n::Language;
 
-// Hiragana, katakana (with the long-vowel mark and the middle dot), the common kanji, and the
-// full-width forms ("！", "？"): what an English label must not show.
+// Hiragana, katakana (with the long-vowel mark and the middle dot), the Japanese punctuation,
+// the common kanji, and the full-width forms ("！", "？"): what an English label must not show.
 bool HasJapanese(const std::string& text) {
-    static const std::regex japanese(
-        "(\xe3[\x80-\x83][\x80-\xbf])|([\xe4-\xe9][\x80-\xbf][\x80-\xbf])|(\xef\xbc[\x80-\xbf])|(\xef\xbd[\x80-\x9f])");
-    return std::regex_search(text, japanese);
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const std::size_t length = byte < 0x80 ? 1 : byte < 0xe0 ? 2 : byte < 0xf0 ? 3 : 4;
+        if (length == 3 && i + 2 < text.size()) {
+            const char32_t point = (static_cast<char32_t>(byte & 0x0f) << 12) |
+                                   (static_cast<char32_t>(static_cast<unsigned char>(text[i + 1]) & 0x3f) << 6) |
+                                   static_cast<char32_t>(static_cast<unsigned char>(text[i + 2]) & 0x3f);
+            if ((point >= 0x3000 && point <= 0x30ff) || (point >= 0x4e00 && point <= 0x9fff) ||
+                (point >= 0xff01 && point <= 0xff9f)) {
+                return true;
+            }
+        }
+        i += length;
+    }
+    return false;
 }
 
 std::vector<Engine::UI::Label*> AllLabels(Engine::Scene& scene) {
