@@ -172,6 +172,12 @@ TEST_F(LookupTest, AMissingTextShowsInJapaneseAndIsLoggedOnce) {
     EXPECT_EQ(Engine::I18n::Tr("未訳の文"), "未訳の文");
     EXPECT_EQ(Engine::I18n::Tr("未訳の文"), "未訳の文");
     EXPECT_EQ(Count(log, "no en text for \"未訳の文\""), 1);
+
+    // With no catalogue at all its loading has said so once; the texts do not say it again.
+    Engine::I18n::InstallCatalogue(Language::English, {});
+    log.Clear();
+    EXPECT_EQ(Engine::I18n::Tr("スタート"), "スタート");
+    EXPECT_TRUE(log.Entries().empty());
 }
 
 TEST_F(LookupTest, PlaceholdersTheValuesDoNotFillStayAsTheyAre) {

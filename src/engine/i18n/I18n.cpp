@@ -181,10 +181,12 @@ std::string Lookup(std::string_view japanese) {
         return std::string(japanese);
     }
     const auto catalogue = state.catalogues.find(state.language);
-    if (catalogue != state.catalogues.end()) {
-        if (const auto found = catalogue->second.entries.find(japanese); found != catalogue->second.entries.end()) {
-            return found->second;
-        }
+    if (catalogue == state.catalogues.end() || catalogue->second.entries.empty()) {
+        // No catalogue at all was said once when it failed to load; every text is Japanese.
+        return std::string(japanese);
+    }
+    if (const auto found = catalogue->second.entries.find(japanese); found != catalogue->second.entries.end()) {
+        return found->second;
     }
     if (state.reportedMissing.insert(std::string(japanese)).second) {
         Log::Warning("no " + std::string(CodeOf(state.language)) + " text for \"" + std::string(japanese) +

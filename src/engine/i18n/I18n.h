@@ -85,7 +85,8 @@ std::string ToText(T value) {
 } // namespace detail
 
 // `japanese` in the player's language, its `{0}`, `{1}`... replaced by the values in order. A
-// text with no translation in the catalogue shows as the Japanese it is (logged once).
+// text with no translation in the catalogue shows as the Japanese it is (logged once); with no
+// catalogue for the language, every text does (its loading said so).
 template <typename... Values>
 std::string Tr(std::string_view japanese, const Values&... values) {
     if constexpr (sizeof...(Values) == 0) {
