@@ -13,7 +13,8 @@ constexpr int MaxBitmapSide = 8192;
 
 } // namespace
 
-TextMeasure::TextMeasure(std::string fontFile) : rasteriser(std::make_unique<detail::TextRasteriser>(std::move(fontFile))) {}
+TextMeasure::TextMeasure(std::string fontFile, std::string latinFontFile)
+    : rasteriser(std::make_unique<detail::TextRasteriser>(std::move(fontFile), std::move(latinFontFile))) {}
 
 TextMeasure::~TextMeasure() = default;
 
