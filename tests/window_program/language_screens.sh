@@ -38,6 +38,11 @@ check() {
     local japanese
     japanese=$(jq -r --arg re "$JAPANESE" '[.labels[] | select(.text | test($re)) | "\(.path) \(.text | tojson)"] | .[]' <<<"$fit")
     [ -z "$japanese" ] || fail "$name: Japanese on an English screen: $japanese"
+    # The dump's view as well: every label it lists that can show, whatever its size.
+    send_ok '{"dump": true}'
+    japanese=$(jq -r --arg re "$JAPANESE" \
+      '[.objects[] | select(.active and .text != null and (.text | test($re))) | "\(.path) \(.text | tojson)"] | .[]' <<<"$DUMP")
+    [ -z "$japanese" ] || fail "$name: Japanese in the dump of an English screen: $japanese"
   fi
   if [ "$mode" = window ]; then
     send_ok "{\"screenshot\": \"$work/$name.png\"}"
