@@ -16,6 +16,7 @@
 #if __has_include("backends/gl/GlRenderer.h") && __has_include("backends/sdl/SdlPlatform.h")
 #include "backends/gl/GlRenderer.h"
 #include "backends/gl/SoftwareRasteriser.h"
+#include "backends/gl/TextMeasure.h"
 #include "backends/mixer/MixerAudio.h"
 #include "backends/rumble/ControllerRumble.h"
 #include "backends/sdl/SdlPlatform.h"
@@ -31,12 +32,14 @@
 #include "engine/audio/Audio.h"
 #include "engine/core/Runtime.h"
 #include "engine/device/Device.h"
+#include "engine/i18n/I18n.h"
 #include "engine/input/Input.h"
 #include "engine/json/Json.h"
 #include "engine/log/Log.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/ui/UI.h"
 #include "game/Common/Consts.h"
+#include "game/Common/LanguageSetting.h"
 #include "game/Common/Velmo/FBConfigUtility.h"
 #include "sdk/ads/AdNetworks.h"
 #include "sdk/ads/house/HouseAdNetwork.h"
@@ -163,6 +166,7 @@ private:
     bool OpenWindow();
     bool OpenDrawing();
     void InstallServices();
+    void ChooseLanguage();
     void StartGame();
     void TearDown();
     void RemoveServices();
@@ -287,6 +291,7 @@ void Program::SetUpGame() {
     if (auto store = OpenSettings(dataDir)) {
         runtime->SetSettings(std::move(store));
     }
+    ChooseLanguage();
 
     Engine::Device& device = runtime->GetDevice();
     device.SetPackageId(std::string(BuildConfig::PackageId));
@@ -324,6 +329,19 @@ void Program::SetUpGame() {
                                                      requested.x > 0 ? requested : Backends::WindowOptions{}.size);
     }
 #endif
+}
+
+// Before the scene is assembled, so every label is made in the player's language.
+void Program::ChooseLanguage() {
+    if (const auto english = runtime->GetResources().ResolveFile("Locale/en", {".mo"})) {
+        Engine::I18n::LoadCatalogue(Engine::I18n::Language::English, *english);
+    } else {
+        Engine::Log::Warning("no English catalogue (Locale/en.mo) among the assets; English texts show in Japanese");
+    }
+    Common::LanguageSetting::SetStartupChoice(Engine::I18n::FromEnvironment([](const char* name) { return std::getenv(name); }),
+                                              options.language);
+    Common::LanguageSetting::Apply();
+    Engine::Log::Info("language: " + std::string(Engine::I18n::CodeOf(Engine::I18n::GetLanguage())));
 }
 
 void Program::InstallServices() {
@@ -472,6 +490,11 @@ void Program::StartDrivers() {
         services.network = network.get();
         services.wallSeconds = WallSeconds;
         services.analytics = analytics.get();
+        // Headless too: the layout is the renderer's, on the CPU, so a run with no window can
+        // check that every text fits as well as one in a window.
+        services.measureText = [measure = std::make_shared<Backends::TextMeasure>()](const Engine::UI::Label& label) {
+            return measure->Measure(label);
+        };
         if (platform->HasWindow()) {
             services.screenshot = [this](const std::string& path) { return renderer->Screenshot(path).error; };
         }

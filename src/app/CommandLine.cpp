@@ -108,6 +108,11 @@ const std::map<std::string, ValueFlag, std::less<>>& ValueFlags() {
              o.runs = runs;
              return "";
          }},
+        {"--lang",
+         [](Options& o, const std::string& v) -> std::string {
+             o.language = Engine::I18n::ParseCode(v);
+             return o.language ? "" : "--lang needs ja or en, not \"" + v + "\"";
+         }},
     };
     return flags;
 }
@@ -172,6 +177,8 @@ std::string UsageText() {
            "  --online             the game always sees the network as reachable\n"
            "  --offline            the game always sees no network\n"
            "                       (default: reachable while an interface other than loopback is up)\n"
+           "  --lang ja|en         the language of this run (default: the kept setting, else\n"
+           "                       LANGUAGE, LC_ALL, LC_MESSAGES, LANG; Japanese if none of them)\n"
            "  --quit-after SECONDS end by itself after this much game time\n"
            "  --export-history FILE|-\n"
            "                       write every finished run as CSV to FILE (- : standard output)\n"

@@ -2,6 +2,8 @@
 // the message and picks the exit status, so tests can feed it any argument list.
 #pragma once
 
+#include "engine/i18n/I18n.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,6 +51,8 @@ struct Options {
     NetworkChoice network = NetworkChoice::System;
     // Write the run record as CSV to this file ("-": standard output) and exit; empty: play.
     std::string exportHistory;
+    // --lang: the language of this run alone; empty: the kept setting, else the environment's.
+    std::optional<Engine::I18n::Language> language;
 };
 
 struct ParseResult {

@@ -1,6 +1,8 @@
 #include "engine/core/Runtime.h"
+#include "engine/i18n/I18n.h"
 #include "engine/settings/SettingsStore.h"
 #include "game/Common/GlobalParams.h"
+#include "game/Common/LanguageSetting.h"
 #include "game/Common/PrefsKey.h"
 #include "game/DebugOptions/DebugOptions.h"
 #include "sdk/debugoverlay/DebugOverlay.h"
@@ -69,7 +71,8 @@ TEST_F(DebugOptionsTest, RegisteredEntriesReadAsDeclared) {
         {"General",
          {{"CurrentStage", EntryKind::IntProperty, 0, "ステージ数セット", {1, 100, 1}},
           {"TotalPoint", EntryKind::IntProperty, 1, "ポイントセット", {0, 500, 5}},
-          {"ResetAchievement", EntryKind::Action, 2, "達成項目リセット", {}}}},
+          {"ResetAchievement", EntryKind::Action, 2, "達成項目リセット", {}},
+          {"Language", EntryKind::IntProperty, 3, "言語 0:環境 1:日本語 2:English", {0, 2, 1}}}},
         {"Other", {{"CloseScreen", EntryKind::Action, 1, "画面を閉じる", {}}}},
     };
 
@@ -105,7 +108,7 @@ TEST_F(DebugOptionsTest, RegisteredEntriesReadAsDeclared) {
 TEST_F(DebugOptionsTest, RegisteringAgainKeepsOneSetOfEntries) {
     DebugOptions::Register();
     ASSERT_EQ(Sdk::DebugOverlay::GetCategories().size(), 2u);
-    EXPECT_EQ(Sdk::DebugOverlay::GetCategories()[0].entries.size(), 3u);
+    EXPECT_EQ(Sdk::DebugOverlay::GetCategories()[0].entries.size(), 4u);
     EXPECT_EQ(&DebugOptions::Current(), &DebugOptions::Current());
 }
 
@@ -156,6 +159,33 @@ TEST_F(DebugOptionsTest, CloseScreenHidesThePanelAndResetChangesNothing) {
     Sdk::DebugOverlay::SetPanel(nullptr);
     Find("CloseScreen").invoke();
     EXPECT_FALSE(Sdk::DebugOverlay::GetPanel().IsShown());
+}
+
+// The entry keeps the language with the other settings and speaks it at once, over --lang;
+// 0 gives the choice back to the environment.
+TEST_F(DebugOptionsTest, LanguageIsKeptAndSpokenAtOnce) {
+    using Engine::I18n::Language;
+    Common::LanguageSetting::SetStartupChoice(Language::Japanese, Language::Japanese);
+    const Sdk::DebugOverlay::Entry& language = Find("Language");
+    EXPECT_EQ(language.get(), 0);
+
+    language.set(2);
+    EXPECT_EQ(Settings().GetString(Common::PrefsKey::Language), "en");
+    EXPECT_EQ(Engine::I18n::GetLanguage(), Language::English);
+    EXPECT_EQ(language.get(), 2);
+
+    language.set(1);
+    EXPECT_EQ(Settings().GetString(Common::PrefsKey::Language), "ja");
+    EXPECT_EQ(Engine::I18n::GetLanguage(), Language::Japanese);
+
+    Common::LanguageSetting::SetStartupChoice(Language::English, std::nullopt);
+    language.set(0);
+    EXPECT_EQ(Settings().GetString(Common::PrefsKey::Language), "");
+    EXPECT_EQ(language.get(), 0);
+    EXPECT_EQ(Engine::I18n::GetLanguage(), Language::English);
+
+    Common::LanguageSetting::SetStartupChoice(Language::Japanese, std::nullopt);
+    Common::LanguageSetting::Apply();
 }
 
 } // namespace

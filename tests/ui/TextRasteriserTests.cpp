@@ -171,4 +171,35 @@ TEST(TextRasteriserFont, AMissingFontIsReportedOnceAndDrawsNothing) {
     EXPECT_EQ(reports, 1);
 }
 
+// English is set in the Latin face, whose narrow letters take less room than the main face's
+// half-width cells; without a Latin face, or with one that cannot be opened, the main face
+// draws it (said once), and a request not in Latin never uses it.
+TEST(TextRasteriserFont, LatinRequestsUseTheLatinFaceWhenThereIsOne) {
+    const std::string latinFile = Backends::RendererOptions{}.latinFontFile;
+    if (!std::filesystem::exists(FontFile) || !std::filesystem::exists(latinFile)) {
+        GTEST_SKIP() << "no IPA fonts (package fonts-ipafont-gothic)";
+    }
+    TextRequest latin = RequestOf({{"illicit little lilies", 40.0f}});
+    latin.latinFace = true;
+    const TextRequest main = RequestOf({{"illicit little lilies", 40.0f}});
+
+    TextRasteriser both(FontFile, latinFile);
+    const int mainWidth = both.Rasterise(main, 4096).width;
+    EXPECT_LT(both.Rasterise(latin, 4096).width, mainWidth * 3 / 4);
+    EXPECT_EQ(both.Rasterise(main, 4096).width, mainWidth) << "the main face once the Latin one was used";
+
+    TextRasteriser mainOnly(FontFile);
+    EXPECT_EQ(mainOnly.Rasterise(latin, 4096).width, mainWidth);
+
+    Engine::Log::Capture log;
+    TextRasteriser broken(FontFile, "/nonexistent/fonts/latin.ttf");
+    EXPECT_EQ(broken.Rasterise(latin, 4096).width, mainWidth);
+    EXPECT_EQ(broken.Rasterise(latin, 4096).width, mainWidth);
+    int reports = 0;
+    for (const Engine::LogEntry& entry : log.Entries()) {
+        reports += entry.text.find("/nonexistent/fonts/latin.ttf") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(reports, 1);
+}
+
 } // namespace

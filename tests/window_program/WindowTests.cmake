@@ -6,6 +6,30 @@ add_test(NAME program.installed_run
   COMMAND ${ODDCARD_WINDOW_PROGRAM_DIR}/install_run.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/program-installed)
 set_tests_properties(program.installed_run PROPERTIES LABELS program)
 
+# Every screen, dialog and advert in each language, headless: the environment's rule, --lang
+# over it, and every text measured against its rectangle. English: no Japanese anywhere;
+# Japanese (by its locale, and by C, which the game reads as its own language): exactly the
+# texts the game has always shown.
+set(ODDCARD_LANGUAGE_SCREENS ${ODDCARD_WINDOW_PROGRAM_DIR}/language_screens.sh)
+set(ODDCARD_LANGUAGE_ENV "LANGUAGE=" "LC_ALL=" "LC_MESSAGES=" SDL_AUDIODRIVER=dummy)
+add_test(NAME program.language_screens_en
+  COMMAND ${ODDCARD_LANGUAGE_SCREENS} $<TARGET_FILE:oddcard> ${CMAKE_CURRENT_BINARY_DIR}/program-language-en headless en)
+set_tests_properties(program.language_screens_en PROPERTIES ENVIRONMENT "${ODDCARD_LANGUAGE_ENV};LANG=en_US.UTF-8")
+add_test(NAME program.language_screens_ja
+  COMMAND ${ODDCARD_LANGUAGE_SCREENS} $<TARGET_FILE:oddcard> ${CMAKE_CURRENT_BINARY_DIR}/program-language-ja headless ja
+          ${ODDCARD_WINDOW_PROGRAM_DIR}/language-ja.tsv)
+set_tests_properties(program.language_screens_ja PROPERTIES ENVIRONMENT "${ODDCARD_LANGUAGE_ENV};LANG=ja_JP.UTF-8")
+add_test(NAME program.language_screens_c
+  COMMAND ${ODDCARD_LANGUAGE_SCREENS} $<TARGET_FILE:oddcard> ${CMAKE_CURRENT_BINARY_DIR}/program-language-c headless ja
+          ${ODDCARD_WINDOW_PROGRAM_DIR}/language-ja.tsv)
+set_tests_properties(program.language_screens_c PROPERTIES ENVIRONMENT "${ODDCARD_LANGUAGE_ENV};LANG=C.UTF-8")
+add_test(NAME program.language_flag_over_environment
+  COMMAND ${ODDCARD_LANGUAGE_SCREENS} $<TARGET_FILE:oddcard> ${CMAKE_CURRENT_BINARY_DIR}/program-language-flag headless en)
+set_tests_properties(program.language_flag_over_environment PROPERTIES
+  ENVIRONMENT "${ODDCARD_LANGUAGE_ENV};LANG=ja_JP.UTF-8;LANGUAGE_TEST_ARGS=--lang en")
+set_tests_properties(program.language_screens_en program.language_screens_ja program.language_screens_c
+  program.language_flag_over_environment PROPERTIES LABELS program)
+
 # xvfb-run -a picks a free display by looking, so two starting at once can pick the same one:
 # the window runs take turns.
 if(XVFB_RUN)
@@ -22,6 +46,12 @@ if(XVFB_RUN)
             ${CMAKE_CURRENT_BINARY_DIR}/program-window-focus)
   set_tests_properties(program.window_focus_pause PROPERTIES LABELS window RESOURCE_LOCK xvfb
     ENVIRONMENT SDL_AUDIODRIVER=dummy)
+  # The same screens in English in a real window, a picture of each (in the test's folder).
+  add_test(NAME program.window_language_en
+    COMMAND ${ODDCARD_XVFB} ${ODDCARD_LANGUAGE_SCREENS} $<TARGET_FILE:oddcard>
+            ${CMAKE_CURRENT_BINARY_DIR}/program-window-language-en window en)
+  set_tests_properties(program.window_language_en PROPERTIES LABELS window RESOURCE_LOCK xvfb
+    ENVIRONMENT "${ODDCARD_LANGUAGE_ENV};LANG=en_US.UTF-8")
   if(TEST program.window_run)
     set_tests_properties(program.window_run PROPERTIES RESOURCE_LOCK xvfb)
   endif()

@@ -4,6 +4,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/device/Device.h"
+#include "engine/i18n/I18n.h"
 #include "engine/log/Log.h"
 #include "engine/ui/UI.h"
 #include "game/Common/Velmo/AdManager.h"
@@ -91,9 +92,9 @@ const char* Promotion(AdFormat format) {
 
 std::string CountdownText(const ShownAd& ad) {
     if (ad.isClosable) {
-        return "報酬を獲得しました";
+        return Engine::I18n::Tr("報酬を獲得しました");
     }
-    return "報酬まであと " + std::to_string(static_cast<int>(std::ceil(ad.countdownLeft))) + " 秒";
+    return Engine::I18n::Tr("報酬まであと {0} 秒", static_cast<int>(std::ceil(ad.countdownLeft)));
 }
 
 } // namespace
@@ -241,7 +242,9 @@ HouseAdView::Entry HouseAdView::Build(const ShownAd& ad) {
     AddText(badge.GetGameObject(), "Text", BadgeText, InkDark);
 
     if (ad.format == AdFormat::Rewarded) {
-        entry.countdown = &AddText(root, "countdownText", CountdownText(ad), glm::vec4(1.0f));
+        // Set every frame by the countdown, in the language of the moment.
+        entry.countdown = &AddText(root, "countdownText", "", glm::vec4(1.0f));
+        entry.countdown->text = CountdownText(ad);
     }
     if (fullScreen) {
         Engine::UI::Image& plate = AddPart(root, "closeButton", CloseGrey, true);

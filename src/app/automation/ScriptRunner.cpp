@@ -165,6 +165,13 @@ std::optional<PrefWrite> PlanWrite(const std::string& key, const Json& value, st
         }
         error = key + " is a number of seconds within a float's range, not " + Shown(value);
         return std::nullopt;
+    case PrefsType::String:
+        if (value.is_string()) {
+            const auto stored = value.get<std::string>();
+            return PrefWrite{key, [key, stored](Engine::SettingsStore& store) { store.SetString(key, stored); }};
+        }
+        error = key + " is a string, not " + Shown(value);
+        return std::nullopt;
     case PrefsType::BoolList:
     case PrefsType::IntList: {
         // A string is the stored text itself (a damaged list, say); a list is written as the
@@ -418,6 +425,7 @@ std::span<const ScriptRunner::Command> ScriptRunner::Commands() {
         {"network", &ScriptRunner::Network, "force what the game sees of the network, or \"system\"", ""},
         {"clock", &ScriptRunner::Clock, "set the local time the game reads, or \"system\"", ""},
         {"dump", &ScriptRunner::Dump, "every object, the cards and the stage, or one screen's", ""},
+        {"textFit", &ScriptRunner::TextFit, "every active label measured against its rectangle and plate", ""},
         {"expect", &ScriptRunner::Expect, "check a label's text or a saved key's value", ""},
         {"events", &ScriptRunner::Events, "the analytics events this process has logged", ""},
         {"screenshot", &ScriptRunner::Screenshot, "write the window's last frame as a PNG file", ""},
@@ -639,6 +647,72 @@ void ScriptRunner::Dump(const Json& value) {
         return;
     }
     Succeed(DumpScene(Engine::GetScene(), root));
+}
+
+void ScriptRunner::TextFit(const Json& value) {
+    if (!services.measureText) {
+        Fail("textFit needs the renderer's font, which this run does not have");
+        return;
+    }
+    const Engine::GameObject* root = nullptr;
+    if (value.is_string()) {
+        root = FindObject(Engine::GetScene(), value.get<std::string>());
+        if (!root) {
+            Fail("no object has the path " + Shown(value));
+            return;
+        }
+    } else if (value != true) {
+        Fail("textFit needs true (every label) or the path of an object, not " + Shown(value));
+        return;
+    }
+    Json labels = Json::array();
+    int overflowing = 0;
+    const auto visit = [&](const Engine::GameObject& object, const auto& self) -> void {
+        if (!object.IsActiveInHierarchy()) {
+            return;
+        }
+        const auto* label = object.GetComponent<Engine::UI::Label>();
+        if (label && label->IsEnabled() && !label->GetPlainText().empty()) {
+            const std::optional<glm::vec2> measured = services.measureText(*label);
+            if (!measured) {
+                return;
+            }
+            // Half a unit for rounding; the text is laid out in whole pixels.
+            constexpr float Slack = 0.5f;
+            bool fits = measured->x <= label->size.x + Slack && measured->y <= label->size.y + Slack;
+            Json entry{{"path", PathOf(object)},
+                       {"text", label->text},
+                       {"size", {label->size.x, label->size.y}},
+                       {"textSize", {std::round(measured->x * 10.0f) / 10.0f, std::round(measured->y * 10.0f) / 10.0f}}};
+            // A label on a plate or panel must keep inside it as well.
+            const Engine::GameObject* parent = object.GetParent();
+            if (const auto* plate = parent ? parent->GetComponent<Engine::UI::Image>() : nullptr) {
+                const auto [labelMin, labelMax] = label->GetScreenRect();
+                const glm::vec2 textHalf = glm::min(*measured, label->size) * 0.5f *
+                                           (labelMax - labelMin) / glm::max(label->size, glm::vec2(1e-3f));
+                const glm::vec2 centre = (labelMin + labelMax) * 0.5f;
+                const auto [plateMin, plateMax] = plate->GetScreenRect();
+                const bool inside = glm::all(glm::greaterThanEqual(centre - textHalf, plateMin - 1.0f)) &&
+                                    glm::all(glm::lessThanEqual(centre + textHalf, plateMax + 1.0f));
+                entry["onPlate"] = PathOf(*parent);
+                fits = fits && inside;
+            }
+            entry["fits"] = fits;
+            overflowing += fits ? 0 : 1;
+            labels.push_back(std::move(entry));
+        }
+        for (const auto& child : object.GetChildren()) {
+            self(*child, self);
+        }
+    };
+    if (root) {
+        visit(*root, visit);
+    } else {
+        for (const auto& top : Engine::GetScene().GetRoots()) {
+            visit(*top, visit);
+        }
+    }
+    Succeed(Json{{"labels", std::move(labels)}, {"overflowing", overflowing}});
 }
 
 void ScriptRunner::Expect(const Json& value) {

@@ -2,8 +2,9 @@
 //
 // Implements: wait, waitFor (with "timeout"), tap, press, key, network, clock, dump, expect (a
 // label's text, or a saved key's value), events (the analytics events of this process, in
-// order), screenshot, pref, setPref and quit; an optional "id" on
-// any command comes back in its answer.
+// order), screenshot, pref, setPref, quit, and textFit (every active label's text measured
+// against its rectangle and the plate or panel it sits on: "labels" with "fits", and the
+// count "overflowing"); an optional "id" on any command comes back in its answer.
 // Every answer carries "ok", the script's "line", "t" (game seconds since launch) and "wall"
 // (real seconds since the process started); a failure carries "error" as well. A line that is
 // not JSON, an unknown command or field, a path that names nothing and a wait that runs out
@@ -21,6 +22,8 @@
 
 #include "engine/core/GameObject.h"
 
+#include <glm/glm.hpp>
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -29,6 +32,10 @@
 #include <span>
 #include <string_view>
 #include <string>
+
+namespace Engine::UI {
+class Label;
+}
 
 namespace Sdk::Analytics {
 class DesktopAnalytics;
@@ -44,6 +51,9 @@ struct ScriptServices {
     // Writes the last drawn frame as a PNG file; answers the reason it could not, or "". Empty
     // when there is no window to take a picture of.
     std::function<std::string(const std::string& path)> screenshot;
+    // How large a label's text is drawn (label units, no break but at "\n"); empty when the
+    // font cannot be read. Without it, textFit fails.
+    std::function<std::optional<glm::vec2>(const Engine::UI::Label&)> measureText;
     // Real seconds since the process started.
     std::function<double()> wallSeconds;
     // The events logged by this process; none is answered when there is no logger.
@@ -118,6 +128,7 @@ private:
     void Network(const Json& value);
     void Clock(const Json& value);
     void Dump(const Json& value);
+    void TextFit(const Json& value);
     void Expect(const Json& value);
     void Events(const Json& value);
     void ExpectPref(const Json& value);

@@ -80,7 +80,9 @@ Engine::UI::Label& AddLabel(Engine::GameObject& parent, std::string name, std::s
     Engine::GameObject& object = parent.CreateChild(std::move(name));
     object.GetTransform().SetLocalPosition(position);
     auto& label = object.AddComponent<Engine::UI::Label>();
-    label.text = std::move(text);
+    if (!text.empty()) {
+        label.SetSourceText(std::move(text));
+    }
     label.size = size;
     label.fontSize = fontSize;
     return label;

@@ -32,6 +32,8 @@ ScreenObject CreateScreenObject(GameRefs& refs, std::string name);
 // canvas units.
 Engine::UI::Image& AddImage(Engine::GameObject& parent, std::string name, std::string_view spritePath,
                             glm::vec3 position, glm::vec2 size, glm::vec4 fallbackColor);
+// A label showing `text`, the Japanese of a fixed text, in the player's language (it follows a
+// change of language); empty for a label whose text a presenter sets.
 Engine::UI::Label& AddLabel(Engine::GameObject& parent, std::string name, std::string text, glm::vec3 position,
                             glm::vec2 size, float fontSize);
 // A round icon button of the UI art.
@@ -41,7 +43,7 @@ Engine::UI::Button& AddIconButton(Engine::GameObject& parent, std::string name, 
 inline constexpr std::string_view HistoryIconSprite = "UI/bt_history";
 inline constexpr glm::vec4 HistoryIconYellow{0.97f, 0.76f, 0.23f, 1.0f};
 
-// A button on a plate with a caption.
+// A button on a plate with a caption, given in Japanese as a label's text is.
 Engine::UI::Button& AddButton(Engine::GameObject& parent, std::string name, std::string_view plateSpritePath,
                               std::string caption, glm::vec3 position, glm::vec4 fallbackColor);
 

@@ -39,9 +39,10 @@ void BuildResultScreen(GameRefs& refs) {
     std::array<Engine::UI::Label*, 3> rankingTexts{};
     for (std::size_t i = 0; i < places.size(); ++i) {
         const float y = -220.0f - 130.0f * static_cast<float>(i);
-        AddLabel(sheet, std::string("Place") + std::to_string(i + 1), std::to_string(i + 1) + "位", {-200.0f, y, 0.0f},
-                 {200.0f, 110.0f}, 64.0f)
-            .color = CaptionGrey;
+        Engine::UI::Label& place =
+            AddLabel(sheet, std::string("Place") + std::to_string(i + 1), "", {-200.0f, y, 0.0f}, {200.0f, 110.0f}, 64.0f);
+        place.SetSourceText("{0}位", {std::to_string(i + 1)});
+        place.color = CaptionGrey;
         rankingTexts[i] = &AddLabel(sheet, places[i], "", {120.0f, y, 0.0f}, {360.0f, 110.0f}, 80.0f);
     }
 

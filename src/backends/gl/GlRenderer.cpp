@@ -1815,7 +1815,7 @@ Opened<GlRenderer> GlRenderer::Create(const RendererOptions& options) {
     impl->white = detail::UploadRgba(whitePixels.data(), 3, 3);
     impl->quads = std::make_unique<QuadBatch>();
     impl->batch = std::make_unique<detail::MeshBatch>();
-    impl->text = std::make_unique<detail::TextCache>(options.fontFile);
+    impl->text = std::make_unique<detail::TextCache>(options.fontFile, options.latinFontFile);
 
     if (impl->options.msaaSamples < 0) {
         impl->options.msaaSamples = IsSoftwareRasteriser(renderer ? renderer : "") ? 0 : 4;

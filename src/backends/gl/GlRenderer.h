@@ -66,6 +66,9 @@ struct RendererOptions {
     FrameKeeping keepFrame = FrameKeeping::Auto;
     // The font of every label; it must hold Japanese glyphs (package fonts-ipafont-gothic).
     std::string fontFile = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+    // The font of English labels: the same family's proportional face, whose Latin letters
+    // take their own widths (the main face sets them on half-width cells). Empty: fontFile.
+    std::string latinFontFile = "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf";
 };
 
 // What the text labels cost.

@@ -2,6 +2,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/device/Device.h"
+#include "engine/i18n/I18n.h"
 #include "engine/input/Input.h"
 
 #include <algorithm>
@@ -248,6 +249,44 @@ std::pair<glm::vec2, glm::vec2> Label::GetScreenRect() const {
 
 bool Label::ContainsScreenPoint(glm::vec2 screenPoint) const {
     return RectContains(GetScreenRect(), screenPoint);
+}
+
+void Label::SetSourceText(std::string japanese, std::vector<std::string> values) {
+    sourceText = std::move(japanese);
+    sourceValues = std::move(values);
+    shownTranslation.clear();
+    text.clear();
+    Retranslate();
+}
+
+void Label::Retranslate() {
+    if (sourceText.empty()) {
+        return;
+    }
+    if (text != shownTranslation) {
+        sourceText.clear();
+        sourceValues.clear();
+        shownTranslation.clear();
+        return;
+    }
+    shownTranslation = sourceValues.empty() ? I18n::Tr(sourceText) : I18n::detail::Format(I18n::Tr(sourceText), sourceValues);
+    text = shownTranslation;
+}
+
+void Label::RetranslateAll(Scene& scene) {
+    std::function<void(GameObject&)> visit = [&](GameObject& object) {
+        for (const auto& component : object.GetComponents()) {
+            if (auto* label = dynamic_cast<Label*>(component.get())) {
+                label->Retranslate();
+            }
+        }
+        for (const auto& child : object.GetChildren()) {
+            visit(*child);
+        }
+    };
+    for (const auto& root : scene.GetRoots()) {
+        visit(*root);
+    }
 }
 
 std::vector<TextRun> Label::GetRuns() const {

@@ -190,6 +190,25 @@ public:
     // closing tag without an opening one, a size that is not a positive number and any other
     // tag are kept as the plain text they are.
     static std::vector<TextRun> ParseRichText(std::string_view text, float baseFontSize);
+
+    // Shows a fixed text of the game in the player's language: `text` becomes the translation
+    // of `japanese` (Engine::I18n::Tr) with its `{0}`, `{1}`... replaced by `values`, and
+    // RetranslateAll shows it again after a change of language, until `text` is set to
+    // something else.
+    void SetSourceText(std::string japanese, std::vector<std::string> values = {});
+    // The Japanese this label translates; empty when its text is set as it stands.
+    const std::string& GetSourceText() const { return sourceText; }
+    // Every label of the scene, active or not, that shows a source text: shown in the language
+    // now chosen. Labels whose text was set by hand since are left as they are.
+    static void RetranslateAll(Scene& scene);
+
+private:
+    void Retranslate();
+
+    std::string sourceText;
+    std::vector<std::string> sourceValues;
+    // What SetSourceText last put in `text`: a different text means someone set it since.
+    std::string shownTranslation;
 };
 
 // Delivers the pointer to the UI once per frame. One per scene, created before the screens so

@@ -9,7 +9,7 @@
 namespace Common {
 
 // The form a key is saved in: booleans as the integers 1 and 0, lists as the game's JSON text.
-enum class PrefsType { Bool, Int, Float, BoolList, IntList };
+enum class PrefsType { Bool, Int, Float, String, BoolList, IntList };
 
 struct PrefsKeyType {
     std::string_view key;
@@ -37,6 +37,8 @@ struct PrefsKey {
     static constexpr std::string_view CorrectRanking = "CorrectRanking";
     // Boolean (1/0): the store review request has been made.
     static constexpr std::string_view IsShowReviewDialog = "IsShowReviewDialog";
+    // String: the language kept for good, "ja" or "en"; absent or empty: the environment's.
+    static constexpr std::string_view Language = "Language";
 
     // Every key above with its form, so that tools (the automation's setPref) write a key as the
     // game does.
@@ -51,6 +53,7 @@ struct PrefsKey {
         {CorrectCount, PrefsType::BoolList},
         {CorrectRanking, PrefsType::IntList},
         {IsShowReviewDialog, PrefsType::Bool},
+        {Language, PrefsType::String},
     });
 
     // The form of `key`, or nothing for a key the game does not save.

@@ -1,5 +1,6 @@
 #include "game/Data/AnswerData.h"
 
+#include "engine/i18n/I18n.h"
 #include "engine/log/Log.h"
 #include "engine/resources/Resources.h"
 #include "game/Common/Velmo/ListExtension.h"
@@ -16,10 +17,8 @@ namespace {
 constexpr std::size_t AnswerFieldCount = 5;
 
 // What the player is told; the error log says what exactly went wrong.
-std::string BrokenDataText(std::string_view what) {
-    return "ゲームデータ(" + std::string(AnswerData::ResourcePath) + ")" + std::string(what) +
-           "。アプリを入れ直してください。";
-}
+// `japanese` holds the table's path as {0}.
+std::string BrokenDataText(std::string_view japanese) { return Engine::I18n::Tr(japanese, AnswerData::ResourcePath); }
 
 } // namespace
 
@@ -63,7 +62,7 @@ void AnswerData::LocalDataRead() {
     } else {
         Engine::Log::Error(std::string(ResourcePath) +
                            ": the answer table is missing or unreadable; no brain age can be given");
-        loadError = BrokenDataText("を読み込めませんでした");
+        loadError = BrokenDataText("ゲームデータ({0})を読み込めませんでした。アプリを入れ直してください。");
     }
     isComplete = true;
 }
@@ -90,7 +89,7 @@ void AnswerData::CsvRead(std::string_view csvText) {
 void AnswerData::CheckCoverage() {
     if (answers.empty()) {
         Engine::Log::Error(std::string(ResourcePath) + ": the answer table holds no rows; no brain age can be given");
-        loadError = BrokenDataText("に脳年齢の行がありません");
+        loadError = BrokenDataText("ゲームデータ({0})に脳年齢の行がありません。アプリを入れ直してください。");
         return;
     }
     const auto lowest = std::min_element(answers.begin(), answers.end(), [](const Answer& a, const Answer& b) {

@@ -3,6 +3,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/settings/SettingsStore.h"
 #include "game/Common/GlobalParams.h"
+#include "game/Common/LanguageSetting.h"
 #include "game/Common/PrefsKey.h"
 #include "game/Common/Velmo/IosRankingManager.h"
 
@@ -23,5 +24,23 @@ void DebugOptions::SetTotalPoint(int value) { Engine::GetRuntime().GetSettings()
 void DebugOptions::ResetAchievement() { Velmo::IosRankingManager::ResetAchievement(); }
 
 void DebugOptions::CloseScreen() { Sdk::DebugOverlay::HidePanel(); }
+
+int DebugOptions::GetLanguage() const {
+    const std::optional<Engine::I18n::Language> kept = LanguageSetting::GetKept();
+    if (!kept) {
+        return 0;
+    }
+    return *kept == Engine::I18n::Language::Japanese ? 1 : 2;
+}
+
+void DebugOptions::SetLanguage(int value) {
+    if (value == 1) {
+        LanguageSetting::Keep(Engine::I18n::Language::Japanese);
+    } else if (value == 2) {
+        LanguageSetting::Keep(Engine::I18n::Language::English);
+    } else {
+        LanguageSetting::Keep(std::nullopt);
+    }
+}
 
 } // namespace Common

@@ -1,6 +1,7 @@
 // The game's entries in the debug options panel: jump the run to a stage, set the run's answer
-// count, reset achievements, close the panel. The game itself never calls them; each read asks
-// the live value and each change is saved at once, so a restart resumes what was set here.
+// count, reset achievements, choose the language, close the panel. The game itself never calls
+// them; each read asks the live value and each change is saved at once, so a restart resumes
+// what was set here.
 #pragma once
 
 #include "sdk/debugoverlay/DebugOverlay.h"
@@ -23,6 +24,10 @@ public:
     void SetTotalPoint(int value);
     void ResetAchievement();
     void CloseScreen();
+    // The kept language ("Language"): 0 follows the environment, 1 Japanese, 2 English; shown
+    // on the next frame drawn.
+    int GetLanguage() const;
+    void SetLanguage(int value);
 
     static constexpr auto Declarations = std::to_array<Sdk::DebugOverlay::Declaration<DebugOptions>>({
         Sdk::DebugOverlay::IntProperty<DebugOptions>("CurrentStage", GeneralCategory, 0, "ステージ数セット", {1, 100, 1},
@@ -31,6 +36,8 @@ public:
                                                      &DebugOptions::GetTotalPoint, &DebugOptions::SetTotalPoint),
         Sdk::DebugOverlay::Action<DebugOptions>("ResetAchievement", GeneralCategory, 2, "達成項目リセット",
                                                 &DebugOptions::ResetAchievement),
+        Sdk::DebugOverlay::IntProperty<DebugOptions>("Language", GeneralCategory, 3, "言語 0:環境 1:日本語 2:English",
+                                                     {0, 2, 1}, &DebugOptions::GetLanguage, &DebugOptions::SetLanguage),
         Sdk::DebugOverlay::Action<DebugOptions>("CloseScreen", OtherCategory, 1, "画面を閉じる", &DebugOptions::CloseScreen),
     });
 

@@ -30,9 +30,10 @@ void SetShown(Engine::Component* part, bool shown) {
     }
 }
 
-void SetText(Engine::UI::Label* label, std::string_view text) {
+// The dialogs' texts are the game's fixed Japanese ones, shown in the player's language.
+void SetText(Engine::UI::Label* label, std::string_view japanese) {
     if (label) {
-        label->text = std::string(text);
+        label->SetSourceText(std::string(japanese));
     }
 }
 

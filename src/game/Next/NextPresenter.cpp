@@ -76,10 +76,10 @@ void NextPresenter::Show() {
     const int nextStage = Common::SavedCount::Next(Common::GlobalParams::StageNumber);
     Settings().SetInt(PrefsKey::StageNumber, nextStage);
 
-    if (titleText) {
-        titleText->text = isResult ? std::string("あなたの脳年齢は...")
-                                   : "NEXT " + std::to_string(nextStage) + "/" +
-                                         std::to_string(totalStage);
+    if (titleText && isResult) {
+        titleText->SetSourceText("あなたの脳年齢は...");
+    } else if (titleText) {
+        titleText->text = "NEXT " + std::to_string(nextStage) + "/" + std::to_string(totalStage);
     }
 }
 

@@ -154,7 +154,10 @@ std::optional<int> ResultPresenter::ShowBrainAge(float correctRate) {
     const Data::AnswerData* answers = Data::AnswerData::Instance();
     const std::optional<Data::Answer> answer = answers ? answers->GetAnswer(correctRate) : std::nullopt;
     if (answer) {
-        SetText(ageText, std::to_string(answer->imageNumber) + "<size=100>才</size>");
+        // Kept as its Japanese with the age, so a change of language shows on the screen as it is.
+        if (ageText) {
+            ageText->SetSourceText("{0}<size=100>才</size>", {std::to_string(answer->imageNumber)});
+        }
         return answer->imageNumber;
     }
     // The rest of the result (rate, ranking, the end of the run) stands without an age.

@@ -1,5 +1,6 @@
 #include "game/Title/RewardPortalPanel.h"
 
+#include "engine/i18n/I18n.h"
 #include "engine/log/Log.h"
 #include "engine/ui/UI.h"
 #include "game/Common/Velmo/Util.h"
@@ -23,15 +24,15 @@ void SetShown(Engine::Component* part, bool shown) {
 }
 
 std::string ListOf(const std::vector<Sdk::Reward::RewardItem>& items) {
-    std::string text = "受け取れるポイントが" + std::to_string(items.size()) + "件あります";
+    std::string text = Engine::I18n::Tr("受け取れるポイントが{0}件あります", items.size());
     const std::size_t listed = std::min(items.size(), static_cast<std::size_t>(RewardPortalPanel::ListedItems));
     for (std::size_t i = 0; i < listed; ++i) {
         // "YYYY-MM-DD HH:MM", the seconds say nothing to a player.
         const std::string& when = items[i].reportedAt;
-        text += "\n・" + (when.empty() ? std::string("クリア報酬") : when.substr(0, 16));
+        text += "\n・" + (when.empty() ? Engine::I18n::Tr("クリア報酬") : when.substr(0, 16));
     }
     if (items.size() > listed) {
-        text += "\nほか" + std::to_string(items.size() - listed) + "件";
+        text += "\n" + Engine::I18n::Tr("ほか{0}件", items.size() - listed);
     }
     return text;
 }
@@ -57,7 +58,7 @@ void RewardPortalPanel::Open() {
     }
     const std::vector<Sdk::Reward::RewardItem> items = portal->GetUnclaimedItems();
     if (detailText) {
-        detailText->text = items.empty() ? "受け取れるポイントは\nありません" : ListOf(items);
+        detailText->text = items.empty() ? Engine::I18n::Tr("受け取れるポイントは\nありません") : ListOf(items);
     }
     SetShown(claimButton, !items.empty());
     portalObject->SetActive(true);
@@ -77,8 +78,8 @@ void RewardPortalPanel::ClaimAll() {
     const int claimed = portal->ClaimAll();
     const bool anyLeft = !portal->GetUnclaimedItems().empty();
     if (detailText) {
-        detailText->text = claimed > 0 ? std::to_string(claimed) + "件のポイントを\n受け取りました！"
-                                       : "ポイントを受け取れませんでした\n時間をおいてお試しください";
+        detailText->text = claimed > 0 ? Engine::I18n::Tr("{0}件のポイントを\n受け取りました！", claimed)
+                                       : Engine::I18n::Tr("ポイントを受け取れませんでした\n時間をおいてお試しください");
     }
     if (claimed == 0) {
         Engine::Log::Warning("ポイントの受け取りに失敗しました");

@@ -1,5 +1,7 @@
 #include "backends/gl/detail/TextCache.h"
 
+#include "engine/i18n/I18n.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -24,6 +26,8 @@ float WrapWidthOf(const Engine::UI::Label& label) {
     return label.wrap ? std::max(label.size.x, 0.0f) : 0.0f;
 }
 
+} // namespace
+
 TextRequest RequestOf(const Engine::UI::Label& label, float pixelScale) {
     TextRequest request;
     request.runs = label.GetRuns();
@@ -31,8 +35,13 @@ TextRequest RequestOf(const Engine::UI::Label& label, float pixelScale) {
     request.wrapWidth = WrapWidthOf(label);
     request.align = HorizontalAlignOf(label.alignment);
     request.bold = label.bold;
+    // English in the face made for Latin; Japanese, and every text of the Japanese game, as
+    // it has always been drawn.
+    request.latinFace = Engine::I18n::GetLanguage() == Engine::I18n::Language::English;
     return request;
 }
+
+namespace {
 
 std::string KeyOf(const TextRequest& request) {
     std::string key;
@@ -40,6 +49,7 @@ std::string KeyOf(const TextRequest& request) {
     AppendValue(key, request.wrapWidth);
     AppendValue(key, request.align);
     AppendValue(key, request.bold);
+    AppendValue(key, request.latinFace);
     for (const Engine::UI::TextRun& run : request.runs) {
         AppendValue(key, run.fontSize);
         AppendValue(key, run.text.size());
@@ -56,7 +66,8 @@ TextTexture::~TextTexture() {
 
 bool TextCache::LabelMemo::HasLookOf(const Engine::UI::Label& label) const {
     return filled && fontSize == label.fontSize && width == WrapWidthOf(label) && alignment == label.alignment &&
-           richText == label.richText && bold == label.bold && wrap == label.wrap && text == label.text;
+           richText == label.richText && bold == label.bold && wrap == label.wrap && text == label.text &&
+           language == Engine::I18n::GetLanguage();
 }
 
 void TextCache::LabelMemo::Remember(const Engine::UI::Label& label) {
@@ -68,9 +79,11 @@ void TextCache::LabelMemo::Remember(const Engine::UI::Label& label) {
     richText = label.richText;
     bold = label.bold;
     wrap = label.wrap;
+    language = Engine::I18n::GetLanguage();
 }
 
-TextCache::TextCache(std::string fontFile) : rasteriser(std::move(fontFile)) {
+TextCache::TextCache(std::string fontFile, std::string latinFontFile)
+    : rasteriser(std::move(fontFile), std::move(latinFontFile)) {
     GLint size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
     // Far beyond any label on a phone screen; keeps a runaway size from asking for gigabytes.

@@ -12,6 +12,7 @@
 
 #include "backends/gl/detail/TextRasteriser.h"
 #include "backends/gl/detail/TextureCache.h"
+#include "engine/i18n/I18n.h"
 
 #include <cstdint>
 #include <memory>
@@ -32,12 +33,15 @@ struct TextTexture {
     TextTexture& operator=(const TextTexture&) = delete;
 };
 
+// How the renderer asks for a label's text at `pixelScale` bitmap pixels per label unit.
+TextRequest RequestOf(const Engine::UI::Label& label, float pixelScale);
+
 class TextCache {
 public:
     // Frames a texture stays after its last use.
     static constexpr std::uint64_t KeepFrames = 120;
 
-    explicit TextCache(std::string fontFile);
+    explicit TextCache(std::string fontFile, std::string latinFontFile = "");
     ~TextCache();
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
@@ -62,6 +66,8 @@ private:
         bool richText = true;
         bool bold = false;
         bool wrap = true;
+        // A change of language changes the face, whatever the text.
+        Engine::I18n::Language language = Engine::I18n::Language::Japanese;
         // The scale the texture was asked for, and the one asked for last frame.
         float pixelScale = 0.0f;
         float requestedScale = 0.0f;

@@ -13,11 +13,14 @@
 namespace Backends::detail {
 namespace {
 
-// One open font serves every size and weight, set before each use: each face opened holds its
-// own copy of the font's tables (some hundreds of kilobytes for a font with the Japanese glyphs).
+// One open font a face serves every size and weight, set before each use: each face opened holds
+// its own copy of the font's tables (some hundreds of kilobytes for a font with the Japanese
+// glyphs).
 struct FontLook {
     int pixelSize = 0;
     bool bold = false;
+    // The Latin face (see TextRequest::latinFace).
+    bool latin = false;
     bool operator==(const FontLook&) const = default;
 };
 
@@ -177,59 +180,70 @@ void Blit(const SDL_Surface& surface, int left, int top, TextBitmap& bitmap) {
 } // namespace
 
 struct TextRasteriser::Impl {
-    std::string fontFile;
+    // One open face a file: the main one, and the Latin one (none, or one that cannot be
+    // opened, leaves the Latin texts to the main face).
+    struct Face {
+        std::string file;
+        TTF_Font* font = nullptr;
+        FontLook look;
+        bool failed = false;
+    };
+    Face main;
+    Face latinFace;
     bool initialised = false;
-    bool failed = false;
-    TTF_Font* font = nullptr;
-    FontLook look;
 
     ~Impl() {
-        if (font) {
-            TTF_CloseFont(font);
+        for (Face* face : {&main, &latinFace}) {
+            if (face->font) {
+                TTF_CloseFont(face->font);
+            }
         }
         if (initialised) {
             TTF_Quit();
         }
     }
 
-    void Fail(const std::string& reason) {
-        failed = true;
-        Engine::Log::Warning("font " + fontFile + " could not be opened, text labels are not drawn (" + reason + ")");
+    void Fail(Face& face, const std::string& reason) {
+        face.failed = true;
+        Engine::Log::Warning("font " + face.file + " could not be opened, " +
+                             (&face == &main ? std::string("text labels are not drawn") : std::string("the main font draws Latin texts")) +
+                             " (" + reason + ")");
     }
 
     // The font set to `wanted`; null when it cannot be opened. Changing the size or weight
     // empties the font's glyph cache, so callers keep to one look as long as they can.
     TTF_Font* FontOf(FontLook wanted) {
-        if (failed) {
+        if (main.failed) {
             return nullptr;
         }
         if (!initialised) {
             if (TTF_Init() != 0) {
-                Fail(TTF_GetError());
+                Fail(main, TTF_GetError());
                 return nullptr;
             }
             initialised = true;
         }
-        if (!font) {
-            font = TTF_OpenFont(fontFile.c_str(), wanted.pixelSize);
-            if (!font) {
-                Fail(TTF_GetError());
-                return nullptr;
+        Face& face = wanted.latin && !latinFace.file.empty() && !latinFace.failed ? latinFace : main;
+        if (!face.font) {
+            face.font = TTF_OpenFont(face.file.c_str(), wanted.pixelSize);
+            if (!face.font) {
+                Fail(face, TTF_GetError());
+                return &face == &main ? nullptr : FontOf(wanted);
             }
-            look = {wanted.pixelSize, false};
+            face.look = {wanted.pixelSize, false, wanted.latin};
         }
-        if (look.pixelSize != wanted.pixelSize) {
-            if (TTF_SetFontSize(font, wanted.pixelSize) != 0) {
-                Fail(TTF_GetError());
-                return nullptr;
+        if (face.look.pixelSize != wanted.pixelSize) {
+            if (TTF_SetFontSize(face.font, wanted.pixelSize) != 0) {
+                Fail(face, TTF_GetError());
+                return &face == &main ? nullptr : FontOf(wanted);
             }
-            look.pixelSize = wanted.pixelSize;
+            face.look.pixelSize = wanted.pixelSize;
         }
-        if (look.bold != wanted.bold) {
-            TTF_SetFontStyle(font, wanted.bold ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL);
-            look.bold = wanted.bold;
+        if (face.look.bold != wanted.bold) {
+            TTF_SetFontStyle(face.font, wanted.bold ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL);
+            face.look.bold = wanted.bold;
         }
-        return font;
+        return face.font;
     }
 
     // Lines of the request at `scale` pixels per unit; empty when the font is missing.
@@ -237,7 +251,7 @@ struct TextRasteriser::Impl {
         Layout layout(request.wrapWidth > 0.0f ? std::max(1, static_cast<int>(std::floor(request.wrapWidth * scale))) : 0);
         for (const Engine::UI::TextRun& run : request.runs) {
             const FontLook runLook{std::clamp(static_cast<int>(std::lround(run.fontSize * scale)), 1, MaxPixelSize),
-                                   request.bold};
+                                   request.bold, request.latinFace};
             TTF_Font* font = FontOf(runLook);
             if (!font) {
                 return {};
@@ -260,14 +274,15 @@ struct TextRasteriser::Impl {
     }
 };
 
-TextRasteriser::TextRasteriser(std::string fontFile) : impl(std::make_unique<Impl>()) {
-    impl->fontFile = std::move(fontFile);
+TextRasteriser::TextRasteriser(std::string fontFile, std::string latinFontFile) : impl(std::make_unique<Impl>()) {
+    impl->main.file = std::move(fontFile);
+    impl->latinFace.file = std::move(latinFontFile);
 }
 
 TextRasteriser::~TextRasteriser() = default;
 
 bool TextRasteriser::IsAvailable() {
-    return impl->FontOf(impl->font ? impl->look : FontLook{16, false}) != nullptr;
+    return impl->FontOf(impl->main.font ? impl->main.look : FontLook{16, false, false}) != nullptr;
 }
 
 TextBitmap TextRasteriser::Rasterise(const TextRequest& request, int maxSide) {

@@ -27,6 +27,10 @@ struct TextRequest {
     float wrapWidth = 0.0f;
     TextAlign align = TextAlign::Center;
     bool bold = false;
+    // Set in the Latin face, when the rasteriser has one: a font whose Latin letters have their
+    // own widths, where the main font (made for Japanese) sets them on a grid of half-width
+    // cells, as a typewriter would.
+    bool latinFace = false;
 };
 
 // One byte of coverage a pixel, rows from the top.
@@ -46,7 +50,8 @@ public:
     // Glyphs larger than this many pixels are drawn from a smaller rasterisation, stretched.
     static constexpr int MaxPixelSize = 512;
 
-    explicit TextRasteriser(std::string fontFile);
+    // `latinFontFile`: the face for requests in Latin (empty: the main font draws them too).
+    explicit TextRasteriser(std::string fontFile, std::string latinFontFile = "");
     ~TextRasteriser();
     TextRasteriser(const TextRasteriser&) = delete;
     TextRasteriser& operator=(const TextRasteriser&) = delete;
