@@ -1,6 +1,7 @@
 // The history's figures from a record: which day a run belongs to, each day's best age on the
 // chart with the days not played left out, the best ever and this week's, the days in a row and
 // the latest runs.
+#include "engine/i18n/I18n.h"
 #include "game/History/HistoryPresenter.h"
 #include "game/History/HistorySummary.h"
 
@@ -172,9 +173,9 @@ TEST(HistoryChart, TheAgeAxisTakesTheFinestStepThatHoldsEveryPoint) {
 }
 
 TEST(HistoryTexts, PlacesAreFilledInOrderAndAnythingElseStaysAsWritten) {
-    EXPECT_EQ(History::FormatText(History::HistoryTexts::Age, {"32"}), "32才");
-    EXPECT_EQ(History::FormatText("{1}/{0} {2}", {"a", "b"}), "b/a {2}");
-    EXPECT_EQ(History::FormatText("{", {"a"}), "{");
+    EXPECT_EQ(Engine::I18n::Tr(History::HistoryTexts::Age, 32), "32才");
+    EXPECT_EQ(Engine::I18n::Tr("{1}/{0} {2}", "a", "b"), "b/a {2}");
+    EXPECT_EQ(Engine::I18n::Tr("{", "a"), "{");
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "game/History/HistoryPresenter.h"
 
+
 #include "engine/core/Runtime.h"
 #include "engine/device/Device.h"
+#include "engine/i18n/I18n.h"
 #include "engine/ui/UI.h"
 #include "game/Base/BasePresenter.h"
 #include "game/Common/Consts.h"
@@ -33,41 +35,23 @@ void SetShown(Engine::GameObject* object, bool shown) {
 }
 
 std::string AgeText(const std::optional<int>& age) {
-    return age ? FormatText(HistoryTexts::Age, {std::to_string(*age)}) : std::string(HistoryTexts::None);
+    return age ? Engine::I18n::Tr(HistoryTexts::Age, *age) : std::string(HistoryTexts::None);
 }
 
 std::string DateText(Day day) {
     const std::chrono::year_month_day date{day};
-    return FormatText(HistoryTexts::Date, {std::to_string(static_cast<unsigned>(date.month())),
-                                           std::to_string(static_cast<unsigned>(date.day()))});
+    return Engine::I18n::Tr(HistoryTexts::Date, static_cast<unsigned>(date.month()),
+                            static_cast<unsigned>(date.day()));
 }
 
 std::string RecentText(const RecentRun& run) {
     char time[16];
     std::snprintf(time, sizeof time, " %02d:%02d", run.finishedAt.hour, run.finishedAt.minute);
-    return FormatText(HistoryTexts::RecentRow, {DateText(DayOf(run.finishedAt)) + time,
-                                                Result::ResultPresenter::FormatCorrectRate(run.ratePercent),
-                                                AgeText(run.brainAge)});
+    return Engine::I18n::Tr(HistoryTexts::RecentRow, DateText(DayOf(run.finishedAt)) + time,
+                            Result::ResultPresenter::FormatCorrectRate(run.ratePercent), AgeText(run.brainAge));
 }
 
 } // namespace
-
-std::string FormatText(std::string_view pattern, std::initializer_list<std::string_view> arguments) {
-    std::string text;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '{' && i + 2 < pattern.size() && pattern[i + 2] == '}' && pattern[i + 1] >= '0' &&
-            pattern[i + 1] <= '9') {
-            const auto index = static_cast<std::size_t>(pattern[i + 1] - '0');
-            if (index < arguments.size()) {
-                text += *(arguments.begin() + index);
-                i += 2;
-                continue;
-            }
-        }
-        text += pattern[i];
-    }
-    return text;
-}
 
 std::pair<int, int> HistoryPresenter::AgeAxisRange(const std::vector<ChartPoint>& points) {
     if (points.empty()) {
@@ -142,8 +126,8 @@ void HistoryPresenter::Refresh() {
     SetShown(emptyObject, summary.IsEmpty());
     SetText(bestText, AgeText(summary.bestAge));
     SetText(weekBestText, AgeText(summary.weekBestAge));
-    SetText(streakText, FormatText(HistoryTexts::Days, {std::to_string(summary.streakDays)}));
-    SetText(runCountText, FormatText(HistoryTexts::Runs, {std::to_string(summary.runCount)}));
+    SetText(streakText, Engine::I18n::Tr(HistoryTexts::Days, summary.streakDays));
+    SetText(runCountText, Engine::I18n::Tr(HistoryTexts::Runs, summary.runCount));
     for (std::size_t i = 0; i < recentTexts.size(); ++i) {
         if (recentTexts[i]) {
             recentTexts[i]->GetGameObject().SetActive(i < summary.recent.size());
@@ -163,7 +147,7 @@ void HistoryPresenter::ShowChart(const HistorySummary& summary) {
     const int lastDay = HistorySummary::ChartDays - 1;
     SetText(dayAxisTexts[0], DateText(summary.chartFirstDay));
     SetText(dayAxisTexts[1], DateText(summary.chartFirstDay + std::chrono::days(lastDay / 2)));
-    SetText(dayAxisTexts[2], HistoryTexts::Today);
+    SetText(dayAxisTexts[2], Engine::I18n::Tr(HistoryTexts::Today));
 
     const auto placeOf = [&, bottom = bottom, top = top](const ChartPoint& point) {
         const float x = -ChartWidth * 0.5f + ChartWidth * static_cast<float>(point.dayIndex) / static_cast<float>(lastDay);

@@ -27,6 +27,7 @@ class PanelGroup;
 namespace History {
 
 // Every text of the screen, in one place.
+// The screen's texts in Japanese, shown through Engine::I18n::Tr (English in po/en.po).
 struct HistoryTexts {
     static constexpr const char* Title = "脳年齢の記録";
     static constexpr const char* BestCaption = "ベスト";
@@ -52,9 +53,6 @@ struct HistoryTexts {
         "まだ記録がありません。\n\n1回プレイすると、ここに\n脳年齢の移り変わりが\n表示されます。\n\nさっそく遊んでみましょう！";
     static constexpr const char* Close = "閉じる";
 };
-
-// "{0}" and "{1}" and "{2}" of `pattern` replaced by the arguments.
-std::string FormatText(std::string_view pattern, std::initializer_list<std::string_view> arguments);
 
 class HistoryPresenter final : public Engine::Component {
 public:
