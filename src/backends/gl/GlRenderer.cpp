@@ -498,6 +498,13 @@ struct GlRenderer::Impl {
     // renderer's own target): only what changed is drawn again.
     bool keepsFrame = false;
     std::optional<RegionPresenter> presenter;
+    // The frame is to be shown by a swap, not copied in parts: the screen's size changed (a
+    // resize, fullscreen, another display), or the window's differs from it. The driver sizes the
+    // window's back buffer to the window when first drawn after a swap; a part copied from a
+    // buffer of another size than the frame's goes past its end, and a software rasteriser on X
+    // then fails with an X error that ends the program. Such a frame is drawn whole and swapped,
+    // and so is every one after it until the window and the screen agree.
+    bool swapsWhole = false;
     FrameDamage damage;
     // What Present has to show: parts, or (none) the whole frame.
     std::optional<PixelRegion> unshown = PixelRegion{};
@@ -1851,6 +1858,12 @@ void GlRenderer::Render(Engine::Scene& scene) {
     if (screen.x <= 0 || screen.y <= 0) {
         return;
     }
+    // The window's size is asked of the X server before the frame's first drawing (when the
+    // driver sizes its buffer) and again before it is shown (Present).
+    if (screen != impl->screen || (impl->presenter && impl->presenter->WindowSize() != screen)) {
+        impl->swapsWhole = true;
+        impl->damage.Invalidate();
+    }
     impl->screen = screen;
     // Without a world layer the depthless window cannot take the world: the targets can.
     if (impl->drawsToWindow && impl->MakeWorldLayer()) {
@@ -1900,6 +1913,12 @@ void GlRenderer::Adopt(PreparedImages images) {
 
 bool GlRenderer::Present(bool whole) {
     if (!impl->presenter) {
+        return false;
+    }
+    if (std::exchange(impl->swapsWhole, false) || impl->presenter->WindowSize() != impl->screen) {
+        // The swap leaves the back buffer undefined: the next frame is drawn and shown whole.
+        impl->damage.Invalidate();
+        impl->unshown.reset();
         return false;
     }
     if (impl->hasFrame) {
