@@ -302,8 +302,8 @@ void GlRenderer::Render(Engine::Scene& scene) {
     if (screen.x <= 0 || screen.y <= 0) {
         return;
     }
-    // The window's size is asked of the X server before the frame's first drawing (when the
-    // driver sizes its buffer) and again before it is shown (Present).
+    // The window's size is asked of the X server (a round trip, about 0.1 ms) before the frame's
+    // first drawing, when the driver sizes its buffer if a swap came before.
     if (screen != impl->screen || (impl->presenter && impl->presenter->WindowSize() != screen)) {
         impl->swapsWhole = true;
         impl->damage.Invalidate();
@@ -359,7 +359,7 @@ bool GlRenderer::Present(bool whole) {
     if (!impl->presenter) {
         return false;
     }
-    if (std::exchange(impl->swapsWhole, false) || impl->presenter->WindowSize() != impl->screen) {
+    if (std::exchange(impl->swapsWhole, false)) {
         // The swap leaves the back buffer undefined: the next frame is drawn and shown whole.
         impl->damage.Invalidate();
         impl->unshown.reset();
