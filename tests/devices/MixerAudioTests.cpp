@@ -12,6 +12,8 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -236,6 +238,15 @@ HeardSpan Heard(const std::filesystem::path& file, const DeviceFormat& device) {
     return span;
 }
 
+// A fresh folder of this run's own: another account's run, or another checkout's, may have left
+// one of the same name in the shared temporary folder that this one cannot write into.
+std::filesystem::path RunFolder(const std::string& name) {
+    const auto folder = std::filesystem::path(testing::TempDir()) / ("oddcard-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
 } // namespace
 
 // Each clip is converted to the device's format as a whole: its length in device frames is its
@@ -253,8 +264,7 @@ TEST(MixerAudioDisk, ClipsOfOtherFormatsAreConvertedToTheirLastSample) {
         {44100, 2, 11025},  // mixed down to mono at half the rate
         {48000, 1, 9600},   // a rate that does not divide
     };
-    const auto folder = std::filesystem::path(testing::TempDir()) / "mixer-disk";
-    std::filesystem::create_directories(folder);
+    const auto folder = RunFolder("mixer-disk");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channel(s)");
         const auto clipFile = folder / ("tone-" + std::to_string(c.rate) + ".wav");
@@ -291,11 +301,11 @@ TEST(MixerAudioDisk, ClipsOfOtherFormatsAreConvertedToTheirLastSample) {
         EXPECT_NEAR(heard.frames, expected, 8);
         EXPECT_NEAR(heard.peak, ToneLevel, ToneLevel / 20);
     }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(MixerAudioDisk, ABrokenClipIsReportedOnceAndTheOthersPlay) {
-    const auto folder = std::filesystem::path(testing::TempDir()) / "mixer-broken";
-    std::filesystem::create_directories(folder);
+    const auto folder = RunFolder("mixer-broken");
     const auto broken = folder / "broken.wav";
     std::ofstream(broken, std::ios::binary) << "RIFF\x10\x00\x00\x00WAVEjunk, not a format chunk";
     const auto good = folder / "good.wav";

@@ -8,19 +8,24 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace FaultTests {
@@ -52,6 +57,124 @@ struct ChildLimits {
     std::optional<rlim_t> maxFileBytes;
     // Drop root first, so that file permissions bind the program (tests often run as root).
     bool asUnprivileged = false;
+    // The program to run in place of the built one (a copy the dropped account can reach).
+    std::string program = ODDCARD_PROGRAM;
+};
+
+// The account a run that drops root becomes: "nobody" where it is named, else its usual ids.
+inline std::pair<uid_t, gid_t> UnprivilegedAccount() {
+    if (const passwd* nobody = getpwnam("nobody")) {
+        return {nobody->pw_uid, nobody->pw_gid};
+    }
+    return {65534, 65534};
+}
+
+// Why a process running as root cannot become an ordinary account here; empty when it can.
+// A user namespace that maps only root, or a container without CAP_SETUID, has no other account.
+inline std::string WhyNoUnprivilegedAccount() {
+    const auto [uid, gid] = UnprivilegedAccount();
+    int probe[2];
+    if (pipe(probe) != 0) {
+        return std::string("pipe: ") + std::strerror(errno);
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(probe[0]);
+        int error = 0;
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) {
+            error = errno;
+        }
+        (void)!::write(probe[1], &error, sizeof error);
+        _exit(0);
+    }
+    close(probe[1]);
+    int error = 0;
+    const bool answered = child > 0 && ::read(probe[0], &error, sizeof error) == static_cast<ssize_t>(sizeof error);
+    close(probe[0]);
+    if (child > 0) {
+        waitpid(child, nullptr, 0);
+    }
+    if (!answered) {
+        return "the probe for an unprivileged account did not answer";
+    }
+    if (error != 0) {
+        return "no unprivileged account can exist here: setuid(" + std::to_string(uid) + ") as root fails with \"" +
+               std::strerror(error) + "\" (a user namespace mapping only root, or no CAP_SETUID)";
+    }
+    return "";
+}
+
+// A copy of the program and its assets, laid out as installed (bin/ and share/oddcard/assets),
+// in a fresh folder under the system's temporary folder, with room beside it for a case's files.
+// A run that drops root cannot enter the build tree when the checkout lies in a home only its
+// owner may enter (root's own, a user's of mode 700): everything such a run reads lives here.
+class ReachableProgram {
+public:
+    ReachableProgram() {
+        std::string pattern = (fs::temp_directory_path() / "oddcard-faults-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            error = "mkdtemp: " + std::string(std::strerror(errno));
+            return;
+        }
+        folder = pattern;
+        std::error_code failed;
+        constexpr auto Everyone = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec;
+        fs::permissions(folder, Everyone, failed);
+        const fs::path bin = folder / "bin";
+        const fs::path assets = folder / "share" / "oddcard" / "assets";
+        fs::create_directories(bin, failed);
+        fs::create_directories(assets, failed);
+        // The installed tree merges the committed assets with those the generators drew.
+        constexpr auto Tree = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+        for (const char* root : {ODDCARD_SOURCE_ASSETS, ODDCARD_GENERATED_ASSETS}) {
+            if (!failed) {
+                fs::copy(root, assets, Tree, failed);
+            }
+        }
+        if (!failed) {
+            fs::copy_file(ODDCARD_PROGRAM, bin / "oddcard", failed);
+        }
+        if (failed) {
+            error = "copying the program to " + folder.string() + ": " + failed.message();
+            return;
+        }
+        // Read and enter for everyone, whatever the umask made of the copies.
+        for (const auto& entry : fs::recursive_directory_iterator(folder, failed)) {
+            const auto readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+            const auto enterable = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+            fs::permissions(entry.path(), entry.is_directory() || entry.path() == bin / "oddcard" ? readable | enterable : readable,
+                            fs::perm_options::add, failed);
+        }
+    }
+    ~ReachableProgram() {
+        if (!folder.empty() && !keep) {
+            std::error_code ignored;
+            for (const auto& entry : fs::recursive_directory_iterator(folder, ignored)) {
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+            }
+            fs::remove_all(folder, ignored);
+        }
+    }
+    ReachableProgram(const ReachableProgram&) = delete;
+    ReachableProgram& operator=(const ReachableProgram&) = delete;
+
+    // What went wrong making the copy; empty once it is made.
+    const std::string& Error() const { return error; }
+    std::string Program() const { return (folder / "bin" / "oddcard").string(); }
+    // A fresh folder for one case's files, beside the copy.
+    fs::path CaseFolder(const std::string& name) const {
+        const fs::path made = folder / name;
+        fs::create_directories(made);
+        return made;
+    }
+    // Left behind for a look (after a failure).
+    void Keep() { keep = true; }
+
+private:
+    fs::path folder;
+    std::string error;
+    bool keep = false;
 };
 
 // Standard input or output closed, or read from or written to this file (a folder, /dev/full)
@@ -77,7 +200,7 @@ public:
         // Everything the child needs is made before the fork: another thread of the test (a
         // config server) may hold the allocator's lock at that moment, and the child must not
         // allocate until it has become the program.
-        std::string program = ODDCARD_PROGRAM;
+        std::string program = limits.program;
         std::vector<std::string> copies = arguments;
         std::vector<char*> argv;
         argv.push_back(program.data());
@@ -85,6 +208,7 @@ public:
             argv.push_back(argument.data());
         }
         argv.push_back(nullptr);
+        const std::pair<uid_t, gid_t> account = UnprivilegedAccount();
         pid = fork();
         if (pid < 0) {
             ADD_FAILURE() << "fork";
@@ -120,8 +244,7 @@ public:
                 setrlimit(RLIMIT_FSIZE, &limit);
             }
             if (limits.asUnprivileged && geteuid() == 0) {
-                constexpr uid_t Nobody = 65534;
-                if (setgid(Nobody) != 0 || setuid(Nobody) != 0) {
+                if (setgroups(0, nullptr) != 0 || setgid(account.second) != 0 || setuid(account.first) != 0) {
                     _exit(126);
                 }
             }

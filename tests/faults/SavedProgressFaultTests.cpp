@@ -318,17 +318,31 @@ TEST(ProgramDamagedSettings, AFileHeldByAnotherProcessIsLeftAloneAndTheGamePlays
 }
 
 TEST(ProgramUnwritableSettings, AReadOnlyFolderIsReportedOnceAndTheGamePlaysOn) {
-    const fs::path dataDir = CaseFolder("read-only") / "data";
+    // Root writes through any permission, so the run drops to an ordinary account; that account
+    // may not enter the home the checkout lies in, so the program, its assets and this case's
+    // files are copied to where it can.
+    ChildLimits limits{.maxFileBytes = std::nullopt, .asUnprivileged = true};
+    if (geteuid() == 0) {
+        if (const std::string why = FaultTests::WhyNoUnprivilegedAccount(); !why.empty()) {
+            GTEST_SKIP() << "a read-only folder binds nobody running as root, and " << why;
+        }
+    }
+    FaultTests::ReachableProgram reachable;
+    ASSERT_EQ(reachable.Error(), "");
+    limits.program = reachable.Program();
+    const fs::path dataDir = reachable.CaseFolder("read-only") / "data";
     fs::create_directories(dataDir);
     const fs::path settings = dataDir / "settings.db";
     WriteEarlierSession(settings);
     // The other files of a data folder, so that only the settings store meets the fault.
-    ExpectPlayedOn(RunSession(dataDir, "read-only-first", ReadOnlyFirst));
+    ChildLimits firstLimits;
+    firstLimits.program = reachable.Program();
+    ExpectPlayedOn(RunSession(dataDir, "read-only-first", ReadOnlyFirst, firstLimits));
     fs::permissions(settings, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::permissions(dataDir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
 
-    const Session session = RunSession(dataDir, "read-only", ContinueAndSave, {.maxFileBytes = std::nullopt, .asUnprivileged = true});
+    const Session session = RunSession(dataDir, "read-only", ContinueAndSave, limits);
     fs::permissions(dataDir, fs::perms::owner_all, fs::perm_options::add);
     fs::permissions(settings, fs::perms::owner_write, fs::perm_options::add);
 
@@ -343,6 +357,10 @@ TEST(ProgramUnwritableSettings, AReadOnlyFolderIsReportedOnceAndTheGamePlaysOn) 
     EXPECT_EQ(CountOf(session.errors, "Settings file cannot be written: " + settings.string()), 1) << session.errors;
     EXPECT_EQ(CountOf(session.errors, "Settings could not be saved"), 0) << "reported once, when opened";
     EXPECT_EQ(IntOf(ReadSaved(settings), "TotalClearCount", 0), 40);
+    if (HasFailure()) {
+        reachable.Keep();
+        ADD_FAILURE() << "its files are left in " << dataDir.parent_path();
+    }
 }
 
 TEST(ProgramUnwritableSettings, AFullDiskIsReportedOnceAndTheGamePlaysOn) {

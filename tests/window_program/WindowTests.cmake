@@ -52,6 +52,14 @@ if(XVFB_RUN)
             ${CMAKE_CURRENT_BINARY_DIR}/program-window-language-en window en)
   set_tests_properties(program.window_language_en PROPERTIES LABELS window RESOURCE_LOCK xvfb
     ENVIRONMENT "${ODDCARD_LANGUAGE_ENV};LANG=en_US.UTF-8")
+  # F11 on and off, resizes to taller, wider, tiny and large, a launch in fullscreen: the game
+  # lives, answers and shows frames as drawn whole. A square screen holds a large window of
+  # either shape.
+  add_test(NAME program.window_resize
+    COMMAND ${XVFB_RUN} -a -s "-screen 0 1920x1920x24" ${ODDCARD_WINDOW_PROGRAM_DIR}/window_resize.sh
+            $<TARGET_FILE:oddcard> ${CMAKE_CURRENT_BINARY_DIR}/program-window-resize)
+  set_tests_properties(program.window_resize PROPERTIES LABELS window RESOURCE_LOCK xvfb
+    ENVIRONMENT SDL_AUDIODRIVER=dummy)
   if(TEST program.window_run)
     set_tests_properties(program.window_run PROPERTIES RESOURCE_LOCK xvfb)
   endif()

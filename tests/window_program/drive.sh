@@ -9,6 +9,8 @@
 #                                         answer ($DUMP)
 #   click X Y                             a left click at a window point
 #   grab NAME                             a picture of the window as the X server shows it
+#   expect_shown_whole NAME               the window shows what a frame drawn whole would
+#   focus_elsewhere                       another window takes the focus (the game's stays open)
 #   region_stddev FILE WxH+X+Y            standard deviation (0..1) of a region's pixels
 
 # This folder, for the files the tests share.
@@ -41,6 +43,9 @@ game_start() {
 
 game_cleanup() {
   exec 3>&- 2>/dev/null || true
+  if [ -n "${OTHER_PID:-}" ]; then
+    kill "$OTHER_PID" 2>/dev/null || true
+  fi
   if [ -n "${GAME_PID:-}" ] && kill -0 "$GAME_PID" 2>/dev/null; then
     kill "$GAME_PID" 2>/dev/null || true
   fi
@@ -92,6 +97,20 @@ game_window() {
   [ -n "$GAME_WINDOW" ] || fail "no window named Odd Card"
 }
 
+# Another window takes the focus, as a player switching to another program.
+focus_elsewhere() {
+  if [ -z "${OTHER_WINDOW:-}" ]; then
+    xmessage -name oddcard-other "another program" 2>/dev/null &
+    OTHER_PID=$!
+    for _ in $(seq 100); do
+      OTHER_WINDOW=$(xdotool search --classname "^oddcard-other$" 2>/dev/null | tail -1) && [ -n "$OTHER_WINDOW" ] && break
+      sleep 0.1
+    done
+    [ -n "$OTHER_WINDOW" ] || fail "the other window did not appear"
+  fi
+  xdotool windowfocus --sync "$OTHER_WINDOW"
+}
+
 click() {
   xdotool mousemove --window "$GAME_WINDOW" "$1" "$2" click 1
 }
@@ -113,6 +132,19 @@ close_adverts() {
 
 grab() {
   import -window "$GAME_WINDOW" "$GAME_WORK/$1.png"
+}
+
+# The game draws and shows only what changed between frames, into a window that keeps the rest:
+# with nothing moving, what the window shows must be the frame drawn whole (the game's own
+# screenshot draws the last frame again, whole and offscreen).
+expect_shown_whole() {
+  grab "$1"
+  send_ok "{\"screenshot\": \"$GAME_WORK/$1-drawn-whole.png\"}"
+  local differing
+  differing=$(compare -metric AE -fuzz 2% "$GAME_WORK/$1.png" "$GAME_WORK/$1-drawn-whole.png" null: 2>&1 || true)
+  [[ $differing =~ ^[0-9]+$ ]] || fail "$1: the window and the frame drawn whole cannot be compared: $differing"
+  [ "$differing" -le 20 ] || fail "$1: the window shows $differing pixels other than the frame drawn whole"
+  echo "ok: $1: the window shows the frame drawn whole ($differing pixels differ)"
 }
 
 region_stddev() {

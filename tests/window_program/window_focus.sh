@@ -15,30 +15,14 @@ send_ok '{"dump": "SelectPresenter"}'
 limit=$(jq -r .stage.timeLimit <<<"$DUMP")
 away=$(awk -v l="$limit" 'BEGIN { print l + 2 }')
 
-# Another window takes the focus, as a player switching to another program.
-xmessage -name oddcard-other "another program" 2>/dev/null &
-other_pid=$!
-trap 'kill $other_pid 2>/dev/null || true; game_cleanup' EXIT
-other=""
-for _ in $(seq 100); do
-  other=$(xdotool search --classname "^oddcard-other$" 2>/dev/null | tail -1) && [ -n "$other" ] && break
-  sleep 0.1
-done
-[ -n "$other" ] || fail "the other window did not appear"
-xdotool windowfocus --sync "$other"
+focus_elsewhere
 
 send_ok '{"dump": "SelectPresenter"}'
 before=$(jq -r .t <<<"$ANSWER")
 
-# The game draws and shows only what changed between frames, into a window that keeps the rest.
 # With the clock still, what the window shows must be the frame drawn whole.
 sleep 0.5
-grab kept
-send_ok "{\"screenshot\": \"$GAME_WORK/drawn-whole.png\"}"
-differing=$(compare -metric AE -fuzz 2% "$GAME_WORK/kept.png" "$GAME_WORK/drawn-whole.png" null: 2>&1 || true)
-[[ $differing =~ ^[0-9]+$ ]] || fail "the window and the frame drawn whole cannot be compared: $differing"
-[ "$differing" -le 20 ] || fail "the window shows $differing pixels other than the frame drawn whole"
-echo "ok: the window shows the frame drawn whole ($differing pixels differ)"
+expect_shown_whole kept
 # Real time well past the stage's whole limit, in which a running countdown would have ended it.
 sleep "$away"
 send_ok '{"dump": "ConfirmPresenter"}'

@@ -1,33 +1,44 @@
 // The scene drawn with OpenGL 3.3 core or OpenGL ES 3.0 (libepoxy), read afresh every frame.
 //
-// Implements, in drawing order: the sky of the scene's sky material (a vertical gradient of
-// its colours "top", "horizon" and "bottom", floats "topExponent" and "bottomExponent", an
-// optional "sun" glow in the light's direction sharpened by "sunSharpness"; without a material
-// the main camera's background colour); lit, flat-shaded MeshRenderers and SpriteRenderers
-// under the first active Light (one directional light plus ambient) with soft shadows from a
-// shadow map; see-through meshes and sprites alpha-blended after the opaque ones, back to
-// front; world particle effects as camera-facing quads; then every Image, text Label and
-// screen-space particle effect of every active UI canvas in hierarchy order, images tinted by
-// their button's current state colour, images and labels faded by their panel groups' alpha.
-// While an opaque plain image covers the whole screen the world is not drawn at all; casters
-// that have kept still are drawn into the shadow map once, and each frame only what moved.
-// The frame is drawn straight into the window when no multisampling is wanted (a software
-// rasteriser), else into the renderer's own multisampled target and copied to the window.
-// Straight into the window, the world is drawn into a layer of its own (the window has no
-// depth buffer) and copied under the overlays; world draws that look alike go as one call,
-// moved into world space on the CPU (MeshBatch). Into a window that can show a part of its
-// buffer without a swap (RegionPresenter), the window keeps the frame: each frame draws and
-// shows only the parts where it differs from the last (FrameDamage). A screenshot can be taken any time after Render: straight to the window, it draws the
-// last scene again into a target of its own (the scene must still be alive). Textures come from
-// their PNG or JPEG files, decoded on first use (or adopted, made ready elsewhere) and kept while
-// drawn; a missing or broken file is logged once and drawn as a plain quad of the tint colour.
-// Labels are laid out and rasterised with SDL_ttf at the window's pixel size (the canvas scale
-// times the label's own), runs of different sizes on one baseline, aligned in the label's
-// rectangle; each look is rasterised once and drawn from its texture while it stays the same. A
-// font that cannot be opened is logged once and labels are then skipped.
-// Does not: open the window or own the context (backends/sdl).
+// Implemented features, in drawing order:
+//  [x] The sky of the scene's sky material: a vertical gradient of its colours "top", "horizon"
+//      and "bottom", floats "topExponent" and "bottomExponent", an optional "sun" glow in the
+//      light's direction sharpened by "sunSharpness". Without a material, the main camera's
+//      background colour.
+//  [x] Lit, flat-shaded MeshRenderers and SpriteRenderers under the first active Light (one
+//      directional light plus ambient), with soft shadows from a shadow map. Casters that have
+//      kept still are drawn into it once; each frame draws only what moved.
+//  [x] See-through meshes and sprites alpha-blended after the opaque ones, back to front.
+//  [x] World particle effects as camera-facing quads.
+//  [x] Every Image, text Label and screen-space particle effect of every active UI canvas, in
+//      hierarchy order; images tinted by their button's current state colour, images and
+//      labels faded by their panel groups' alpha. While an opaque plain image covers the whole
+//      screen the world is not drawn at all.
+//  [x] Labels laid out and rasterised with SDL_ttf at the window's pixel size (the canvas scale
+//      times the label's own), runs of different sizes on one baseline, aligned in the label's
+//      rectangle; each look rasterised once and drawn from its texture while it stays the same.
+//  [x] Textures from their PNG or JPEG files, decoded on first use (or adopted, made ready
+//      elsewhere) and kept while drawn.
+//  [x] Straight into the window when no multisampling is wanted (a software rasteriser), else
+//      into a multisampled target of its own, copied to the window. Straight into the window,
+//      the world goes into a layer of its own (the window has no depth buffer), copied under
+//      the overlays; world draws that look alike go as one call, moved into world space on the
+//      CPU (MeshBatch).
+//  [x] Into a window that can show a part of its buffer without a swap (RegionPresenter), the
+//      window keeps the frame: each frame draws and shows only where it differs from the last
+//      (FrameDamage). After a change of size, and while the window's size is not the frame's,
+//      frames are drawn whole and swapped (the platform swaps when Present says false).
+//  [x] A screenshot any time after Render: straight to the window, the last scene is drawn
+//      again into a target of its own (the scene must still be alive).
+//  [x] A missing or broken texture file is logged once and drawn as a plain quad of the tint
+//      colour; a font that cannot be opened is logged once and labels are then skipped.
+// Does not:
+//  [ ] Open the window, own the context or swap (backends/sdl).
+//  [ ] Light by more than the first active Light and ambient, or shade smoothly.
 // Needs: a current GL context of 3.3 core or ES 3.0 when created and whenever called, a
 // current Engine::Runtime (screen size from Device).
+// The implementation class is declared in detail/GlRendererImpl.h, which lists the files that
+// define it by concern.
 #pragma once
 
 #include "backends/video/Video.h"

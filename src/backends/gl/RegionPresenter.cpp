@@ -25,4 +25,13 @@ void RegionPresenter::Show(const PixelRect& rect) const {
                          size.x, size.y);
 }
 
+glm::ivec2 RegionPresenter::WindowSize() const {
+    unsigned width = 0;
+    unsigned height = 0;
+    auto* x = static_cast<Display*>(display);
+    glXQueryDrawable(x, static_cast<GLXDrawable>(drawable), GLX_WIDTH, &width);
+    glXQueryDrawable(x, static_cast<GLXDrawable>(drawable), GLX_HEIGHT, &height);
+    return {static_cast<int>(width), static_cast<int>(height)};
+}
+
 } // namespace Backends

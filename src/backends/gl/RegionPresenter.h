@@ -20,6 +20,10 @@ public:
 
     // Copies `rect` of the back buffer to the window.
     void Show(const PixelRect& rect) const;
+    // The window's size as the X server has it now (a round trip). The driver sizes the back
+    // buffer to it when first drawn after a swap; a part may be copied only while it is the
+    // size the frame was drawn for.
+    glm::ivec2 WindowSize() const;
 
 private:
     RegionPresenter(void* display, unsigned long drawable) : display(display), drawable(drawable) {}
