@@ -11,15 +11,12 @@
 #include "app/automation/LineSource.h"
 #include "app/automation/NetworkReachability.h"
 #include "app/automation/ScriptRunner.h"
-#if __has_include("backends/gl/GlRenderer.h") && __has_include("backends/sdl/SdlPlatform.h")
 #include "backends/gl/GlRenderer.h"
 #include "backends/gl/SoftwareRasteriser.h"
 #include "backends/mixer/MixerAudio.h"
 #include "backends/rumble/ControllerRumble.h"
 #include "backends/sdl/SdlPlatform.h"
 #include "backends/sdl/WindowPlacement.h"
-#define ODDCARD_HAS_WINDOW 1
-#endif
 #include "backends/video/Video.h"
 #ifdef ODDCARD_HAS_DEBUG_OVERLAY
 #include "backends/imgui/ImGuiOverlay.h"
@@ -109,7 +106,6 @@ fs::path ExecutableDir() {
     return error ? fs::path() : self.parent_path();
 }
 
-#ifdef ODDCARD_HAS_WINDOW
 // A controller's rumble with SDL's controller support started by the first pulse, not with the
 // window: starting it looks through the machine's input devices, 2 ms of every launch for a
 // pulse that may never come, and nothing vibrates before the first stage.
@@ -135,7 +131,6 @@ private:
     mutable bool tried = false;
     mutable std::unique_ptr<Sdk::Vibrator::VibratorService> rumble;
 };
-#endif
 
 std::unique_ptr<Engine::SettingsStore> OpenSettings(const std::string& dataDir) {
     if (dataDir.empty()) {
@@ -186,13 +181,11 @@ private:
     GameRefs gameRefs;
     Automation::InputDriver input;
     KeyboardControls keyboard{input};
-#ifdef ODDCARD_HAS_WINDOW
     // The same object as `platform` when there is a window; for what only a window does.
     Backends::SdlPlatform* window = nullptr;
     std::unique_ptr<Backends::WindowPlacementStore> placement;
     // The start-up screen's images, read on the set-up thread for the first frame.
     Backends::PreparedImages firstImages;
-#endif
     std::unique_ptr<Automation::FileLineSource> scriptSource;
     std::unique_ptr<Automation::ScriptRunner> script;
     std::unique_ptr<Automation::Autoplay> bot;
@@ -212,7 +205,6 @@ int Program::Run() {
     // on a thread of its own meanwhile. The two touch nothing in common until the set-up is
     // joined below, and SDL is only ever called from this thread. Headless, there is nothing
     // to wait for, and the set-up runs here at the join.
-#ifdef ODDCARD_HAS_WINDOW
     if (!options.headless) {
         // Before the GL driver loads, and before the thread reads the environment. A size
         // remembered from the last run is not read yet; the usual window stands for it.
@@ -223,7 +215,6 @@ int Program::Run() {
         // window tries again and says why.
         Backends::SdlPlatform::StartVideo();
     }
-#endif
     std::future<void> setUp =
         std::async(options.headless ? std::launch::deferred : std::launch::async, [this] { SetUpGame(); });
     const bool windowOpened = OpenWindow();
@@ -296,7 +287,6 @@ void Program::SetUpGame() {
     // Built on the silent audio backend: the sound device is SDL's, opened on the main thread
     // once this is joined, and it then decodes every clip the scene listed.
     gameRefs = AssembleGameScene();
-#ifdef ODDCARD_HAS_WINDOW
     // The first frame is the start-up screen; its images are read here, while the window opens,
     // instead of by its first draw. For the usual window: a remembered size is not read yet.
     if (!options.headless) {
@@ -304,7 +294,6 @@ void Program::SetUpGame() {
         firstImages = Backends::PreparedImages::Read(ImageFilesUnder(runtime->GetScene(), "SplashPresenter"),
                                                      requested.x > 0 ? requested : Backends::WindowOptions{}.size);
     }
-#endif
 }
 
 void Program::InstallServices() {
@@ -368,10 +357,6 @@ bool Program::OpenWindow() {
         renderer = std::make_unique<Backends::NullRenderer>();
         return true;
     }
-#ifndef ODDCARD_HAS_WINDOW
-    std::fprintf(stderr, "oddcard: this build has no window backend; use --headless\n");
-    return false;
-#else
     Backends::WindowOptions windowOptions;
     if (requested.x > 0) {
         windowOptions.size = requested;
@@ -397,13 +382,11 @@ bool Program::OpenWindow() {
     window = opened.value.get();
     platform = std::move(opened.value);
     return true;
-#endif
 }
 
 // The rest of the machine, once the game is set up: the renderer, the debug panel, the sound
 // device, a controller's rumble, and the window's first events.
 bool Program::OpenDrawing() {
-#ifdef ODDCARD_HAS_WINDOW
     if (window) {
         auto created = Backends::GlRenderer::Create();
         if (!created) {
@@ -423,7 +406,6 @@ bool Program::OpenDrawing() {
         // A controller's rumble is felt only by someone at the machine.
         rumble = std::make_unique<RumbleOnFirstPulse>();
     }
-#endif
     vibrator = std::make_unique<Sdk::Vibrator::DesktopVibrator>(rumble.get());
     Sdk::Vibrator::SetService(vibrator.get());
     // Once before the game starts, so that its screens see the real screen size.
@@ -499,11 +481,9 @@ void Program::Loop() {
         const Engine::Input& keys = runtime->GetInput();
         keyboard.BeforeStep(runtime->GetScene(), keys);
         const bool screenshotAsked = keys.GetKeyDown(Engine::Key::F12);
-#ifdef ODDCARD_HAS_WINDOW
         if (window && keys.GetKeyDown(Engine::Key::F11)) {
             window->SetFullscreen(!window->IsFullscreen());
         }
-#endif
         const FramePacer::Clock::time_point workStart = FramePacer::Clock::now();
         runtime->Step(dt);
         renderer->Render(runtime->GetScene());
@@ -538,11 +518,9 @@ void Program::Loop() {
 }
 
 void Program::RememberWindow() {
-#ifdef ODDCARD_HAS_WINDOW
     if (window && placement) {
         placement->Save(window->GetWindowedPlacement());
     }
-#endif
 }
 
 void Program::Finish() {
