@@ -4,6 +4,7 @@
 #include "app/FramePacer.h"
 #include "app/GameScene.h"
 #include "app/KeyboardControls.h"
+#include "app/Paths.h"
 #include "app/ads/AdsOption.h"
 #include "app/ads/HouseAdView.h"
 #include "app/automation/Autoplay.h"
@@ -61,8 +62,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string BundledConfigUrl(const std::vector<std::string>& assetRoots);
-
 constexpr float HeadlessFrameSeconds = 1.0f / 30.0f;
 // Game seconds the bot looks before each press: quick headless, watchable in a window.
 constexpr float HeadlessBotThinkSeconds = 0.15f;
@@ -99,38 +98,6 @@ std::vector<std::string> ImageFilesUnder(const Engine::Scene& scene, std::string
     files.erase(std::unique(files.begin(), files.end()), files.end());
     return files;
 }
-
-fs::path ExecutableDir() {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path() : self.parent_path();
-}
-
-// A controller's rumble with SDL's controller support started by the first pulse, not with the
-// window: starting it looks through the machine's input devices, 2 ms of every launch for a
-// pulse that may never come, and nothing vibrates before the first stage.
-class RumbleOnFirstPulse final : public Sdk::Vibrator::VibratorService {
-public:
-    bool HasVibrator() const override { return Rumble() != nullptr && rumble->HasVibrator(); }
-    bool HasAmplitudeControl() const override { return true; }
-    void Vibrate(const Sdk::Vibrator::Pulse& pulse) override {
-        if (Rumble() != nullptr) {
-            rumble->Vibrate(pulse);
-        }
-    }
-
-private:
-    Sdk::Vibrator::VibratorService* Rumble() const {
-        if (!tried) {
-            tried = true;
-            rumble = Backends::ControllerRumble::Open();
-        }
-        return rumble.get();
-    }
-
-    mutable bool tried = false;
-    mutable std::unique_ptr<Sdk::Vibrator::VibratorService> rumble;
-};
 
 std::unique_ptr<Engine::SettingsStore> OpenSettings(const std::string& dataDir) {
     if (dataDir.empty()) {
@@ -404,7 +371,7 @@ bool Program::OpenDrawing() {
         // device, each on a thread of its own.
         runtime->GetAudio().SetBackend(Backends::MixerAudioBackend::OpenOrNull());
         // A controller's rumble is felt only by someone at the machine.
-        rumble = std::make_unique<RumbleOnFirstPulse>();
+        rumble = std::make_unique<Backends::RumbleOnFirstPulse>();
     }
     vibrator = std::make_unique<Sdk::Vibrator::DesktopVibrator>(rumble.get());
     Sdk::Vibrator::SetService(vibrator.get());
@@ -574,46 +541,6 @@ void Program::TakeScreenshot() {
 }
 
 } // namespace
-
-namespace {
-// The document shipped with the assets, so the game plays with no server.
-std::string BundledConfigUrl(const std::vector<std::string>& assetRoots) {
-    for (const std::string& root : assetRoots) {
-        const fs::path document = fs::path(root) / "Config" / "remote.json";
-        std::error_code error;
-        if (fs::is_regular_file(document, error)) {
-            return "file://" + fs::absolute(document, error).string();
-        }
-    }
-    Engine::Log::Warning("the bundled remote config document is missing; the built-in defaults answer");
-    return "";
-}
-} // namespace
-
-std::vector<std::string> ResolveAssetRoots() {
-    if (const char* overridden = std::getenv("ODDCARD_ASSETS"); overridden && *overridden) {
-        return {overridden};
-    }
-    const fs::path installed = ExecutableDir() / ".." / "share" / "oddcard" / "assets";
-    std::error_code error;
-    if (fs::is_directory(installed, error)) {
-        return {fs::weakly_canonical(installed, error).string()};
-    }
-    return {ODDCARD_GENERATED_ASSETS, ODDCARD_SOURCE_ASSETS};
-}
-
-std::string ResolveDataDir(const std::string& requested) {
-    if (!requested.empty()) {
-        return requested;
-    }
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-        return (fs::path(xdg) / "oddcard").string();
-    }
-    if (const char* home = std::getenv("HOME"); home && *home) {
-        return (fs::path(home) / ".local" / "share" / "oddcard").string();
-    }
-    return (fs::temp_directory_path() / ("oddcard-" + std::to_string(getuid()))).string();
-}
 
 namespace {
 
