@@ -6,6 +6,7 @@
 #include "app/GameScene.h"
 #include "app/HistoryExport.h"
 #include "app/KeyboardControls.h"
+#include "app/Paths.h"
 #include "app/ads/AdsOption.h"
 #include "app/ads/HouseAdView.h"
 #include "app/automation/Autoplay.h"
@@ -13,7 +14,6 @@
 #include "app/automation/LineSource.h"
 #include "app/automation/NetworkReachability.h"
 #include "app/automation/ScriptRunner.h"
-#if __has_include("backends/gl/GlRenderer.h") && __has_include("backends/sdl/SdlPlatform.h")
 #include "backends/gl/GlRenderer.h"
 #include "backends/gl/SoftwareRasteriser.h"
 #include "backends/gl/TextMeasure.h"
@@ -21,8 +21,6 @@
 #include "backends/rumble/ControllerRumble.h"
 #include "backends/sdl/SdlPlatform.h"
 #include "backends/sdl/WindowPlacement.h"
-#define ODDCARD_HAS_WINDOW 1
-#endif
 #include "backends/video/Video.h"
 #ifdef ODDCARD_HAS_DEBUG_OVERLAY
 #include "backends/imgui/ImGuiOverlay.h"
@@ -70,8 +68,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string BundledConfigUrl(const std::vector<std::string>& assetRoots);
-
 constexpr float HeadlessFrameSeconds = 1.0f / 30.0f;
 // Another running game holds the data folder.
 constexpr int InUseExitStatus = 3;
@@ -110,40 +106,6 @@ std::vector<std::string> ImageFilesUnder(const Engine::Scene& scene, std::string
     files.erase(std::unique(files.begin(), files.end()), files.end());
     return files;
 }
-
-fs::path ExecutableDir() {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path() : self.parent_path();
-}
-
-#ifdef ODDCARD_HAS_WINDOW
-// A controller's rumble with SDL's controller support started by the first pulse, not with the
-// window: starting it looks through the machine's input devices, 2 ms of every launch for a
-// pulse that may never come, and nothing vibrates before the first stage.
-class RumbleOnFirstPulse final : public Sdk::Vibrator::VibratorService {
-public:
-    bool HasVibrator() const override { return Rumble() != nullptr && rumble->HasVibrator(); }
-    bool HasAmplitudeControl() const override { return true; }
-    void Vibrate(const Sdk::Vibrator::Pulse& pulse) override {
-        if (Rumble() != nullptr) {
-            rumble->Vibrate(pulse);
-        }
-    }
-
-private:
-    Sdk::Vibrator::VibratorService* Rumble() const {
-        if (!tried) {
-            tried = true;
-            rumble = Backends::ControllerRumble::Open();
-        }
-        return rumble.get();
-    }
-
-    mutable bool tried = false;
-    mutable std::unique_ptr<Sdk::Vibrator::VibratorService> rumble;
-};
-#endif
 
 std::unique_ptr<Engine::SettingsStore> OpenSettings(const std::string& dataDir) {
     if (dataDir.empty()) {
@@ -200,13 +162,11 @@ private:
     GameRefs gameRefs;
     Automation::InputDriver input;
     KeyboardControls keyboard{input};
-#ifdef ODDCARD_HAS_WINDOW
     // The same object as `platform` when there is a window; for what only a window does.
     Backends::SdlPlatform* window = nullptr;
     std::unique_ptr<Backends::WindowPlacementStore> placement;
     // The start-up screen's images, read on the set-up thread for the first frame.
     Backends::PreparedImages firstImages;
-#endif
     std::unique_ptr<Automation::FileLineSource> scriptSource;
     std::unique_ptr<Automation::ScriptRunner> script;
     std::unique_ptr<Automation::Autoplay> bot;
@@ -228,7 +188,6 @@ int Program::Run() {
     // on a thread of its own meanwhile. The two touch nothing in common until the set-up is
     // joined below, and SDL is only ever called from this thread. Headless, there is nothing
     // to wait for, and the set-up runs here at the join.
-#ifdef ODDCARD_HAS_WINDOW
     if (!options.headless) {
         // Before the GL driver loads, and before the thread reads the environment. A size
         // remembered from the last run is not read yet; the usual window stands for it.
@@ -239,7 +198,6 @@ int Program::Run() {
         // window tries again and says why.
         Backends::SdlPlatform::StartVideo();
     }
-#endif
     std::future<void> setUp =
         std::async(options.headless ? std::launch::deferred : std::launch::async, [this] { SetUpGame(); });
     const bool windowOpened = OpenWindow();
@@ -320,7 +278,6 @@ void Program::SetUpGame() {
     // Built on the silent audio backend: the sound device is SDL's, opened on the main thread
     // once this is joined, and it then decodes every clip the scene listed.
     gameRefs = AssembleGameScene();
-#ifdef ODDCARD_HAS_WINDOW
     // The first frame is the start-up screen; its images are read here, while the window opens,
     // instead of by its first draw. For the usual window: a remembered size is not read yet.
     if (!options.headless) {
@@ -328,7 +285,6 @@ void Program::SetUpGame() {
         firstImages = Backends::PreparedImages::Read(ImageFilesUnder(runtime->GetScene(), "SplashPresenter"),
                                                      requested.x > 0 ? requested : Backends::WindowOptions{}.size);
     }
-#endif
 }
 
 // Before the scene is assembled, so every label is made in the player's language.
@@ -411,10 +367,6 @@ bool Program::OpenWindow() {
         renderer = std::make_unique<Backends::NullRenderer>();
         return true;
     }
-#ifndef ODDCARD_HAS_WINDOW
-    std::fprintf(stderr, "oddcard: this build has no window backend; use --headless\n");
-    return false;
-#else
     Backends::WindowOptions windowOptions;
     if (requested.x > 0) {
         windowOptions.size = requested;
@@ -440,13 +392,11 @@ bool Program::OpenWindow() {
     window = opened.value.get();
     platform = std::move(opened.value);
     return true;
-#endif
 }
 
 // The rest of the machine, once the game is set up: the renderer, the debug panel, the sound
 // device, a controller's rumble, and the window's first events.
 bool Program::OpenDrawing() {
-#ifdef ODDCARD_HAS_WINDOW
     if (window) {
         auto created = Backends::GlRenderer::Create();
         if (!created) {
@@ -464,9 +414,8 @@ bool Program::OpenDrawing() {
         // device, each on a thread of its own.
         runtime->GetAudio().SetBackend(Backends::MixerAudioBackend::OpenOrNull());
         // A controller's rumble is felt only by someone at the machine.
-        rumble = std::make_unique<RumbleOnFirstPulse>();
+        rumble = std::make_unique<Backends::RumbleOnFirstPulse>();
     }
-#endif
     vibrator = std::make_unique<Sdk::Vibrator::DesktopVibrator>(rumble.get());
     Sdk::Vibrator::SetService(vibrator.get());
     // Once before the game starts, so that its screens see the real screen size.
@@ -556,11 +505,9 @@ void Program::Loop() {
         const Engine::Input& keys = runtime->GetInput();
         keyboard.BeforeStep(runtime->GetScene(), keys);
         const bool screenshotAsked = keys.GetKeyDown(Engine::Key::F12);
-#ifdef ODDCARD_HAS_WINDOW
         if (window && keys.GetKeyDown(Engine::Key::F11)) {
             window->SetFullscreen(!window->IsFullscreen());
         }
-#endif
         const FramePacer::Clock::time_point workStart = FramePacer::Clock::now();
         runtime->Step(dt);
         renderer->Render(runtime->GetScene());
@@ -595,11 +542,9 @@ void Program::Loop() {
 }
 
 void Program::RememberWindow() {
-#ifdef ODDCARD_HAS_WINDOW
     if (window && placement) {
         placement->Save(window->GetWindowedPlacement());
     }
-#endif
 }
 
 void Program::Finish() {
@@ -653,46 +598,6 @@ void Program::TakeScreenshot() {
 }
 
 } // namespace
-
-namespace {
-// The document shipped with the assets, so the game plays with no server.
-std::string BundledConfigUrl(const std::vector<std::string>& assetRoots) {
-    for (const std::string& root : assetRoots) {
-        const fs::path document = fs::path(root) / "Config" / "remote.json";
-        std::error_code error;
-        if (fs::is_regular_file(document, error)) {
-            return "file://" + fs::absolute(document, error).string();
-        }
-    }
-    Engine::Log::Warning("the bundled remote config document is missing; the built-in defaults answer");
-    return "";
-}
-} // namespace
-
-std::vector<std::string> ResolveAssetRoots() {
-    if (const char* overridden = std::getenv("ODDCARD_ASSETS"); overridden && *overridden) {
-        return {overridden};
-    }
-    const fs::path installed = ExecutableDir() / ".." / "share" / "oddcard" / "assets";
-    std::error_code error;
-    if (fs::is_directory(installed, error)) {
-        return {fs::weakly_canonical(installed, error).string()};
-    }
-    return {ODDCARD_GENERATED_ASSETS, ODDCARD_SOURCE_ASSETS};
-}
-
-std::string ResolveDataDir(const std::string& requested) {
-    if (!requested.empty()) {
-        return requested;
-    }
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-        return (fs::path(xdg) / "oddcard").string();
-    }
-    if (const char* home = std::getenv("HOME"); home && *home) {
-        return (fs::path(home) / ".local" / "share" / "oddcard").string();
-    }
-    return (fs::temp_directory_path() / ("oddcard-" + std::to_string(getuid()))).string();
-}
 
 namespace {
 

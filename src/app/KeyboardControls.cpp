@@ -1,6 +1,6 @@
 #include "app/KeyboardControls.h"
 
-#include "app/automation/SceneQuery.h"
+#include "app/SceneQuery.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
 #include "engine/ui/UI.h"
@@ -23,7 +23,7 @@ std::optional<glm::vec2> ReachablePoint(Engine::Scene& scene, const Engine::UI::
         return std::nullopt;
     }
     std::string why;
-    const std::optional<glm::vec2> point = Automation::PressPoint(button.GetGameObject(), why);
+    const std::optional<glm::vec2> point = PressPoint(button.GetGameObject(), why);
     if (!point) {
         return std::nullopt;
     }
@@ -61,7 +61,7 @@ Engine::UI::Button* FindNamed(Engine::Scene& scene, std::span<const std::string_
 } // namespace
 
 Engine::UI::Button* KeyboardControls::FindAnswerButton(Engine::Scene& scene, int index) {
-    const std::optional<Automation::StageInfo> stage = Automation::ReadStage(scene);
+    const std::optional<StageInfo> stage = ReadStage(scene);
     if (!stage || !stage->isShowing || index < 0) {
         return nullptr;
     }
@@ -70,7 +70,7 @@ Engine::UI::Button* KeyboardControls::FindAnswerButton(Engine::Scene& scene, int
         glm::vec2 at;
     };
     std::vector<Placed> shown;
-    for (const Automation::AnswerButtonInfo& info : stage->buttons) {
+    for (const AnswerButtonInfo& info : stage->buttons) {
         auto* button = info.object ? info.object->GetComponent<Engine::UI::Button>() : nullptr;
         // Every button on the screen keeps its key, reachable or not: a covered first button
         // must not hand key 1 to the second.
@@ -99,7 +99,7 @@ Engine::UI::Button* KeyboardControls::FindForwardButton(Engine::Scene& scene) {
 
 Engine::UI::Button* KeyboardControls::FindCloseButton(Engine::Scene& scene) {
     // The update notice's OK also opens the store: leaving it is a choice a key should not make.
-    const auto* dialog = Automation::FindAnyComponent<Dialog::DialogPresenter>(scene);
+    const auto* dialog = FindAnyComponent<Dialog::DialogPresenter>(scene);
     const bool okDecides = dialog && dialog->GetShowType() == Dialog::Enums::DialogType::AppUpdate;
     return FindNamed(scene, CloseButtons, okDecides ? "okButton" : "");
 }
@@ -132,7 +132,7 @@ void KeyboardControls::TapOn(const Engine::UI::Button* button) {
         return;
     }
     std::string why;
-    if (const std::optional<glm::vec2> point = Automation::PressPoint(button->GetGameObject(), why)) {
+    if (const std::optional<glm::vec2> point = PressPoint(button->GetGameObject(), why)) {
         taps.Tap(*point);
     }
 }

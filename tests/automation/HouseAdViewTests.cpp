@@ -1,7 +1,7 @@
 #include "AutomationFixture.h"
 
+#include "app/SceneQuery.h"
 #include "app/ads/HouseAdView.h"
-#include "app/automation/SceneQuery.h"
 #include "engine/scheduler/Scheduler.h"
 #include "engine/ui/UI.h"
 #include "sdk/ads/house/HouseAdNetwork.h"
@@ -106,14 +106,14 @@ TEST_F(HouseAdViewTest, EachAdvertLiesAtItsPixelRectangleOnAnyScreen) {
             EXPECT_NEAR(ads[0]["rect"][i].get<double>(), c.rect[i], 0.01) << i;
         }
         // What is drawn and pressed is where the network put it.
-        Engine::GameObject* object = App::Automation::FindObject(runtime.GetScene(), ads[0]["path"].get<std::string>());
+        Engine::GameObject* object = App::FindObject(runtime.GetScene(), ads[0]["path"].get<std::string>());
         ASSERT_NE(object, nullptr);
         const auto [min, max] = object->GetComponent<Engine::UI::Image>()->GetScreenRect();
         EXPECT_NEAR(min.x, c.rect.x, 0.01f);
         EXPECT_NEAR(min.y, c.rect.y, 0.01f);
         EXPECT_NEAR(max.x - min.x, c.rect.z, 0.01f);
         EXPECT_NEAR(max.y - min.y, c.rect.w, 0.01f);
-        EXPECT_EQ(App::Automation::HitAt(runtime.GetScene(), (min + max) * 0.5f), object);
+        EXPECT_EQ(App::HitAt(runtime.GetScene(), (min + max) * 0.5f), object);
         // Marked as an advert.
         Engine::GameObject* badge = object->FindChild("badge");
         ASSERT_NE(badge, nullptr);
@@ -172,7 +172,7 @@ TEST_F(HouseAdViewTest, AnInterstitialCoversTheGameUntilItsCloseIsPressed) {
     EXPECT_EQ(answers[2]["hit"], "HouseAds/AdInterstitial/closeButton");
     EXPECT_EQ(hidden, (std::vector<std::string>{"0000000000000b04"}));
     EXPECT_TRUE(answers[3]["ads"].empty());
-    EXPECT_EQ(App::Automation::FindObject(runtime.GetScene(), "AdInterstitial"), nullptr);
+    EXPECT_EQ(App::FindObject(runtime.GetScene(), "AdInterstitial"), nullptr);
 }
 
 TEST_F(HouseAdViewTest, ARewardedVideoOffersItsCloseOnlyAfterItsCountdown) {

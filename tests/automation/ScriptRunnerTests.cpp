@@ -1,6 +1,6 @@
 #include "AutomationFixture.h"
 
-#include "app/automation/SceneQuery.h"
+#include "app/SceneQuery.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/ui/UI.h"
 #include "game/Common/PolygonObjectManager.h"
@@ -26,11 +26,11 @@ bool Contains(const json& answer, const std::string& text) {
 class ScriptTest : public GameTest {
 protected:
     // The play screen's stage once a run has been started by the script.
-    App::Automation::StageInfo StartedStage() {
+    App::StageInfo StartedStage() {
         Run(StartRun);
-        const auto stage = App::Automation::ReadStage(runtime.GetScene());
+        const auto stage = App::ReadStage(runtime.GetScene());
         EXPECT_TRUE(stage && stage->isShowing);
-        return stage.value_or(App::Automation::StageInfo{});
+        return stage.value_or(App::StageInfo{});
     }
 
     Engine::SettingsStore& Settings() { return runtime.GetSettings(); }
@@ -168,7 +168,7 @@ TEST_F(ScriptTest, TapGoesThroughThePointerToTheButtonUnderIt) {
 }
 
 TEST_F(ScriptTest, PressOnACardHitsThatCardThroughTheCamerasRay) {
-    const App::Automation::StageInfo stage = StartedStage();
+    const App::StageInfo stage = StartedStage();
     ASSERT_EQ(stage.type, 0);
     const std::string slot = std::to_string(stage.correctSlot);
     const auto answers = Run("{\"press\": \"" + slot + "\"}\n{\"waitFor\": \"ConfirmPresenter/clearPopup\", \"timeout\": 1}\n");
@@ -181,7 +181,7 @@ TEST_F(ScriptTest, PressOnACardHitsThatCardThroughTheCamerasRay) {
 }
 
 TEST_F(ScriptTest, PressOnAnotherShownCardIsAMiss) {
-    const App::Automation::StageInfo stage = StartedStage();
+    const App::StageInfo stage = StartedStage();
     int wrong = -1;
     for (int i = 0; i < 16 && wrong < 0; ++i) {
         if (stage.layout[static_cast<std::size_t>(i)] >= 0 && i != stage.correctSlot) {
@@ -196,7 +196,7 @@ TEST_F(ScriptTest, PressOnAnotherShownCardIsAMiss) {
 }
 
 TEST_F(ScriptTest, DumpShowsTheStageTheCardsAndTheActiveObjects) {
-    const App::Automation::StageInfo stage = StartedStage();
+    const App::StageInfo stage = StartedStage();
     const json dump = RunOne(R"({"dump": true})");
     EXPECT_EQ(dump["screen"], json::array({1080, 1920}));
     EXPECT_EQ(dump["stage"]["showing"], true);
@@ -222,9 +222,9 @@ TEST_F(ScriptTest, DumpShowsTheStageTheCardsAndTheActiveObjects) {
     // Every path leads back to its own object.
     for (const json& object : dump["objects"]) {
         const std::string path = object["path"];
-        const Engine::GameObject* found = App::Automation::FindObject(runtime.GetScene(), path);
+        const Engine::GameObject* found = App::FindObject(runtime.GetScene(), path);
         ASSERT_TRUE(found) << path;
-        EXPECT_EQ(App::Automation::PathOf(*found), path);
+        EXPECT_EQ(App::PathOf(*found), path);
     }
 
     const json part = RunOne(R"({"dump": "SelectPresenter/buttonsObject"})");
@@ -250,9 +250,9 @@ TEST_F(ScriptTest, DumpOfAHiddenCardStageNamesTheRightButtonAndPressingItClears)
     int rightCount = 0;
     for (const json& button : dump["stage"]["buttons"]) {
         // The buttons share a name; their paths still tell them apart.
-        const Engine::GameObject* found = App::Automation::FindObject(runtime.GetScene(), button["path"].get<std::string>());
+        const Engine::GameObject* found = App::FindObject(runtime.GetScene(), button["path"].get<std::string>());
         ASSERT_TRUE(found);
-        EXPECT_EQ(App::Automation::PathOf(*found), button["path"]);
+        EXPECT_EQ(App::PathOf(*found), button["path"]);
         EXPECT_GE(button["face"].get<int>(), 0);
         if (button["correct"] == true) {
             ++rightCount;

@@ -4,7 +4,7 @@
 #include "title/TitleTestSupport.h"
 
 #include "app/KeyboardControls.h"
-#include "app/automation/SceneQuery.h"
+#include "app/automation/SceneDump.h"
 #include "game/History/HistoryPresenter.h"
 #include "game/Result/ResultPresenter.h"
 #include "game/Title/TitlePresenter.h"

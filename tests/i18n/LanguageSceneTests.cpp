@@ -3,7 +3,7 @@
 // is exactly the game's own; and a change of language shows on the next frame, no restart.
 #include "title/TitleTestSupport.h"
 
-#include "app/automation/SceneQuery.h"
+#include "app/SceneQuery.h"
 #include "backends/gl/TextMeasure.h"
 #include "engine/i18n/I18n.h"
 #include "game/Base/BasePresenter.h"
@@ -79,7 +79,7 @@ public:
         std::map<std::string, std::string> texts;
         for (const Engine::UI::Label* label : AllLabels(runtime.GetScene())) {
             if (!label->text.empty()) {
-                texts[App::Automation::PathOf(label->GetGameObject())] = label->text;
+                texts[App::PathOf(label->GetGameObject())] = label->text;
             }
         }
         return texts;
@@ -187,7 +187,7 @@ void ExpectEnglishAndFitting(LanguageGame& game, Backends::TextMeasure& measure,
         if (label->GetPlainText().empty()) {
             continue;
         }
-        const std::string path = App::Automation::PathOf(label->GetGameObject());
+        const std::string path = App::PathOf(label->GetGameObject());
         EXPECT_FALSE(HasJapanese(label->text)) << path << ": " << label->text;
         // The house adverts' labels are sized when an advert is placed, not before.
         if (label->size.x <= 0.0f || label->size.y <= 0.0f) {

@@ -1,7 +1,8 @@
 #include "app/automation/Autoplay.h"
 
+#include "app/SceneQuery.h"
 #include "app/ads/HouseAdView.h"
-#include "app/automation/SceneQuery.h"
+#include "app/automation/SceneDump.h"
 #include "engine/core/Runtime.h"
 #include "engine/log/Log.h"
 #include "engine/ui/UI.h"

@@ -33,11 +33,10 @@ class SelectPresenter;
 }
 namespace App {
 class HouseAdView;
+struct StageInfo;
 }
 
 namespace App::Automation {
-
-struct StageInfo;
 
 struct AutoplayOptions {
     // Share of first answers given wrong, 0 to 1.

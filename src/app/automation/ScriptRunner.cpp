@@ -1,7 +1,8 @@
 #include "app/automation/ScriptRunner.h"
 
+#include "app/SceneQuery.h"
 #include "app/automation/NetworkReachability.h"
-#include "app/automation/SceneQuery.h"
+#include "app/automation/SceneDump.h"
 #include "engine/core/Runtime.h"
 #include "engine/device/Device.h"
 #include "engine/json/Json.h"

@@ -103,4 +103,20 @@ void ControllerRumble::Vibrate(const Sdk::Vibrator::Pulse& pulse) {
     }
 }
 
+bool RumbleOnFirstPulse::HasVibrator() const { return Rumble() != nullptr && rumble->HasVibrator(); }
+
+void RumbleOnFirstPulse::Vibrate(const Sdk::Vibrator::Pulse& pulse) {
+    if (Rumble() != nullptr) {
+        rumble->Vibrate(pulse);
+    }
+}
+
+Sdk::Vibrator::VibratorService* RumbleOnFirstPulse::Rumble() const {
+    if (!tried) {
+        tried = true;
+        rumble = ControllerRumble::Open();
+    }
+    return rumble.get();
+}
+
 } // namespace Backends

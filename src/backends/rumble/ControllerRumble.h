@@ -37,4 +37,21 @@ private:
     std::unique_ptr<State> state;
 };
 
+// A controller's rumble with SDL's controller support started by the first pulse, not with the
+// window: starting it looks through the machine's input devices, 2 ms of every launch for a
+// pulse that may never come, and nothing vibrates before the first stage. Tried once: when the
+// support cannot start, it has no vibrator for the rest of the run.
+class RumbleOnFirstPulse final : public Sdk::Vibrator::VibratorService {
+public:
+    bool HasVibrator() const override;
+    bool HasAmplitudeControl() const override { return true; }
+    void Vibrate(const Sdk::Vibrator::Pulse& pulse) override;
+
+private:
+    Sdk::Vibrator::VibratorService* Rumble() const;
+
+    mutable bool tried = false;
+    mutable std::unique_ptr<Sdk::Vibrator::VibratorService> rumble;
+};
+
 } // namespace Backends

@@ -1,13 +1,12 @@
-// What the automation reads of the running scene: objects by the names a script uses, where a
-// press on one lands, what lies under a screen point, the play screen's stage and the cards,
-// and the whole dump. Reading never changes the scene (nothing is created on the way, unlike
-// the game's singleton accessors).
+// What the program reads of the running scene, for the automation's scripts and bot and for
+// keyboard play alike: objects by the names a script uses, where a press on one lands, what lies
+// under a screen point, the play screen's stage and the cards. Reading never changes the scene
+// (nothing is created on the way, unlike the game's singleton accessors).
 #pragma once
 
 #include "engine/core/Scene.h"
 
 #include <glm/glm.hpp>
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <optional>
@@ -19,7 +18,7 @@ namespace Select {
 class SelectPresenter;
 }
 
-namespace App::Automation {
+namespace App {
 
 // "Ancestor/name": the last part names the object, the parts before it name ancestors from the
 // outside in, each somewhere above the next but not necessarily its parent, so that
@@ -46,6 +45,9 @@ T* FindAnyComponent(const Engine::Scene& scene) {
     return nullptr;
 }
 
+// The centre of the object's own image or label on the screen; nothing for an object that has
+// neither or is on no canvas.
+std::optional<glm::vec2> UiCentre(const Engine::GameObject& object);
 // Where a press on the object lands, in window pixels: the centre of its image or label on the
 // screen, or for a 3D object (a card) the main camera's projection of its position. Empty, with
 // the reason, when it has neither or the point is off the screen.
@@ -92,14 +94,4 @@ StageInfo ReadStage(const Select::SelectPresenter& presenter);
 // The table's sixteen slots; empty when the scene has no card table.
 std::vector<CardInfo> ReadCards(const Engine::Scene& scene);
 
-// A float as the double that prints the same short digits ("4.95", not 4.949999809265137), for
-// JSON answers that people read.
-double ShortestDouble(float value);
-// The value rounded to `decimals` places, as the double that prints just those digits.
-double Rounded(double value, int decimals);
-
-// The answer of the `dump` command without its status fields: the screen size, the objects
-// under `root` (all roots when null), the cards and the stage.
-nlohmann::ordered_json DumpScene(Engine::Scene& scene, const Engine::GameObject* root);
-
-} // namespace App::Automation
+} // namespace App

@@ -1,6 +1,4 @@
-#include "app/automation/SceneQuery.h"
-
-#include "app/ads/HouseAdView.h"
+#include "app/SceneQuery.h"
 
 #include "engine/core/Runtime.h"
 #include "engine/device/Device.h"
@@ -14,11 +12,9 @@
 #include "game/Select/SelectPresenter.h"
 
 #include <charconv>
-#include <cstdio>
 #include <cmath>
-#include <cstdlib>
 
-namespace App::Automation {
+namespace App {
 namespace {
 
 // Far enough to reach anything on the table from the camera.
@@ -131,53 +127,6 @@ bool IsOnScreen(glm::vec2 point) {
     return point.x >= 0.0f && point.y >= 0.0f && point.x < screen.x && point.y < screen.y;
 }
 
-// The centre of the object's own image or label; nothing for objects that have neither.
-std::optional<glm::vec2> UiCentre(const Engine::GameObject& object) {
-    std::optional<std::pair<glm::vec2, glm::vec2>> rect;
-    if (const auto* image = object.GetComponent<Engine::UI::Image>()) {
-        rect = image->GetScreenRect();
-    } else if (const auto* label = object.GetComponent<Engine::UI::Label>()) {
-        rect = label->GetScreenRect();
-    }
-    if (!rect || !Engine::UI::Canvas::Of(object)) {
-        return std::nullopt;
-    }
-    return (rect->first + rect->second) * 0.5f;
-}
-
-nlohmann::ordered_json Point(glm::vec2 p) {
-    // A tenth of a pixel is finer than any press needs.
-    return nlohmann::ordered_json::array({Rounded(p.x, 1), Rounded(p.y, 1)});
-}
-
-nlohmann::ordered_json PointOrNull(const std::optional<glm::vec2>& p) { return p ? Point(*p) : nlohmann::ordered_json(); }
-
-void DumpObject(const Engine::GameObject& object, nlohmann::ordered_json& out) {
-    nlohmann::ordered_json entry = nlohmann::ordered_json::object();
-    entry["path"] = PathOf(object);
-    entry["active"] = object.IsActiveInHierarchy();
-    if (const auto* label = object.GetComponent<Engine::UI::Label>()) {
-        entry["text"] = label->text;
-    }
-    if (const auto* button = object.GetComponent<Engine::UI::Button>()) {
-        entry["interactable"] = button->IsInteractable();
-    }
-    if (object.IsActiveInHierarchy()) {
-        if (auto centre = UiCentre(object)) {
-            entry["at"] = Point(*centre);
-        }
-    }
-    out.push_back(std::move(entry));
-    // An inactive object is listed (a hidden button is worth knowing about); what lies under it
-    // is not, since none of it can show.
-    if (!object.IsActiveInHierarchy()) {
-        return;
-    }
-    for (const auto& child : object.GetChildren()) {
-        DumpObject(*child, out);
-    }
-}
-
 int FaceOf(const Select::SelectPresenter& presenter, const Select::AnswerButton& button) {
     if (!button.image || !button.image->sprite) {
         return -1;
@@ -195,6 +144,19 @@ int FaceOf(const Select::SelectPresenter& presenter, const Select::AnswerButton&
 }
 
 } // namespace
+
+std::optional<glm::vec2> UiCentre(const Engine::GameObject& object) {
+    std::optional<std::pair<glm::vec2, glm::vec2>> rect;
+    if (const auto* image = object.GetComponent<Engine::UI::Image>()) {
+        rect = image->GetScreenRect();
+    } else if (const auto* label = object.GetComponent<Engine::UI::Label>()) {
+        rect = label->GetScreenRect();
+    }
+    if (!rect || !Engine::UI::Canvas::Of(object)) {
+        return std::nullopt;
+    }
+    return (rect->first + rect->second) * 0.5f;
+}
 
 std::string CheckPath(std::string_view path) {
     if (path.empty()) {
@@ -344,144 +306,4 @@ std::vector<CardInfo> ReadCards(const Engine::Scene& scene) {
     return cards;
 }
 
-double ShortestDouble(float value) {
-    char text[32];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text - 1, value);
-    if (ec != std::errc()) {
-        return value;
-    }
-    *end = '\0';
-    return std::strtod(text, nullptr);
-}
-
-double Rounded(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return std::strtod(text, nullptr);
-}
-
-namespace {
-
-std::string DayText(History::Day day) {
-    const std::chrono::year_month_day date{day};
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-    return text;
-}
-
-nlohmann::ordered_json OrNull(const std::optional<int>& value) {
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json();
-}
-
-// What the history screen shows while it is up: its chart's points and its figures.
-nlohmann::ordered_json DumpHistory(const History::HistoryPresenter& presenter) {
-    const std::optional<History::HistorySummary>& shown = presenter.GetShown();
-    if (!presenter.IsActiveAndEnabled() || !shown) {
-        return nullptr;
-    }
-    nlohmann::ordered_json points = nlohmann::ordered_json::array();
-    for (const History::ChartPoint& point : shown->points) {
-        points.push_back({{"day", DayText(point.day)}, {"age", point.age}});
-    }
-    nlohmann::ordered_json recent = nlohmann::ordered_json::array();
-    for (const History::RecentRun& run : shown->recent) {
-        recent.push_back({{"finishedAt", Sdk::History::FormatFinishedAt(run.finishedAt)},
-                          {"ratePercent", ShortestDouble(run.ratePercent)},
-                          {"age", OrNull(run.brainAge)}});
-    }
-    const auto [bottom, top] = History::HistoryPresenter::AgeAxisRange(shown->points);
-    return {{"empty", shown->IsEmpty()},
-            {"today", DayText(shown->today)},
-            {"chartFirstDay", DayText(shown->chartFirstDay)},
-            {"ageAxis", {bottom, top}},
-            {"points", std::move(points)},
-            {"bestAge", OrNull(shown->bestAge)},
-            {"weekBestAge", OrNull(shown->weekBestAge)},
-            {"streakDays", shown->streakDays},
-            {"runs", shown->runCount},
-            {"recent", std::move(recent)}};
-}
-
-} // namespace
-
-nlohmann::ordered_json DumpScene(Engine::Scene& scene, const Engine::GameObject* root) {
-    nlohmann::ordered_json dump = nlohmann::ordered_json::object();
-    const glm::ivec2 screen = Engine::GetRuntime().GetDevice().GetScreenSize();
-    dump["screen"] = {screen.x, screen.y};
-
-    nlohmann::ordered_json objects = nlohmann::ordered_json::array();
-    if (root) {
-        DumpObject(*root, objects);
-    } else {
-        for (const auto& top : scene.GetRoots()) {
-            DumpObject(*top, objects);
-        }
-    }
-    dump["objects"] = std::move(objects);
-
-    nlohmann::ordered_json cards = nlohmann::ordered_json::array();
-    for (const CardInfo& card : ReadCards(scene)) {
-        cards.push_back({{"slot", card.slot},
-                         {"path", PathOf(*card.object)},
-                         {"active", card.isActive},
-                         {"face", card.face},
-                         {"at", PointOrNull(card.at)}});
-    }
-    dump["cards"] = std::move(cards);
-
-    // The house adverts on screen, topmost last, with where the network put them.
-    nlohmann::ordered_json ads = nlohmann::ordered_json::array();
-    if (const auto* view = FindAnyComponent<HouseAdView>(scene)) {
-        for (const HouseAdView::Shown& shown : view->GetShown()) {
-            nlohmann::ordered_json ad = nlohmann::ordered_json::object();
-            ad["id"] = shown.ad.id;
-            ad["format"] = HouseAdView::ObjectName(shown.ad.format);
-            ad["network"] = shown.ad.network == Sdk::Ads::House::NetworkKind::Mediation ? "mediation" : "direct";
-            ad["unit"] = shown.ad.unit;
-            ad["path"] = shown.object ? nlohmann::ordered_json(PathOf(*shown.object)) : nlohmann::ordered_json();
-            // Hundredths: a rectangle's height is 0.5625 of a whole width.
-            ad["rect"] = {Rounded(shown.rect.x, 2), Rounded(shown.rect.y, 2), Rounded(shown.rect.width, 2),
-                          Rounded(shown.rect.height, 2)};
-            ad["closable"] = shown.ad.isClosable;
-            if (shown.ad.format == Sdk::Ads::House::AdFormat::Rewarded) {
-                ad["countdown"] = Rounded(shown.ad.countdownLeft, 2);
-            }
-            ads.push_back(std::move(ad));
-        }
-    }
-    dump["ads"] = std::move(ads);
-
-    // The history's figures with the whole scene, and with the screen's own dump.
-    const auto* history = root ? root->GetComponent<History::HistoryPresenter>()
-                               : FindAnyComponent<History::HistoryPresenter>(scene);
-    if (history) {
-        dump["history"] = DumpHistory(*history);
-    }
-
-    const std::optional<StageInfo> stage = ReadStage(scene);
-    if (!stage) {
-        dump["stage"] = nullptr;
-        return dump;
-    }
-    nlohmann::ordered_json buttons = nlohmann::ordered_json::array();
-    for (const AnswerButtonInfo& button : stage->buttons) {
-        buttons.push_back({{"path", PathOf(*button.object)},
-                           {"face", button.face},
-                           {"correct", button.isCorrect},
-                           {"active", button.isActive},
-                           {"interactable", button.isInteractable},
-                           {"at", PointOrNull(button.at)}});
-    }
-    dump["stage"] = {{"showing", stage->isShowing},
-                     {"number", stage->number},
-                     {"type", stage->type},
-                     {"correctSlot", stage->correctSlot},
-                     {"timeLimit", ShortestDouble(stage->timeLimitSeconds)},
-                     {"hiddenFace", stage->hiddenFace},
-                     {"layout", stage->layout},
-                     {"buttons", std::move(buttons)}};
-    return dump;
-}
-
-} // namespace App::Automation
+} // namespace App

@@ -1,0 +1,1 @@
+#error "libcurl is the remote config's alone (sdk/remoteconfig)"

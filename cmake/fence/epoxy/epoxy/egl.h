@@ -1,0 +1,1 @@
+#error "OpenGL is the window backends' alone (backends/gl, backends/imgui)"

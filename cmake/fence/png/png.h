@@ -1,0 +1,1 @@
+#error "libpng is the GL backend's alone (backends/gl)"

@@ -1,0 +1,1 @@
+#error "SQLite is not this module's: open the file through engine/storage/Storage.h"
