@@ -128,9 +128,8 @@ bool WindowPlacementStore::Save(const ScreenRect& placement) const {
         // Only the window's place is in there: a fresh file loses nothing worth keeping.
         insert.reset();
         db.reset();
-        std::string error;
-        if (!Engine::Storage::MoveAside(file, error)) {
-            problem += "; it could not be moved aside: " + error;
+        if (const auto moved = Engine::Storage::MoveAside(file); !moved.IsOk()) {
+            problem += "; it could not be moved aside: " + moved.Error();
             break;
         }
         Engine::Log::Warning(file + " was not a readable database; moved aside and started again");
