@@ -338,23 +338,23 @@ bool Program::OpenScript() {
     if (options.scriptPath.empty()) {
         return true;
     }
-    std::string error;
-    scriptSource = Automation::FileLineSource::Open(options.scriptPath, error);
-    if (!scriptSource) {
+    auto opened = Automation::FileLineSource::Open(options.scriptPath);
+    if (!opened.IsOk()) {
         std::fprintf(stderr, "oddcard: cannot read the script %s: %s\n", Engine::Log::Escaped(options.scriptPath).c_str(),
-                     error.c_str());
+                     opened.Error().c_str());
         return false;
     }
+    scriptSource = std::move(opened).Value();
     return true;
 }
 
 bool Program::ReadAdsProfile() {
-    std::string error;
-    adsProfile = App::ReadAdsProfile(options.adsProfile, error);
-    if (!adsProfile) {
-        std::fprintf(stderr, "oddcard: %s\n", Engine::Log::Escaped(error).c_str());
+    auto profile = App::ReadAdsProfile(options.adsProfile);
+    if (!profile.IsOk()) {
+        std::fprintf(stderr, "oddcard: %s\n", Engine::Log::Escaped(profile.Error()).c_str());
         return false;
     }
+    adsProfile = std::move(profile).Value();
     return true;
 }
 

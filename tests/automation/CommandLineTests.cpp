@@ -136,16 +136,15 @@ TEST(AdsOption, AProfileComesFromItsFileOrFromTheOptionItselfAndABadOneSaysWhy) 
         {(folder / "no-such-profile.json").string(), "--ads: cannot read the ad profile"},
     };
     for (const Case& c : cases) {
-        std::string error;
-        const auto profile = App::ReadAdsProfile(c.option, error);
+        const auto profile = App::ReadAdsProfile(c.option);
         if (!c.error.empty()) {
-            EXPECT_FALSE(profile) << c.option;
-            EXPECT_NE(error.find(c.error), std::string::npos) << c.option << ": " << error;
+            EXPECT_FALSE(profile.IsOk()) << c.option;
+            EXPECT_NE(profile.Error().find(c.error), std::string::npos) << c.option << ": " << profile.Error();
             continue;
         }
-        ASSERT_TRUE(profile) << c.option << ": " << error;
-        EXPECT_EQ(profile->Of(Sdk::Ads::House::AdFormat::Rewarded).fillRate, c.rewardedFill) << c.option;
-        EXPECT_EQ(profile->rewardCountdownSeconds, c.countdown) << c.option;
+        ASSERT_TRUE(profile.IsOk()) << c.option << ": " << profile.Error();
+        EXPECT_EQ(profile.Value().Of(Sdk::Ads::House::AdFormat::Rewarded).fillRate, c.rewardedFill) << c.option;
+        EXPECT_EQ(profile.Value().rewardCountdownSeconds, c.countdown) << c.option;
     }
 }
 

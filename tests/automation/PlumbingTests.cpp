@@ -38,9 +38,9 @@ std::vector<std::string> ReadAll(App::Automation::LineSource& source) {
 TEST(LineSource, AFileGivesEveryLineWithoutItsBreakAndALastOneWithoutABreak) {
     const auto file = Scratch("lines.jsonl");
     std::ofstream(file, std::ios::binary) << "a\r\nb\n\nc";
-    std::string error;
-    auto source = App::Automation::FileLineSource::Open(file.string(), error);
-    ASSERT_TRUE(source) << error;
+    auto opened = App::Automation::FileLineSource::Open(file.string());
+    ASSERT_TRUE(opened.IsOk()) << opened.Error();
+    auto source = std::move(opened).Value();
     EXPECT_EQ(ReadAll(*source), (std::vector<std::string>{"a", "b", "", "c"}));
     EXPECT_EQ(source->Next(true).kind, ScriptLine::Kind::Ended);
 
@@ -49,11 +49,12 @@ TEST(LineSource, AFileGivesEveryLineWithoutItsBreakAndALastOneWithoutABreak) {
 }
 
 TEST(LineSource, AFileThatCannotBeReadSaysWhy) {
-    std::string error;
-    EXPECT_FALSE(App::Automation::FileLineSource::Open(Scratch("missing.jsonl").string(), error));
-    EXPECT_EQ(error, "No such file or directory");
-    EXPECT_FALSE(App::Automation::FileLineSource::Open(Scratch("").string(), error));
-    EXPECT_EQ(error, "it is a folder");
+    const auto missing = App::Automation::FileLineSource::Open(Scratch("missing.jsonl").string());
+    EXPECT_FALSE(missing.IsOk());
+    EXPECT_EQ(missing.Error(), "No such file or directory");
+    const auto folder = App::Automation::FileLineSource::Open(Scratch("").string());
+    EXPECT_FALSE(folder.IsOk());
+    EXPECT_EQ(folder.Error(), "it is a folder");
 }
 
 // Every kind a source gives, in order, until it has ended.
@@ -75,9 +76,9 @@ TEST(LineSource, ALineOverTheLimitIsToldOnceAndTheLinesAfterItStillCome) {
         {Kind::Line, Limit}, {Kind::TooLong, 0}, {Kind::Line, 5}, {Kind::TooLong, 0}, {Kind::Line, 0}, {Kind::Line, 4}};
     const auto file = Scratch("long-lines.jsonl");
     std::ofstream(file, std::ios::binary) << text;
-    std::string error;
-    auto source = App::Automation::FileLineSource::Open(file.string(), error);
-    ASSERT_TRUE(source) << error;
+    auto opened = App::Automation::FileLineSource::Open(file.string());
+    ASSERT_TRUE(opened.IsOk()) << opened.Error();
+    auto source = std::move(opened).Value();
     EXPECT_EQ(Kinds(*source), expected);
     App::Automation::TextLineSource whole(text);
     EXPECT_EQ(Kinds(whole), expected);
@@ -90,9 +91,9 @@ TEST(LineSource, AReadErrorEndsTheSourceWithItsReason) {
     const int savedInput = ::dup(STDIN_FILENO);
     ::dup2(folder, STDIN_FILENO);
     ::close(folder);
-    std::string error;
-    auto source = App::Automation::FileLineSource::Open("-", error);
-    ASSERT_TRUE(source) << error;
+    auto opened = App::Automation::FileLineSource::Open("-");
+    ASSERT_TRUE(opened.IsOk()) << opened.Error();
+    auto source = std::move(opened).Value();
     const ScriptLine line = source->Next(true);
     source.reset();
     ::dup2(savedInput, STDIN_FILENO);

@@ -36,3 +36,62 @@ TEST(LogEscaped, ControlBytesAreWrittenAsEscapesAndTextStaysAsItIs) {
 }
 
 } // namespace
+
+namespace {
+
+using Engine::LogLevel;
+
+TEST(LogOnce, SaysEachKeyOnceUntilItIsForgotten) {
+    struct Step {
+        const char* what;
+        enum { Say, Forget, ForgetAll } action;
+        LogLevel level;
+        const char* key;
+        const char* text;
+        bool written;
+    };
+    const Step steps[] = {
+        {"first warning", Step::Say, LogLevel::Warning, "a", "A is odd", true},
+        {"the same key again", Step::Say, LogLevel::Warning, "a", "A is odd", false},
+        {"the same key with another text", Step::Say, LogLevel::Error, "a", "A is odder", false},
+        {"another key", Step::Say, LogLevel::Error, "b", "B is broken", true},
+        {"the unkeyed message", Step::Say, LogLevel::Info, "", "once", true},
+        {"the unkeyed message again", Step::Say, LogLevel::Info, "", "once", false},
+        {"forget a", Step::Forget, LogLevel::Info, "a", "", true},
+        {"a after it was forgotten", Step::Say, LogLevel::Warning, "a", "A is odd", true},
+        {"b still said", Step::Say, LogLevel::Error, "b", "B is broken", false},
+        {"forget what was never said", Step::Forget, LogLevel::Info, "c", "", false},
+        {"forget everything", Step::ForgetAll, LogLevel::Info, "", "", true},
+        {"b after everything was forgotten", Step::Say, LogLevel::Error, "b", "B is broken", true},
+    };
+    Engine::Log::Once once;
+    Engine::Log::Capture capture;
+    for (const Step& step : steps) {
+        capture.Clear();
+        switch (step.action) {
+        case Step::Say:
+            EXPECT_EQ(once.Write(step.level, step.key, step.text), step.written) << step.what;
+            ASSERT_EQ(capture.Entries().size(), step.written ? 1u : 0u) << step.what;
+            if (step.written) {
+                EXPECT_TRUE(capture.Contains(step.level, step.text)) << step.what;
+                EXPECT_TRUE(once.IsSaid(step.key)) << step.what;
+            }
+            break;
+        case Step::Forget: EXPECT_EQ(once.Forget(step.key), step.written) << step.what; break;
+        case Step::ForgetAll: once.ForgetAll(); break;
+        }
+    }
+}
+
+TEST(LogOnce, EachHolderTellsItsOwnFaults) {
+    Engine::Log::Capture capture;
+    Engine::Log::Once first;
+    Engine::Log::Once second;
+    EXPECT_TRUE(first.Warning("the font could not be opened"));
+    EXPECT_FALSE(first.Warning("the font could not be opened"));
+    EXPECT_TRUE(second.Warning("the font could not be opened")) << "a second renderer says it too";
+    EXPECT_TRUE(first.Error("k", "keyed beside the unkeyed one"));
+    EXPECT_EQ(capture.Entries().size(), 3u);
+}
+
+} // namespace

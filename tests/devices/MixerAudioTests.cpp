@@ -57,11 +57,10 @@ protected:
     static constexpr float Frame = 1.0f / 30.0f;
 
     void SetUp() override {
-        std::string error;
-        auto opened = MixerAudioBackend::Open(error);
-        ASSERT_NE(opened, nullptr) << error;
-        mixer = opened.get();
-        runtime.GetAudio().SetBackend(std::move(opened));
+        auto opened = MixerAudioBackend::Open();
+        ASSERT_TRUE(opened.IsOk()) << opened.Error();
+        mixer = opened.Value().get();
+        runtime.GetAudio().SetBackend(std::move(opened).Value());
         sound = &runtime.GetScene().CreateObject("SoundManager").AddComponent<Common::Velmo::SoundManager>();
         runtime.Step(Frame);
     }
@@ -274,9 +273,9 @@ TEST(MixerAudioDisk, ClipsOfOtherFormatsAreConvertedToTheirLastSample) {
         {
             ScopedEnv driver("SDL_AUDIODRIVER", "disk");
             ScopedEnv output("SDL_DISKAUDIOFILE", mixFile.c_str());
-            std::string error;
-            auto mixer = MixerAudioBackend::Open(error);
-            ASSERT_NE(mixer, nullptr) << error;
+            auto opened = MixerAudioBackend::Open();
+            ASSERT_TRUE(opened.IsOk()) << opened.Error();
+            auto mixer = std::move(opened).Value();
             device = QueryDevice();
             // The disk driver takes the format the mixer asks for, the game's clips' own, so the
             // cases above are what their comments say.
@@ -313,9 +312,9 @@ TEST(MixerAudioDisk, ABrokenClipIsReportedOnceAndTheOthersPlay) {
 
     ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
     Engine::Log::Capture log;
-    std::string error;
-    auto mixer = MixerAudioBackend::Open(error);
-    ASSERT_NE(mixer, nullptr) << error;
+    auto opened = MixerAudioBackend::Open();
+    ASSERT_TRUE(opened.IsOk()) << opened.Error();
+    auto mixer = std::move(opened).Value();
     const Engine::AudioClip brokenClip{"broken", 1.0f, broken.string()};
     const Engine::AudioClip goodClip{"good", 0.1f, good.string()};
     mixer->Load(brokenClip);

@@ -30,37 +30,37 @@ TEST(Json, DumpIsCompactAndNeverThrows) {
 
 TEST(Json, ParseGivesNothingAndAReasonForMalformedText) {
     for (const char* text : {"", "{", "{} x", "[1,]", "nul", "{\"a\":1,}", "// comment\n{}"}) {
-        std::string error;
-        EXPECT_FALSE(Json::Parse(text, &error).has_value()) << text;
-        EXPECT_FALSE(error.empty()) << text;
-        EXPECT_FALSE(Json::ParseOrdered(text).has_value()) << text;
+        const auto parsed = Json::Parse(text);
+        EXPECT_FALSE(parsed.IsOk()) << text;
+        EXPECT_FALSE(parsed.Error().empty()) << text;
+        EXPECT_FALSE(Json::ParseOrdered(text).IsOk()) << text;
     }
-    std::string error;
-    const auto parsed = Json::ParseOrdered(R"( {"b":1, "a":[2]} )", &error);
-    ASSERT_TRUE(parsed.has_value());
-    EXPECT_EQ(error, "");
-    EXPECT_EQ(Json::Dump(*parsed), R"({"b":1,"a":[2]})");
+    const auto parsed = Json::ParseOrdered(R"( {"b":1, "a":[2]} )");
+    ASSERT_TRUE(parsed.IsOk());
+    EXPECT_EQ(parsed.Error(), "");
+    EXPECT_EQ(Json::Dump(parsed.Value()), R"({"b":1,"a":[2]})");
 }
 
 // Nesting is bounded before anything is built: a document thousands deep would overflow the
 // stack when copied or freed. Brackets inside strings do not count.
 TEST(Json, DeepNestingIsRefusedAndBracketsInStringsDoNotCount) {
     const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
-    EXPECT_TRUE(Json::Parse(nested(Json::MaxNesting)).has_value());
-    std::string error;
-    EXPECT_FALSE(Json::Parse(nested(Json::MaxNesting + 1), &error).has_value());
-    EXPECT_NE(error.find("nested deeper"), std::string::npos) << error;
-    EXPECT_FALSE(Json::ParseOrdered(nested(200000)).has_value()) << "a hundred thousand deep, refused unbuilt";
-    EXPECT_FALSE(Json::Parse(std::string(200000, '{')).has_value());
+    EXPECT_TRUE(Json::Parse(nested(Json::MaxNesting)).IsOk());
+    const auto tooDeep = Json::Parse(nested(Json::MaxNesting + 1));
+    EXPECT_FALSE(tooDeep.IsOk());
+    EXPECT_NE(tooDeep.Error().find("nested deeper"), std::string::npos) << tooDeep.Error();
+    EXPECT_FALSE(Json::ParseOrdered(nested(200000)).IsOk()) << "a hundred thousand deep, refused unbuilt";
+    EXPECT_FALSE(Json::Parse(std::string(200000, '{')).IsOk());
     const std::string brackets = "[\"" + std::string(500, '[') + "\\\"" + std::string(500, '{') + "\"]";
     const auto inString = Json::Parse(brackets);
-    ASSERT_TRUE(inString.has_value()) << brackets.substr(0, 20);
-    EXPECT_EQ((*inString)[0].get<std::string>().size(), 1001u);
+    ASSERT_TRUE(inString.IsOk()) << brackets.substr(0, 20);
+    EXPECT_EQ(inString.Value()[0].get<std::string>().size(), 1001u);
 }
 
 TEST(Json, TypedReadsAcceptOnlyTheirOwnJsonType) {
-    const auto object = *Json::Parse(R"({"flag":true,"count":5,"negative":-5,"half":5.5,"big":3000000000,
-                                        "text":"hi","list":[1,2],"mixed":[1,true]})");
+    const auto object = Json::Parse(R"({"flag":true,"count":5,"negative":-5,"half":5.5,"big":3000000000,
+                                        "text":"hi","list":[1,2],"mixed":[1,true]})")
+                            .Value();
     EXPECT_EQ(Json::GetMember(object, "flag", false), true);
     EXPECT_EQ(Json::GetMember(object, "count", false), false);
     EXPECT_EQ(Json::GetMember(object, "count", 0), 5);

@@ -154,12 +154,12 @@ TEST_F(PrefsTest, TheDictionaryWrapperPairsKeysAndValuesUpToTheShorterList) {
     };
     for (const Case& c : cases) {
         const auto wrapper = PrefsUtility::Deserialize<Serialization<std::string, int>>(c.text);
-        ASSERT_TRUE(wrapper.has_value()) << c.text;
-        EXPECT_EQ(wrapper->ToDictionary(), c.expected) << c.text;
+        ASSERT_TRUE(wrapper.IsOk()) << c.text;
+        EXPECT_EQ(wrapper.Value().ToDictionary(), c.expected) << c.text;
     }
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "Saved dictionary key \"a\" appears twice"));
     for (const char* text : {R"({"keys":["a"]})", R"({"keys":[1],"values":[1]})", R"({"target":[]})"}) {
-        EXPECT_FALSE((PrefsUtility::Deserialize<Serialization<std::string, int>>(text).has_value())) << text;
+        EXPECT_FALSE((PrefsUtility::Deserialize<Serialization<std::string, int>>(text).IsOk())) << text;
     }
 
     PrefsUtility::SetDictionary<std::string, int>("Dictionary", {{"b", 2}, {"a", 1}});
@@ -179,14 +179,15 @@ TEST_F(PrefsTest, ARecordIsWrittenInDeclarationOrderAndReadWithDefaultsForMissin
     EXPECT_EQ(PrefsUtility::Serialize(Record{3, "x", true}), R"({"zeta":3,"alpha":"x","isCleared":true})");
 
     const auto partial = PrefsUtility::Deserialize<Record>(R"({"alpha":"y"})");
-    ASSERT_TRUE(partial.has_value());
-    EXPECT_EQ(partial->zeta, 1);
-    EXPECT_EQ(partial->alpha, "y");
+    ASSERT_TRUE(partial.IsOk());
+    EXPECT_EQ(partial.Value().zeta, 1);
+    EXPECT_EQ(partial.Value().alpha, "y");
 
-    std::string error;
-    EXPECT_FALSE(PrefsUtility::Deserialize<Record>(R"({"zeta":"three"})", &error).has_value());
-    EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(PrefsUtility::Deserialize<Record>("{", &error).has_value());
+    for (const char* text : {R"({"zeta":"three"})", "{"}) {
+        const auto refused = PrefsUtility::Deserialize<Record>(text);
+        EXPECT_FALSE(refused.IsOk()) << text;
+        EXPECT_FALSE(refused.Error().empty()) << text;
+    }
 }
 
 } // namespace

@@ -30,9 +30,9 @@ TEST(VideoStart, TheEnvironmentIsAsItWasAndTheWindowStopsWhatWasStarted) {
         } else {
             unsetenv("XCOMPOSEFILE");
         }
-        const std::string error = Backends::SdlPlatform::StartVideo(options);
-        if (!error.empty()) {
-            GTEST_SKIP() << "no video here: " << error;
+        const Backends::Status started = Backends::SdlPlatform::StartVideo(options);
+        if (!started.IsOk()) {
+            GTEST_SKIP() << "no video here: " << started.Error();
         }
         EXPECT_EQ(Environment("XCOMPOSEFILE"), named);
         EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u);

@@ -4,23 +4,20 @@
 
 namespace App {
 
-std::optional<Sdk::Ads::House::HouseAdProfile> ReadAdsProfile(const std::string& option, std::string& error) {
+Engine::Result<Sdk::Ads::House::HouseAdProfile> ReadAdsProfile(const std::string& option) {
+    using Profile = Sdk::Ads::House::HouseAdProfile;
     if (option.empty()) {
-        return Sdk::Ads::House::HouseAdProfile{};
+        return Profile{};
     }
+    std::string error;
     const std::size_t first = option.find_first_not_of(" \t\r\n");
-    if (first != std::string::npos && option[first] == '{') {
-        auto profile = Sdk::Ads::House::ParseHouseAdProfile(option, &error);
-        if (!profile) {
-            error = "--ads: " + error;
-        }
-        return profile;
-    }
-    auto profile = Sdk::Ads::House::LoadHouseAdProfile(option, &error);
+    std::optional<Profile> profile = first != std::string::npos && option[first] == '{'
+                                         ? Sdk::Ads::House::ParseHouseAdProfile(option, &error)
+                                         : Sdk::Ads::House::LoadHouseAdProfile(option, &error);
     if (!profile) {
-        error = "--ads: " + error;
+        return Engine::Result<Profile>::Failure("--ads: " + error);
     }
-    return profile;
+    return std::move(*profile);
 }
 
 std::uint32_t HouseAdSeed(std::optional<std::uint32_t> runSeed) {

@@ -1,6 +1,7 @@
 // What --ads names: the house-ad network's profile, from a file or written on the command line.
 #pragma once
 
+#include "engine/core/Result.h"
 #include "sdk/ads/house/HouseAdProfile.h"
 
 #include <cstdint>
@@ -10,9 +11,9 @@
 namespace App {
 
 // Empty text: the default profile. Text starting with "{" (after white space) is the profile
-// itself; anything else names a file. Empty, with the reason in `error`, when the file cannot be
-// read or the text is not a profile.
-std::optional<Sdk::Ads::House::HouseAdProfile> ReadAdsProfile(const std::string& option, std::string& error);
+// itself; anything else names a file. A failure, with the reason, when the file cannot be read or
+// the text is not a profile.
+Engine::Result<Sdk::Ads::House::HouseAdProfile> ReadAdsProfile(const std::string& option);
 
 // The house network draws its fills from a generator of its own; a seeded run seeds it from the
 // run's seed (kept apart from the engine's draws), so the same seed fills the same adverts.

@@ -39,25 +39,23 @@ ScriptLine TextLineSource::Next(bool /*wait*/) {
     return {ScriptLine::Kind::Line, std::move(line)};
 }
 
-std::unique_ptr<FileLineSource> FileLineSource::Open(const std::string& path, std::string& error) {
+Engine::Result<std::unique_ptr<FileLineSource>> FileLineSource::Open(const std::string& path) {
+    using Opened = Engine::Result<std::unique_ptr<FileLineSource>>;
     if (path == "-") {
         // A closed standard input would otherwise read as an empty script that went well.
         if (::fcntl(STDIN_FILENO, F_GETFD) < 0) {
-            error = "standard input is closed";
-            return nullptr;
+            return Opened::Failure("standard input is closed");
         }
         return std::unique_ptr<FileLineSource>(new FileLineSource(STDIN_FILENO, false));
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        error = std::strerror(errno);
-        return nullptr;
+        return Opened::Failure(std::strerror(errno));
     }
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         ::close(fd);
-        error = "it is a folder";
-        return nullptr;
+        return Opened::Failure("it is a folder");
     }
     return std::unique_ptr<FileLineSource>(new FileLineSource(fd, true));
 }

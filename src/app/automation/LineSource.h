@@ -10,6 +10,8 @@
 // Needs: POSIX read/poll for the file source, hidden in the .cpp.
 #pragma once
 
+#include "engine/core/Result.h"
+
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -59,8 +61,8 @@ private:
 
 class FileLineSource final : public LineSource {
 public:
-    // "-" is standard input. Empty, with the reason in `error`, when the file cannot be read.
-    static std::unique_ptr<FileLineSource> Open(const std::string& path, std::string& error);
+    // "-" is standard input. A failure, with the reason, when the file cannot be read.
+    static Engine::Result<std::unique_ptr<FileLineSource>> Open(const std::string& path);
     ~FileLineSource() override;
     FileLineSource(const FileLineSource&) = delete;
     FileLineSource& operator=(const FileLineSource&) = delete;

@@ -101,7 +101,9 @@ struct PrefWrite {
     std::function<void(Engine::SettingsStore&)> write;
 };
 
-std::optional<PrefWrite> PlanWrite(const std::string& key, const Json& value, std::string& error) {
+using PlannedWrite = Engine::Result<PrefWrite>;
+
+PlannedWrite PlanWrite(const std::string& key, const Json& value) {
     if (value.is_null()) {
         return PrefWrite{key, [key](Engine::SettingsStore& store) { store.DeleteKey(key); }};
     }
@@ -118,14 +120,12 @@ std::optional<PrefWrite> PlanWrite(const std::string& key, const Json& value, st
             return PrefWrite{key, [key, integer](Engine::SettingsStore& store) { store.SetInt(key, *integer); }};
         }
         if (value.is_number_integer() || value.is_number_unsigned()) {
-            error = key + ": " + Shown(value) + " does not fit a 32-bit integer";
-            return std::nullopt;
+            return PlannedWrite::Failure(key + ": " + Shown(value) + " does not fit a 32-bit integer");
         }
         if (value.is_number()) {
             const std::optional<float> stored = AsStoredFloat(value);
             if (!stored) {
-                error = key + ": " + Shown(value) + " is out of a float's range";
-                return std::nullopt;
+                return PlannedWrite::Failure(key + ": " + Shown(value) + " is out of a float's range");
             }
             return PrefWrite{key, [key, stored](Engine::SettingsStore& store) { store.SetFloat(key, *stored); }};
         }
@@ -138,8 +138,8 @@ std::optional<PrefWrite> PlanWrite(const std::string& key, const Json& value, st
             const std::string stored = Engine::Json::Dump(Json{{"target", value}});
             return PrefWrite{key, [key, stored](Engine::SettingsStore& store) { store.SetString(key, stored); }};
         }
-        error = key + ": an object has no stored form; give a number, a string, a boolean, a list or null";
-        return std::nullopt;
+        return PlannedWrite::Failure(key +
+                                     ": an object has no stored form; give a number, a string, a boolean, a list or null");
     }
 
     switch (*known) {
@@ -152,27 +152,23 @@ std::optional<PrefWrite> PlanWrite(const std::string& key, const Json& value, st
         if (integer) {
             return PrefWrite{key, [key, integer](Engine::SettingsStore& store) { store.SetInt(key, *integer); }};
         }
-        error = key + " is a boolean (true, false, or the stored integer), not " + Shown(value);
-        return std::nullopt;
+        return PlannedWrite::Failure(key + " is a boolean (true, false, or the stored integer), not " + Shown(value));
     case PrefsType::Int:
         if (integer) {
             return PrefWrite{key, [key, integer](Engine::SettingsStore& store) { store.SetInt(key, *integer); }};
         }
-        error = key + " is a 32-bit integer, not " + Shown(value);
-        return std::nullopt;
+        return PlannedWrite::Failure(key + " is a 32-bit integer, not " + Shown(value));
     case PrefsType::Float:
         if (const std::optional<float> stored = AsStoredFloat(value)) {
             return PrefWrite{key, [key, stored](Engine::SettingsStore& store) { store.SetFloat(key, *stored); }};
         }
-        error = key + " is a number of seconds within a float's range, not " + Shown(value);
-        return std::nullopt;
+        return PlannedWrite::Failure(key + " is a number of seconds within a float's range, not " + Shown(value));
     case PrefsType::String:
         if (value.is_string()) {
             const auto stored = value.get<std::string>();
             return PrefWrite{key, [key, stored](Engine::SettingsStore& store) { store.SetString(key, stored); }};
         }
-        error = key + " is a string, not " + Shown(value);
-        return std::nullopt;
+        return PlannedWrite::Failure(key + " is a string, not " + Shown(value));
     case PrefsType::BoolList:
     case PrefsType::IntList: {
         // A string is the stored text itself (a damaged list, say); a list is written as the
@@ -187,19 +183,17 @@ std::optional<PrefWrite> PlanWrite(const std::string& key, const Json& value, st
                                      Common::Velmo::PrefsUtility::SetList<bool>(key, list);
                                  }};
             }
-            error = key + " is a list of booleans, not " + Shown(value);
-            return std::nullopt;
+            return PlannedWrite::Failure(key + " is a list of booleans, not " + Shown(value));
         }
         if (auto list = Engine::Json::AsList<int>(value)) {
             return PrefWrite{key, [key, list = *list](Engine::SettingsStore&) {
                                  Common::Velmo::PrefsUtility::SetList<int>(key, list);
                              }};
         }
-        error = key + " is a list of 32-bit integers, not " + Shown(value);
-        return std::nullopt;
+        return PlannedWrite::Failure(key + " is a list of 32-bit integers, not " + Shown(value));
     }
     }
-    return std::nullopt;
+    return PlannedWrite::Failure(key + " has no stored form");
 }
 
 // [SECTION] Local clock
@@ -334,12 +328,12 @@ void ScriptRunner::Stop(const std::string& reason) {
 
 void ScriptRunner::Execute(const std::string& text) {
     currentId = nullptr;
-    std::string parseError;
-    const std::optional<Json> parsed = Engine::Json::ParseOrdered(text, &parseError);
-    if (!parsed) {
-        Fail("line " + std::to_string(lineNumber) + " is not JSON: " + parseError);
+    const Engine::Result<Json> parsedLine = Engine::Json::ParseOrdered(text);
+    if (!parsedLine.IsOk()) {
+        Fail("line " + std::to_string(lineNumber) + " is not JSON: " + parsedLine.Error());
         return;
     }
+    const Json* parsed = &parsedLine.Value();
     if (!parsed->is_object()) {
         Fail("a command is a JSON object, such as {\"wait\": 1}; line " + std::to_string(lineNumber) + " is " +
              std::string(parsed->type_name()));
@@ -813,13 +807,16 @@ void ScriptRunner::SetPref(const Json& value) {
     }
     std::vector<PrefWrite> writes;
     for (const auto& [key, setting] : value.items()) {
-        std::string error;
-        std::optional<PrefWrite> write = key.empty() ? std::nullopt : PlanWrite(key, setting, error);
-        if (!write) {
-            Fail(key.empty() ? "setPref: a key needs a name" : "setPref: " + error + "; nothing was written");
+        if (key.empty()) {
+            Fail("setPref: a key needs a name");
             return;
         }
-        writes.push_back(std::move(*write));
+        PlannedWrite write = PlanWrite(key, setting);
+        if (!write.IsOk()) {
+            Fail("setPref: " + write.Error() + "; nothing was written");
+            return;
+        }
+        writes.push_back(std::move(write).Value());
     }
     Engine::SettingsStore& store = Engine::GetRuntime().GetSettings();
     Json stored = Json::object();

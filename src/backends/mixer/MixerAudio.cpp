@@ -12,6 +12,9 @@
 namespace Backends {
 namespace {
 
+// The samples of a clip, or why it did not decode (MixerAudioBackend::Decoded).
+using DecodedClip = Engine::Result<Mix_Chunk*>;
+
 // The mix is made at the format the game's clips are authored in (mono, 22 050 Hz): each clip is
 // then held at its file's size rather than converted to four times that, and mixing costs a
 // quarter of what 44.1 kHz stereo does. The system's sound server upmixes and resamples for the
@@ -41,21 +44,19 @@ struct SampleFormat {
 
 // The samples of a WAV file in the device's format, in a buffer of exactly their size: the
 // file's own samples where the formats match, else converted. The mixer's own loader converts
-// into a buffer several times larger than what it keeps of it and holds on to all of it. Null,
-// with `error` set, when the file is no WAV SDL can read or the conversion fails.
-Mix_Chunk* LoadWavExact(const std::string& file, const SampleFormat& device, std::string& error) {
+// into a buffer several times larger than what it keeps of it and holds on to all of it. A
+// failure when the file is no WAV SDL can read or the conversion fails.
+DecodedClip LoadWavExact(const std::string& file, const SampleFormat& device) {
     SDL_AudioSpec spec;
     Uint8* samples = nullptr;
     Uint32 length = 0;
     if (SDL_LoadWAV(file.c_str(), &spec, &samples, &length) == nullptr) {
-        error = SDL_GetError();
-        return nullptr;
+        return DecodedClip::Failure(SDL_GetError());
     }
     const SampleFormat source{spec.format, spec.channels, spec.freq};
     if (source.FrameBytes() == 0 || device.FrameBytes() == 0 || source.freq <= 0) {
-        error = "unusable sample format";
         SDL_FreeWAV(samples);
-        return nullptr;
+        return DecodedClip::Failure("unusable sample format");
     }
     const Uint32 frames = length / source.FrameBytes();
     Uint8* converted = samples;
@@ -69,7 +70,7 @@ Mix_Chunk* LoadWavExact(const std::string& file, const SampleFormat& device, std
                                                                  source.freq, device.format,
                                                                  static_cast<Uint8>(device.channels), device.freq)
                                             : nullptr;
-        error = !converted ? "out of memory" : (!stream ? SDL_GetError() : "");
+        std::string error = !converted ? "out of memory" : (!stream ? SDL_GetError() : "");
         // What the converter has ready, up to the expected length; the flushing silence beyond it
         // is dropped.
         auto drain = [&] {
@@ -119,14 +120,14 @@ Mix_Chunk* LoadWavExact(const std::string& file, const SampleFormat& device, std
         }
         if (!error.empty()) {
             SDL_free(converted);
-            return nullptr;
+            return DecodedClip::Failure(error);
         }
     }
     Mix_Chunk* chunk = Mix_QuickLoad_RAW(converted, convertedLength);
     if (!chunk) {
-        error = Mix_GetError();
+        std::string error = Mix_GetError();
         SDL_free(converted);
-        return nullptr;
+        return DecodedClip::Failure(error);
     }
     // The mixer frees the samples with the chunk.
     chunk->allocated = 1;
@@ -135,11 +136,10 @@ Mix_Chunk* LoadWavExact(const std::string& file, const SampleFormat& device, std
 
 // Any file the mixer reads (OGG and the rest), in its own way, with the part of its conversion
 // buffer beyond the samples given back.
-Mix_Chunk* LoadAny(const std::string& file, std::string& error) {
+DecodedClip LoadAny(const std::string& file) {
     Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
     if (!chunk) {
-        error = Mix_GetError();
-        return nullptr;
+        return DecodedClip::Failure(Mix_GetError());
     }
     if (chunk->allocated && chunk->alen > 0) {
         if (auto* shrunk = static_cast<Uint8*>(SDL_realloc(chunk->abuf, chunk->alen))) {
@@ -163,18 +163,18 @@ bool IsWavFile(const std::string& file) {
 
 } // namespace
 
-std::unique_ptr<MixerAudioBackend> MixerAudioBackend::Open(std::string& error) {
+Engine::Result<std::unique_ptr<MixerAudioBackend>> MixerAudioBackend::Open() {
+    using Opened = Engine::Result<std::unique_ptr<MixerAudioBackend>>;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        error = std::string("SDL audio could not start: ") + SDL_GetError();
-        return nullptr;
+        return Opened::Failure(std::string("SDL audio could not start: ") + SDL_GetError());
     }
     // OGG clips need the Vorbis decoder; WAV needs nothing, so a missing one is no failure.
     Mix_Init(MIX_INIT_OGG);
     if (Mix_OpenAudio(MixRate, MIX_DEFAULT_FORMAT, MixChannels, ChunkFrames) != 0) {
-        error = std::string("the mixer could not open the device: ") + Mix_GetError();
+        std::string error = std::string("the mixer could not open the device: ") + Mix_GetError();
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return nullptr;
+        return Opened::Failure(error);
     }
     // Channels are allocated as voices open.
     Mix_AllocateChannels(0);
@@ -182,12 +182,12 @@ std::unique_ptr<MixerAudioBackend> MixerAudioBackend::Open(std::string& error) {
 }
 
 std::unique_ptr<Engine::AudioBackend> MixerAudioBackend::OpenOrNull() {
-    std::string error;
-    if (auto device = Open(error)) {
-        Engine::Log::Info("sound: " + device->GetDriverName() + " driver");
-        return device;
+    Engine::Result<std::unique_ptr<MixerAudioBackend>> device = Open();
+    if (device.IsOk()) {
+        Engine::Log::Info("sound: " + device.Value()->GetDriverName() + " driver");
+        return std::move(device).Value();
     }
-    Engine::Log::Warning("no sound device (" + error + "); the game plays without sound");
+    Engine::Log::Warning("no sound device (" + device.Error() + "); the game plays without sound");
     return std::make_unique<Engine::NullAudioBackend>();
 }
 
@@ -214,19 +214,17 @@ void MixerAudioBackend::Load(const Engine::AudioClip& clip) {
     Chunk entry;
     entry.name = clip.name;
     entry.decoding = std::async(std::launch::async, [file = clip.file, device] {
-        Decoded decoded;
-        decoded.chunk = IsWavFile(file) ? LoadWavExact(file, device, decoded.error) : LoadAny(file, decoded.error);
-        return decoded;
+        return IsWavFile(file) ? LoadWavExact(file, device) : LoadAny(file);
     });
     chunks.emplace(clip.file, std::move(entry));
 }
 
 Mix_Chunk* MixerAudioBackend::Samples(Chunk& entry) {
     if (entry.decoding.valid()) {
-        Decoded decoded = entry.decoding.get();
-        entry.chunk = decoded.chunk;
+        const Decoded decoded = entry.decoding.get();
+        entry.chunk = decoded.IsOk() ? decoded.Value() : nullptr;
         if (!entry.chunk) {
-            Engine::Log::Error("sound \"" + entry.name + "\" cannot be played: " + decoded.error);
+            Engine::Log::Error("sound \"" + entry.name + "\" cannot be played: " + decoded.Error());
         }
     }
     return entry.chunk;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "engine/audio/Audio.h"
+#include "engine/core/Result.h"
 
 #include <future>
 #include <map>
@@ -27,8 +28,8 @@ namespace Backends {
 
 class MixerAudioBackend final : public Engine::AudioBackend {
 public:
-    // The device, or nothing with `error` set (SDL's audio or the mixer could not start).
-    static std::unique_ptr<MixerAudioBackend> Open(std::string& error);
+    // The device, or why not (SDL's audio or the mixer could not start).
+    static Engine::Result<std::unique_ptr<MixerAudioBackend>> Open();
     // The device, else the null backend after one logged line that says why.
     static std::unique_ptr<Engine::AudioBackend> OpenOrNull();
 
@@ -57,10 +58,8 @@ private:
     MixerAudioBackend() = default;
     bool IsOpen(int voice) const;
 
-    struct Decoded {
-        Mix_Chunk* chunk = nullptr;
-        std::string error;
-    };
+    // The samples of a clip, or why it did not decode.
+    using Decoded = Engine::Result<Mix_Chunk*>;
     struct Chunk {
         std::string name;
         // Until the decoding has been waited for.

@@ -98,7 +98,7 @@ glm::ivec2 OpeningPosition(const WindowOptions& options) {
 
 // One try at a window with a context of this kind; the window is closed again on failure,
 // because the pixel format of an X11 window is fixed by the attributes it was made with.
-std::string TryOpen(const WindowOptions& options, GlApi api, SDL_Window*& window, SDL_GLContext& context) {
+Engine::Result<void> TryOpen(const WindowOptions& options, GlApi api, SDL_Window*& window, SDL_GLContext& context) {
     RequestContext(api);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.resizable) {
@@ -111,14 +111,14 @@ std::string TryOpen(const WindowOptions& options, GlApi api, SDL_Window*& window
     const glm::ivec2 position = OpeningPosition(options);
     window = SDL_CreateWindow(options.title.c_str(), position.x, position.y, options.size.x, options.size.y, flags);
     if (!window) {
-        return std::string("window: ") + SDL_GetError();
+        return Engine::Result<void>::Failure(std::string("window: ") + SDL_GetError());
     }
     context = SDL_GL_CreateContext(window);
     if (!context) {
         std::string reason = std::string("GL context: ") + SDL_GetError();
         SDL_DestroyWindow(window);
         window = nullptr;
-        return reason;
+        return Engine::Result<void>::Failure(reason);
     }
     return {};
 }
@@ -130,7 +130,7 @@ SdlPlatform::~SdlPlatform() = default;
 
 namespace {
 
-std::string InitVideo(const WindowOptions& options) {
+Engine::Result<void> InitVideo(const WindowOptions& options) {
     if (options.offscreen) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     }
@@ -139,7 +139,7 @@ std::string InitVideo(const WindowOptions& options) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        return std::string("SDL video could not start: ") + SDL_GetError();
+        return Engine::Result<void>::Failure(std::string("SDL video could not start: ") + SDL_GetError());
     }
     return {};
 }
@@ -150,7 +150,7 @@ bool videoStartedAhead = false;
 
 } // namespace
 
-std::string SdlPlatform::StartVideo(const WindowOptions& options) {
+Status SdlPlatform::StartVideo(const WindowOptions& options) {
     if (videoStartedAhead) {
         return {};
     }
@@ -162,34 +162,34 @@ std::string SdlPlatform::StartVideo(const WindowOptions& options) {
     if (skipCompose) {
         setenv("XCOMPOSEFILE", "/dev/null", 1);
     }
-    std::string error = InitVideo(options);
+    const Engine::Result<void> started = InitVideo(options);
     if (skipCompose) {
         unsetenv("XCOMPOSEFILE");
     }
-    videoStartedAhead = error.empty();
-    return error;
+    videoStartedAhead = started.IsOk();
+    return started;
 }
 
 Opened<SdlPlatform> SdlPlatform::Open(const WindowOptions& options) {
     if (videoStartedAhead) {
         videoStartedAhead = false;
-    } else if (std::string error = InitVideo(options); !error.empty()) {
-        return {nullptr, error};
+    } else if (const Engine::Result<void> started = InitVideo(options); !started.IsOk()) {
+        return {nullptr, started.Error()};
     }
     auto impl = std::make_unique<Impl>();
     impl->pauseWhenInactive = options.pauseWhenInactive;
 
     const GlApi first = options.gl == GlApi::Es30 ? GlApi::Es30 : GlApi::DesktopCore33;
-    std::string failure = TryOpen(options, first, impl->window, impl->context);
+    Engine::Result<void> tried = TryOpen(options, first, impl->window, impl->context);
     impl->isEs = first == GlApi::Es30;
-    if (!impl->context && options.gl == GlApi::Auto) {
-        Engine::Log::Warning("OpenGL 3.3 core is not available (" + failure + "); trying OpenGL ES 3.0");
-        failure = TryOpen(options, GlApi::Es30, impl->window, impl->context);
+    if (!tried.IsOk() && options.gl == GlApi::Auto) {
+        Engine::Log::Warning("OpenGL 3.3 core is not available (" + tried.Error() + "); trying OpenGL ES 3.0");
+        tried = TryOpen(options, GlApi::Es30, impl->window, impl->context);
         impl->isEs = true;
     }
-    if (!impl->context) {
+    if (!tried.IsOk()) {
         // Impl's destructor shuts the video part down again.
-        return {nullptr, "no window with OpenGL could be opened: " + failure};
+        return {nullptr, "no window with OpenGL could be opened: " + tried.Error()};
     }
     SDL_GL_MakeCurrent(impl->window, impl->context);
     impl->windowed = {.position = options.position.value_or(glm::ivec2(0)), .size = options.size};

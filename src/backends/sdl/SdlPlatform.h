@@ -57,8 +57,8 @@ public:
     // before any other thread is started. Typed text then has no compose sequences (dead keys):
     // reading the locale's compose table is a tenth of the time to open a window on X11, and the
     // game types no text. Open starts the video part itself (with compose) when this was not
-    // called. The reason on failure.
-    static std::string StartVideo(const WindowOptions& options = {});
+    // called.
+    static Status StartVideo(const WindowOptions& options = {});
     // Leaves the window's GL context current, ready for GlRenderer::Create.
     static Opened<SdlPlatform> Open(const WindowOptions& options = {});
     ~SdlPlatform() override;

@@ -38,23 +38,17 @@ int NestingDepth(std::string_view text, int limit) {
 }
 
 template <typename JsonT>
-std::optional<JsonT> ParseText(std::string_view text, std::string* error) {
+Result<JsonT> ParseText(std::string_view text) {
     // A document nested thousands deep (a damaged save, a hostile server) would be built, copied
     // and freed by recursion deep enough to overflow the stack; nothing the game reads nests
     // past a few levels.
     if (NestingDepth(text, MaxNesting) > MaxNesting) {
-        if (error != nullptr) {
-            *error = "nested deeper than " + std::to_string(MaxNesting) + " levels";
-        }
-        return std::nullopt;
+        return Result<JsonT>::Failure("nested deeper than " + std::to_string(MaxNesting) + " levels");
     }
     try {
         return JsonT::parse(text.begin(), text.end());
     } catch (const nlohmann::json::exception& failure) {
-        if (error != nullptr) {
-            *error = failure.what();
-        }
-        return std::nullopt;
+        return Result<JsonT>::Failure(failure.what());
     }
 }
 
@@ -63,12 +57,12 @@ std::optional<JsonT> ParseText(std::string_view text, std::string* error) {
 std::string Dump(const nlohmann::json& value) { return DumpCompact(value); }
 std::string Dump(const nlohmann::ordered_json& value) { return DumpCompact(value); }
 
-std::optional<nlohmann::json> Parse(std::string_view text, std::string* error) {
-    return ParseText<nlohmann::json>(text, error);
+Result<nlohmann::json> Parse(std::string_view text) {
+    return ParseText<nlohmann::json>(text);
 }
 
-std::optional<nlohmann::ordered_json> ParseOrdered(std::string_view text, std::string* error) {
-    return ParseText<nlohmann::ordered_json>(text, error);
+Result<nlohmann::ordered_json> ParseOrdered(std::string_view text) {
+    return ParseText<nlohmann::ordered_json>(text);
 }
 
 } // namespace Engine::Json

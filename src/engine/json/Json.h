@@ -9,6 +9,8 @@
 // `nlohmann::ordered_json` (members in insertion order) are accepted everywhere.
 #pragma once
 
+#include "engine/core/Result.h"
+
 #include <nlohmann/json.hpp>
 
 #include <concepts>
@@ -29,10 +31,10 @@ std::string Dump(const nlohmann::ordered_json& value);
 // Arrays and objects nested deeper than this are refused as malformed.
 inline constexpr int MaxNesting = 128;
 
-// Empty on malformed text (trailing text included) or text nested deeper than MaxNesting;
-// `error`, when given, receives the reason.
-std::optional<nlohmann::json> Parse(std::string_view text, std::string* error = nullptr);
-std::optional<nlohmann::ordered_json> ParseOrdered(std::string_view text, std::string* error = nullptr);
+// A failure, with the reason, on malformed text (trailing text included) or text nested deeper
+// than MaxNesting.
+Result<nlohmann::json> Parse(std::string_view text);
+Result<nlohmann::ordered_json> ParseOrdered(std::string_view text);
 
 // The value as T when its JSON type is exactly T's: a boolean for bool, a whole number in range
 // for an integer type (never 1.5, never true), any number for a floating type, a string for

@@ -167,4 +167,29 @@ void Capture::Clear() {
     entries.clear();
 }
 
+bool Once::Write(LogLevel level, std::string_view key, std::string_view text) {
+    if (!said.emplace(key).second) {
+        return false;
+    }
+    Log::Write(level, text);
+    return true;
+}
+
+bool Once::IsSaid(std::string_view key) const {
+    return said.find(key) != said.end();
+}
+
+bool Once::Forget(std::string_view key) {
+    const auto found = said.find(key);
+    if (found == said.end()) {
+        return false;
+    }
+    said.erase(found);
+    return true;
+}
+
+void Once::ForgetAll() {
+    said.clear();
+}
+
 } // namespace Engine::Log

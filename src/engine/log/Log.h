@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,13 +50,34 @@ public:
 private:
     friend void Write(LogLevel level, std::string_view text);
 
-// A value from outside (a fetched value, a script's text, a file name given on the command line)
-// as it may stand in a log line: control characters, DEL and the C1 controls written as
-// escapes (\n, \r, \t, \x1b), bytes that are not UTF-8 as \xNN, and everything else, Japanese
-// text included, as it is. Such a value can then neither forge a line of its own nor send a
-// terminal its control sequences.
-std::string Escaped(std::string_view value);
     std::vector<LogEntry> entries;
+};
+
+// "Say this only once", held by the object that logs: a message that would otherwise repeat
+// every frame or every answer (a mistyped setting read each frame, a full disk at every save)
+// reaches the log the first time only. Held per object rather than kept in a static, so that
+// each renderer, store or service a test builds tells its own faults. One object with several
+// such messages gives each its own key; Forget lets a message be said again once the fault has
+// gone away and come back.
+class Once {
+public:
+    // Each writes `text` at its level if `key` has not been said since it was last forgotten,
+    // and tells whether it wrote. The forms without a key are for an object's only message.
+    bool Info(std::string_view key, std::string_view text) { return Write(LogLevel::Info, key, text); }
+    bool Warning(std::string_view key, std::string_view text) { return Write(LogLevel::Warning, key, text); }
+    bool Error(std::string_view key, std::string_view text) { return Write(LogLevel::Error, key, text); }
+    bool Info(std::string_view text) { return Write(LogLevel::Info, {}, text); }
+    bool Warning(std::string_view text) { return Write(LogLevel::Warning, {}, text); }
+    bool Error(std::string_view text) { return Write(LogLevel::Error, {}, text); }
+    bool Write(LogLevel level, std::string_view key, std::string_view text);
+
+    bool IsSaid(std::string_view key = {}) const;
+    // The message under `key` may be said again; true when it had been said.
+    bool Forget(std::string_view key = {});
+    void ForgetAll();
+
+private:
+    std::set<std::string, std::less<>> said;
 };
 
 } // namespace Log

@@ -1,6 +1,7 @@
 #include "engine/resources/Resources.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Result.h"
 #include "engine/json/Json.h"
 #include "engine/log/Log.h"
 
@@ -100,34 +101,30 @@ bool ReadNumbers(const JsonValue& value, std::size_t minCount, std::span<float> 
     return true;
 }
 
-std::optional<Sprite> ParseSheetEntry(const JsonValue& entry, const std::shared_ptr<const Texture>& texture,
-                                      float pixelsPerUnit, std::string& error) {
+Result<Sprite> ParseSheetEntry(const JsonValue& entry, const std::shared_ptr<const Texture>& texture,
+                               float pixelsPerUnit) {
     if (!entry.is_object()) {
-        error = "not an object";
-        return std::nullopt;
+        return Result<Sprite>::Failure("not an object");
     }
     std::string name = Json::GetMember(entry, "name", "");
     if (name.empty()) {
-        error = "\"name\" must be a non-empty string";
-        return std::nullopt;
+        return Result<Sprite>::Failure("\"name\" must be a non-empty string");
     }
     std::array<float, 4> rect{};
     const auto rectValue = entry.find("rect");
     if (rectValue == entry.end() || !ReadNumbers(*rectValue, 4, rect)) {
-        error = "\"rect\" must be [x, y, width, height]";
-        return std::nullopt;
+        return Result<Sprite>::Failure("\"rect\" must be [x, y, width, height]");
     }
     const auto [x, y, width, height] = rect;
     if (width <= 0.0f || height <= 0.0f || x < 0.0f || y < 0.0f ||
         x + width > static_cast<float>(texture->width) || y + height > static_cast<float>(texture->height)) {
-        error = "\"rect\" must have a positive size and lie within the " + std::to_string(texture->width) +
-                " x " + std::to_string(texture->height) + " texture";
-        return std::nullopt;
+        return Result<Sprite>::Failure("\"rect\" must have a positive size and lie within the " +
+                                       std::to_string(texture->width) + " x " + std::to_string(texture->height) +
+                                       " texture");
     }
     std::array<float, 2> pivot{0.5f, 0.5f};
     if (const auto pivotValue = entry.find("pivot"); pivotValue != entry.end() && !ReadNumbers(*pivotValue, 2, pivot)) {
-        error = "\"pivot\" must be [x, y]";
-        return std::nullopt;
+        return Result<Sprite>::Failure("\"pivot\" must be [x, y]");
     }
     return Sprite{.name = std::move(name),
                   .texture = texture,
@@ -143,11 +140,11 @@ std::optional<std::vector<Sprite>> ParseSheet(const std::string& file, const std
         Log::Error("Resources: malformed sprite sheet " + file + ": " + why);
         return std::nullopt;
     };
-    std::string error;
-    const std::optional<JsonValue> sheet = Json::Parse(text, &error);
-    if (!sheet) {
-        return fail(error);
+    const Result<JsonValue> parsed = Json::Parse(text);
+    if (!parsed.IsOk()) {
+        return fail(parsed.Error());
     }
+    const JsonValue* sheet = &parsed.Value();
     if (!sheet->is_object()) {
         return fail("the top level must be an object");
     }
@@ -164,42 +161,40 @@ std::optional<std::vector<Sprite>> ParseSheet(const std::string& file, const std
     }
     std::vector<Sprite> sprites;
     for (std::size_t i = 0; i < entries->size(); ++i) {
-        if (auto sprite = ParseSheetEntry((*entries)[i], texture, pixelsPerUnit, error)) {
-            sprites.push_back(std::move(*sprite));
+        if (Result<Sprite> sprite = ParseSheetEntry((*entries)[i], texture, pixelsPerUnit); sprite.IsOk()) {
+            sprites.push_back(std::move(sprite).Value());
         } else {
-            Log::Error("Resources: sprite sheet " + file + ": skipped entry " + std::to_string(i) + ": " + error);
+            Log::Error("Resources: sprite sheet " + file + ": skipped entry " + std::to_string(i) + ": " +
+                       sprite.Error());
         }
     }
     return sprites;
 }
 
-std::optional<Material> ParseMaterial(std::string_view path, const std::string& text, std::string& error) {
-    const std::optional<JsonValue> document = Json::Parse(text, &error);
-    if (!document) {
-        return std::nullopt;
+Result<Material> ParseMaterial(std::string_view path, const std::string& text) {
+    const Result<JsonValue> parsed = Json::Parse(text);
+    if (!parsed.IsOk()) {
+        return Result<Material>::Failure(parsed.Error());
     }
+    const JsonValue* document = &parsed.Value();
     if (!document->is_object()) {
-        error = "the top level must be an object";
-        return std::nullopt;
+        return Result<Material>::Failure("the top level must be an object");
     }
     Material material;
     material.path = std::string(path);
     material.shader = Json::GetMember(*document, "shader", "");
     if (material.shader.empty()) {
-        error = "\"shader\" must be a non-empty string";
-        return std::nullopt;
+        return Result<Material>::Failure("\"shader\" must be a non-empty string");
     }
 
     if (const auto colors = document->find("colors"); colors != document->end()) {
         if (!colors->is_object()) {
-            error = "\"colors\" must be an object";
-            return std::nullopt;
+            return Result<Material>::Failure("\"colors\" must be an object");
         }
         for (const auto& [name, value] : colors->items()) {
             std::array<float, 4> color{0.0f, 0.0f, 0.0f, 1.0f};
             if (!ReadNumbers(value, 3, color)) {
-                error = "colour " + Quoted(name) + " must be [r, g, b] or [r, g, b, a]";
-                return std::nullopt;
+                return Result<Material>::Failure("colour " + Quoted(name) + " must be [r, g, b] or [r, g, b, a]");
             }
             material.colors[name] = {color[0], color[1], color[2], color[3]};
         }
@@ -207,14 +202,12 @@ std::optional<Material> ParseMaterial(std::string_view path, const std::string& 
 
     if (const auto floats = document->find("floats"); floats != document->end()) {
         if (!floats->is_object()) {
-            error = "\"floats\" must be an object";
-            return std::nullopt;
+            return Result<Material>::Failure("\"floats\" must be an object");
         }
         for (const auto& [name, value] : floats->items()) {
             const std::optional<float> number = Json::As<float>(value);
             if (!number || !std::isfinite(*number)) {
-                error = "float " + Quoted(name) + " must be a number";
-                return std::nullopt;
+                return Result<Material>::Failure("float " + Quoted(name) + " must be a number");
             }
             material.floats[name] = *number;
         }
@@ -223,13 +216,12 @@ std::optional<Material> ParseMaterial(std::string_view path, const std::string& 
     if (const auto texture = document->find("texture"); texture != document->end()) {
         std::optional<std::string> texturePath = Json::As<std::string>(*texture);
         if (!texturePath) {
-            error = "\"texture\" must be a resource path";
-            return std::nullopt;
+            return Result<Material>::Failure("\"texture\" must be a resource path");
         }
         material.texture = std::move(*texturePath);
         if (const auto problem = PathProblem(material.texture); problem && !material.texture.empty()) {
-            error = "texture path " + Quoted(material.texture) + " is refused: " + std::string(*problem);
-            return std::nullopt;
+            return Result<Material>::Failure("texture path " + Quoted(material.texture) +
+                                             " is refused: " + std::string(*problem));
         }
     }
     return material;
@@ -333,13 +325,12 @@ std::shared_ptr<const Material> Resources::LoadMaterial(std::string_view path) {
     if (!text) {
         return nullptr;
     }
-    std::string error;
-    std::optional<Material> material = ParseMaterial(path, *text, error);
-    if (!material) {
-        Log::Error("Resources: malformed material " + *file + ": " + error);
+    Result<Material> material = ParseMaterial(path, *text);
+    if (!material.IsOk()) {
+        Log::Error("Resources: malformed material " + *file + ": " + material.Error());
         return nullptr;
     }
-    auto shared = std::make_shared<const Material>(std::move(*material));
+    auto shared = std::make_shared<const Material>(std::move(material).Value());
     materials.emplace(std::string(path), shared);
     return shared;
 }

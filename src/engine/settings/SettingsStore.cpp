@@ -34,10 +34,9 @@ T MemorySettingsStore::Read(std::string_view key, T fallback) const {
         return *value;
     }
     // Once per key: the game may read the same key every frame.
-    if (mistypedKeys.find(key) == mistypedKeys.end()) {
-        mistypedKeys.emplace(key);
-        Log::Warning("Setting \"" + std::string(key) + "\" holds " + HeldTypeName(found->second) +
-                     " but was read as " + TypeName<T>() + "; the fallback is used");
+    if (!mistypedKeys.IsSaid(key)) {
+        mistypedKeys.Warning(key, "Setting \"" + std::string(key) + "\" holds " + HeldTypeName(found->second) +
+                                      " but was read as " + TypeName<T>() + "; the fallback is used");
     }
     return fallback;
 }
@@ -70,9 +69,7 @@ void MemorySettingsStore::Set(std::string_view key, SettingsValue value) {
     } else {
         values.emplace(std::string(key), std::move(value));
     }
-    if (const auto warned = mistypedKeys.find(key); warned != mistypedKeys.end()) {
-        mistypedKeys.erase(warned);
-    }
+    mistypedKeys.Forget(key);
 }
 
 bool MemorySettingsStore::HasKey(std::string_view key) const { return values.find(key) != values.end(); }

@@ -11,6 +11,8 @@
 // Needs: the engine's storage module, which keeps SQLite to itself.
 #pragma once
 
+#include "engine/log/Log.h"
+
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -71,8 +73,8 @@ private:
     T Read(std::string_view key, T fallback) const;
 
     std::map<std::string, SettingsValue, std::less<>> values;
-    // Keys already reported as read with the wrong type; cleared when the key is written.
-    mutable std::set<std::string, std::less<>> mistypedKeys;
+    // Keys already reported as read with the wrong type; forgotten when the key is written.
+    mutable Log::Once mistypedKeys;
 };
 
 // What Open found, so the app can tell the player or the log more than "it works".
@@ -135,7 +137,8 @@ private:
     // values when the file stops taking writes.
     MemorySettingsStore values;
     std::set<std::string, std::less<>> unsaved;
-    bool isWriteFailureReported = false;
+    // Once per failing stretch, forgotten when a write succeeds again.
+    Log::Once writeFailure;
     std::unique_ptr<detail::SettingsConnection> connection;
 };
 

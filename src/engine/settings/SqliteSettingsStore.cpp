@@ -191,18 +191,14 @@ void SqliteSettingsStore::Save(std::string_view key) {
     }
     if (connection->Write(values, unsaved)) {
         unsaved.clear();
-        if (isWriteFailureReported) {
+        if (writeFailure.Forget()) {
             Log::Info("Settings are saved to " + file + " again");
-            isWriteFailureReported = false;
         }
         return;
     }
     // Once per failing stretch: a full disk would otherwise log at every answer.
-    if (!isWriteFailureReported) {
-        Log::Error("Settings could not be saved to " + file + " (" + connection->GetLastError() +
-                   "); changes are kept in memory and saved with the next change that succeeds");
-        isWriteFailureReported = true;
-    }
+    writeFailure.Error("Settings could not be saved to " + file + " (" + connection->GetLastError() +
+                       "); changes are kept in memory and saved with the next change that succeeds");
 }
 
 int SqliteSettingsStore::GetInt(std::string_view key, int fallback) const { return values.GetInt(key, fallback); }

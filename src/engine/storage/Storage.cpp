@@ -474,13 +474,12 @@ OpenResult Open(const std::string& file, const OpenOptions& options) {
     }
 
     if (isNotOurs) {
-        std::string moveError;
-        const std::optional<std::string> movedTo = MoveAside(file, moveError);
-        if (!movedTo) {
-            result.error += "; it could not be moved aside: " + moveError;
+        const Result<std::string> movedTo = MoveAside(file);
+        if (!movedTo.IsOk()) {
+            result.error += "; it could not be moved aside: " + movedTo.Error();
             return result;
         }
-        result.movedTo = *movedTo;
+        result.movedTo = movedTo.Value();
         attempt = Opener::Ready(Opener::ForWriting(file), options);
         if (attempt.code != SQLITE_OK) {
             result.error += "; no new file could be created: " + attempt.error;
@@ -537,7 +536,7 @@ std::string DescribeMovedAside(std::string_view label, const std::string& file, 
     return text;
 }
 
-std::optional<std::string> MoveAside(const std::string& file, std::string& error) {
+Result<std::string> MoveAside(const std::string& file) {
     for (int n = 1; n < 10000; ++n) {
         const std::string target = file + ".damaged-" + std::to_string(n);
         if (Exists(target) || Exists(target + "-wal") || Exists(target + "-journal")) {
@@ -547,8 +546,7 @@ std::optional<std::string> MoveAside(const std::string& file, std::string& error
         // rename moves a symbolic link itself: its target is never touched.
         fs::rename(file, target, failure);
         if (failure) {
-            error = failure.message();
-            return std::nullopt;
+            return Result<std::string>::Failure(failure.message());
         }
         for (const char* suffix : {"-wal", "-journal"}) {
             if (Exists(file + suffix)) {
@@ -558,8 +556,7 @@ std::optional<std::string> MoveAside(const std::string& file, std::string& error
         fs::remove(file + "-shm", failure);
         return target;
     }
-    error = "no free name";
-    return std::nullopt;
+    return Result<std::string>::Failure("no free name");
 }
 
 } // namespace Engine::Storage

@@ -17,6 +17,8 @@
 // Needs: SQLite 3, included by Storage.cpp only.
 #pragma once
 
+#include "engine/core/Result.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -224,8 +226,7 @@ OpenResult OpenForReading(const std::string& file);
 
 // Moves `file`, with the journal or write-ahead log that belongs to it, to the first free
 // "<file>.damaged-<n>": left beside a new database, an old log would be replayed into it. A
-// symbolic link is moved itself, never its target. Returns the new name, or nothing with `error`
-// set.
-std::optional<std::string> MoveAside(const std::string& file, std::string& error);
+// symbolic link is moved itself, never its target. Returns the new name, or why it could not.
+Result<std::string> MoveAside(const std::string& file);
 
 } // namespace Engine::Storage

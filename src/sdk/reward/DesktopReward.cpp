@@ -154,10 +154,11 @@ std::vector<RewardItem> DesktopReward::GetUnclaimedItems() const {
         const bool isUnclaimed = ColumnText(select, 3) == "null";
         if (isUnclaimed && IsActionCode(item.actionCode)) {
             items.push_back(std::move(item));
-        } else if (reportedBadRows.insert(item.id).second) {
-            Engine::Log::Warning("Points ledger " + ledger->name + ": row " + std::to_string(item.id) +
-                                 (isUnclaimed ? " has no usable action code" : " has an unreadable claim mark") +
-                                 "; it is left as it is and not counted");
+        } else {
+            badRows.Warning(std::to_string(item.id),
+                            "Points ledger " + ledger->name + ": row " + std::to_string(item.id) +
+                                (isUnclaimed ? " has no usable action code" : " has an unreadable claim mark") +
+                                "; it is left as it is and not counted");
         }
     }
     if (!select.IsDone()) {

@@ -15,10 +15,10 @@
 // when there is one, for the report times.
 #pragma once
 
+#include "engine/log/Log.h"
 #include "sdk/reward/Reward.h"
 
 #include <memory>
-#include <set>
 #include <string>
 
 namespace Sdk::Reward {
@@ -55,8 +55,8 @@ private:
 
     std::unique_ptr<detail::Ledger> ledger;
     std::string damagedFile;
-    // Rows already reported as unusable, so a bad row is logged once, not at every count.
-    mutable std::set<std::int64_t> reportedBadRows;
+    // Rows already reported as unusable (by id), so a bad row is logged once, not at every count.
+    mutable Engine::Log::Once badRows;
 };
 
 } // namespace Sdk::Reward

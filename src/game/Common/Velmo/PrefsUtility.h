@@ -7,6 +7,7 @@
 // as a warning with the text itself, and stays in the store as it was.
 #pragma once
 
+#include "engine/core/Result.h"
 #include "engine/core/Runtime.h"
 #include "engine/json/Json.h"
 #include "engine/settings/SettingsStore.h"
@@ -58,28 +59,25 @@ public:
         return Engine::Json::Dump(json);
     }
 
-    // A new T read from the text, or empty (with the reason in `error`) when the text is not
-    // JSON or not of T's shape. Types with a strict `FromJson` (the wrappers) are read with it.
+    // A new T read from the text, or a failure with the reason when the text is not JSON or not
+    // of T's shape. Types with a strict `FromJson` (the wrappers) are read with it.
     template <typename T>
-    static std::optional<T> Deserialize(std::string_view json, std::string* error = nullptr) {
-        const std::optional<nlohmann::ordered_json> parsed = Engine::Json::ParseOrdered(json, error);
-        if (!parsed) {
-            return std::nullopt;
+    static Engine::Result<T> Deserialize(std::string_view json) {
+        const Engine::Result<nlohmann::ordered_json> parsed = Engine::Json::ParseOrdered(json);
+        if (!parsed.IsOk()) {
+            return Engine::Result<T>::Failure(parsed.Error());
         }
-        if constexpr (requires { { T::FromJson(*parsed) } -> std::same_as<std::optional<T>>; }) {
-            std::optional<T> value = T::FromJson(*parsed);
-            if (!value && error != nullptr) {
-                *error = "the JSON is not of the expected shape";
+        if constexpr (requires { { T::FromJson(parsed.Value()) } -> std::same_as<std::optional<T>>; }) {
+            std::optional<T> value = T::FromJson(parsed.Value());
+            if (!value) {
+                return Engine::Result<T>::Failure("the JSON is not of the expected shape");
             }
-            return value;
+            return std::move(*value);
         } else {
             try {
-                return parsed->template get<T>();
+                return parsed.Value().template get<T>();
             } catch (const nlohmann::json::exception& failure) {
-                if (error != nullptr) {
-                    *error = failure.what();
-                }
-                return std::nullopt;
+                return Engine::Result<T>::Failure(failure.what());
             }
         }
     }
@@ -98,12 +96,12 @@ private:
         if (!text) {
             return std::nullopt;
         }
-        std::string error;
-        std::optional<Wrapper> wrapper = Deserialize<Wrapper>(*text, &error);
-        if (!wrapper) {
-            ReportUnreadable(key, kind, *text, error);
+        Engine::Result<Wrapper> wrapper = Deserialize<Wrapper>(*text);
+        if (!wrapper.IsOk()) {
+            ReportUnreadable(key, kind, *text, wrapper.Error());
+            return std::nullopt;
         }
-        return wrapper;
+        return std::move(wrapper).Value();
     }
 };
 

@@ -71,12 +71,12 @@ bool ReadFormat(const nlohmann::json& object, const std::string& name, FormatPro
 } // namespace
 
 std::optional<HouseAdProfile> ParseHouseAdProfile(std::string_view json, std::string* error) {
-    std::string parseError;
-    const std::optional<nlohmann::json> document = Engine::Json::Parse(json, &parseError);
-    if (!document) {
-        Fail(error, "not JSON: " + parseError);
+    const Engine::Result<nlohmann::json> parsed = Engine::Json::Parse(json);
+    if (!parsed.IsOk()) {
+        Fail(error, "not JSON: " + parsed.Error());
         return std::nullopt;
     }
+    const nlohmann::json* document = &parsed.Value();
     if (!document->is_object()) {
         Fail(error, "the profile must be a JSON object");
         return std::nullopt;
