@@ -24,7 +24,7 @@ if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1080x1920x24" "$0" "$build" "$repetitions" "$sample"
 fi
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-source "$root/tests/window_program/drive.sh"
+source "$root/tests/program/window/drive.sh"
 
 work=$(mktemp -d)
 trap 'game_cleanup; rm -rf "$work"' EXIT

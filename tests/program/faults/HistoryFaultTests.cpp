@@ -1,0 +1,130 @@
+// The run record against a kill: the program SIGKILLed the moment its result shows must leave
+// that run in history.db, whole, with the finish time of the game's clock; and the export reads
+// it back without a window.
+//
+// Seen to fail with its fault put back (by hand, not committed): with the result's recording
+// taken out, the export after the kill held the header alone.
+#include "program/faults/ProgramProcess.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using FaultTests::CaseFolder;
+using FaultTests::ProgramProcess;
+using FaultTests::ReadFile;
+using nlohmann::json;
+
+constexpr auto Patience = 120s;
+
+std::optional<json> Ask(ProgramProcess& program, const std::string& line) {
+    if (!program.Send(line)) {
+        return std::nullopt;
+    }
+    return program.ReadAnswer(Patience);
+}
+
+// Each line answered ok, or the reason the case stops.
+::testing::AssertionResult AskAll(ProgramProcess& program, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        const std::optional<json> answer = Ask(program, line);
+        if (!answer || answer->value("ok", false) != true) {
+            return ::testing::AssertionFailure() << line << " -> " << (answer ? answer->dump() : "no answer");
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(ProgramHistory, ARunKilledRightAfterItsResultShowedIsInTheRecord) {
+    const fs::path folder = CaseFolder("history-kill");
+    const fs::path dataDir = folder / "data";
+    const fs::path config = folder / "one-stage.json";
+    std::ofstream(config) << R"({"AndroidTotalStage": 1, "AndroidInterstitialNum": 1000000, "AndroidMovieAdNum": 1000000})";
+    {
+        ProgramProcess program({"--headless", "--seed", "3", "--ads", R"({"appOpen": {"fillRate": 0}})", "--config-url",
+                                "file://" + config.string(), "--data-dir", dataDir.string(), "--script", "-"},
+                               folder / "stderr.txt");
+        ASSERT_TRUE(AskAll(program, {R"({"clock": "2026-12-31T23:59:50+09:00"})",
+                                     R"({"waitFor": "TitlePresenter/startButton", "timeout": 30})", R"({"wait": 1})",
+                                     R"({"press": "TitlePresenter/startButton"})",
+                                     R"({"waitFor": "SelectPresenter/howToOkButton"})", R"({"wait": 0.5})",
+                                     R"({"press": "SelectPresenter/howToOkButton"})", R"({"wait": 0.8})"}));
+        const std::optional<json> stage = Ask(program, R"({"dump": "SelectPresenter"})");
+        ASSERT_TRUE(stage && stage->contains("stage") && (*stage)["stage"].is_object()) << (stage ? stage->dump() : "");
+        std::string answer;
+        if ((*stage)["stage"]["type"] == 0) {
+            const json& card = (*stage)["cards"][(*stage)["stage"]["correctSlot"].get<std::size_t>()];
+            answer = json{{"tap", card["at"]}}.dump();
+        } else {
+            for (const json& button : (*stage)["stage"]["buttons"]) {
+                if (button["correct"] == true) {
+                    answer = json{{"press", button["path"]}}.dump();
+                }
+            }
+        }
+        ASSERT_FALSE(answer.empty()) << stage->dump();
+        ASSERT_TRUE(AskAll(program, {answer, R"({"waitFor": "ConfirmPresenter/clearButton", "timeout": 15})",
+                                     R"({"wait": 1})", R"({"press": "ConfirmPresenter/clearButton"})",
+                                     R"({"waitFor": "NextPresenter/nextButton", "timeout": 15})", R"({"wait": 1.5})",
+                                     R"({"press": "NextPresenter/nextButton"})",
+                                     R"({"waitFor": "ResultPresenter/homeButton", "timeout": 15})"}));
+        // The result is showing: nothing more is asked of the game before the kill.
+        program.Kill();
+        ASSERT_TRUE(program.Wait(Patience).has_value());
+    }
+
+    const fs::path csv = folder / "history.csv";
+    ProgramProcess exporter({"--export-history", csv.string(), "--data-dir", dataDir.string()}, folder / "export.txt");
+    ASSERT_EQ(exporter.Wait(Patience), 0) << ReadFile(folder / "export.txt");
+    const std::vector<std::string> rows = Lines(ReadFile(csv));
+    ASSERT_EQ(rows.size(), 2u) << ReadFile(csv);
+    EXPECT_EQ(rows[0], "finished_at,stages,first_answers_right,rate_percent,brain_age,answer_seconds");
+    // The clock was set a few seconds of game time before: still the last minutes of the year,
+    // in its own zone.
+    EXPECT_TRUE(rows[1].starts_with("2026-12-31T23:5") || rows[1].starts_with("2027-01-01T00:0")) << rows[1];
+    EXPECT_NE(rows[1].find("+09:00,1,1,100,"), std::string::npos) << rows[1];
+}
+
+TEST(ProgramHistory, TheExportWritesTheHeaderAloneForAFolderWithoutRunsAndCreatesNothing) {
+    const fs::path folder = CaseFolder("history-export-empty");
+    const fs::path dataDir = folder / "never-played";
+    ProgramProcess exporter({"--export-history", "-", "--data-dir", dataDir.string()}, folder / "export.txt");
+    const std::vector<std::string> lines = exporter.ReadAllLines(Patience);
+    ASSERT_EQ(exporter.Wait(Patience), 0) << ReadFile(folder / "export.txt");
+    EXPECT_EQ(lines, std::vector<std::string>{"finished_at,stages,first_answers_right,rate_percent,brain_age,answer_seconds"});
+    EXPECT_FALSE(fs::exists(dataDir));
+}
+
+TEST(ProgramHistory, AnExportOfAnUnreadableRecordFailsAndLeavesNoFileBehind) {
+    const fs::path folder = CaseFolder("history-export-damaged");
+    const fs::path dataDir = folder / "data";
+    fs::create_directories(dataDir);
+    std::ofstream(dataDir / "history.db") << std::string(4096, 'x');
+    const fs::path csv = folder / "history.csv";
+    ProgramProcess exporter({"--export-history", csv.string(), "--data-dir", dataDir.string()}, folder / "export.txt");
+    EXPECT_EQ(exporter.Wait(Patience), 1);
+    EXPECT_NE(ReadFile(folder / "export.txt").find("cannot read"), std::string::npos) << ReadFile(folder / "export.txt");
+    EXPECT_FALSE(fs::exists(csv));
+    EXPECT_FALSE(fs::exists(csv.string() + ".partial"));
+    // Left as it was for the game, which moves it aside itself.
+    EXPECT_EQ(fs::file_size(dataDir / "history.db"), 4096u);
+}
+
+} // namespace

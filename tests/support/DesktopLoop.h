@@ -1,0 +1,42 @@
+// The whole game on the virtual clock, stepped the way the program's loop steps it in a window:
+// the input driver's taps before each frame, the keyboard read before the step.
+#pragma once
+
+#include "app/KeyboardControls.h"
+#include "app/automation/InputDriver.h"
+#include "support/PlaySceneFixture.h"
+
+namespace DesktopTests {
+
+class DesktopLoopTest : public PlayTests::PlaySceneTest {
+protected:
+    void LoopFrame(float seconds = Frame) {
+        Engine::Input& input = runtime.GetInput();
+        taps.BeforeFrame(input);
+        keyboard.BeforeStep(runtime.GetScene(), input);
+        runtime.Step(seconds);
+        taps.AfterFrame();
+    }
+
+    // A key pressed before one frame and let go before the next, then the frames its tap takes.
+    void PressKey(Engine::Key key) {
+        runtime.GetInput().PressKey(key);
+        LoopFrame();
+        runtime.GetInput().ReleaseKey(key);
+        LoopFrame();
+        while (!taps.IsIdle()) {
+            LoopFrame();
+        }
+    }
+
+    void LoopFor(float seconds) {
+        for (float waited = 0.0f; waited + Frame * 0.5f < seconds; waited += Frame) {
+            LoopFrame();
+        }
+    }
+
+    App::Automation::InputDriver taps;
+    App::KeyboardControls keyboard{taps};
+};
+
+} // namespace DesktopTests
