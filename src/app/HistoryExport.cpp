@@ -2,6 +2,8 @@
 
 #include "sdk/history/DesktopRunHistory.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +40,31 @@ int ExportHistory(const std::string& dataDir, const std::string& target) {
         }
         return 0;
     }
+    // A pipe or a device (a FIFO, /dev/stdout) is written into as it is: renaming a file over
+    // it would put a plain file where the device was, for every program after this one.
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        if (S_ISDIR(existing.st_mode)) {
+            std::fprintf(stderr, "oddcard: cannot write %s: it is a folder\n", target.c_str());
+            return 1;
+        }
+        std::ofstream out(target, std::ios::binary);
+        if (!out) {
+            std::fprintf(stderr, "oddcard: cannot write %s\n", target.c_str());
+            return 1;
+        }
+        if (!WriteHistoryCsv(dataDir, out, error)) {
+            std::fprintf(stderr, "oddcard: %s\n", error.c_str());
+            return 1;
+        }
+        out.close();
+        if (out.fail()) {
+            std::fprintf(stderr, "oddcard: cannot write %s\n", target.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    // A file is written whole beside its place and renamed over it, or not at all.
     const std::string partial = target + ".partial";
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
@@ -45,19 +72,15 @@ int ExportHistory(const std::string& dataDir, const std::string& target) {
             std::fprintf(stderr, "oddcard: cannot write %s\n", partial.c_str());
             return 1;
         }
-        if (!WriteHistoryCsv(dataDir, out, error)) {
-            out.close();
+        const bool written = WriteHistoryCsv(dataDir, out, error);
+        out.close();
+        if (!written || out.fail()) {
             std::error_code ignored;
             fs::remove(partial, ignored);
+            if (written) {
+                error = "cannot write " + partial;
+            }
             std::fprintf(stderr, "oddcard: %s\n", error.c_str());
-            return 1;
-        }
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            fs::remove(partial, ignored);
-            std::fprintf(stderr, "oddcard: cannot write %s\n", partial.c_str());
             return 1;
         }
     }

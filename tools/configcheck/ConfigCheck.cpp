@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
@@ -311,6 +313,29 @@ std::string_view SeverityName(Severity severity) {
 bool HasErrors(const std::vector<Problem>& problems) {
     return std::any_of(problems.begin(), problems.end(),
                        [](const Problem& problem) { return problem.severity == Severity::Error; });
+}
+
+Engine::Result<std::string> ReadDocument(const std::string& path) {
+    // Looked at before it is opened: opening a pipe nobody writes to waits for ever.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::is_regular_file(status)) {
+        return Engine::Result<std::string>::Failure("not a readable file");
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return Engine::Result<std::string>::Failure("not a readable file");
+    }
+    std::string text(MaxDocumentBytes + 1, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (file.bad()) {
+        return Engine::Result<std::string>::Failure("a read error");
+    }
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    if (text.size() > MaxDocumentBytes) {
+        return Engine::Result<std::string>::Failure("larger than the 256 KiB the game takes");
+    }
+    return text;
 }
 
 } // namespace ConfigCheck

@@ -12,6 +12,8 @@
 // Needs: the game's key table (Common::Consts::FBConfigParameter) and nlohmann-json.
 #pragma once
 
+#include "engine/core/Result.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,13 @@ struct Problem {
 std::string_view SeverityName(Severity severity);
 
 std::vector<Problem> CheckDocument(std::string_view json);
+
+// The largest document the game takes from its server; the checker reads no more than that.
+inline constexpr std::size_t MaxDocumentBytes = 256 * 1024;
+// The bytes of the document at `path`, or why it is not one the checker can read: not a plain
+// file (a folder, a pipe, a device, which could block or never end), unreadable, or larger than
+// the game takes.
+Engine::Result<std::string> ReadDocument(const std::string& path);
 
 // True when a problem is an error.
 bool HasErrors(const std::vector<Problem>& problems);

@@ -3,9 +3,6 @@
 #include "ConfigCheck.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -18,20 +15,12 @@ int main(int argc, char** argv) {
         return argc == 2 ? 0 : 2;
     }
     const std::string path = argv[1];
-    // A folder opens as a stream on this system and reads as nothing: it is no document.
-    std::error_code error;
-    std::ifstream file(path, std::ios::binary);
-    if (!std::filesystem::is_regular_file(path, error) || !file) {
-        std::fprintf(stderr, "oddcard-configcheck: cannot read %s: not a readable file\n", path.c_str());
+    const Engine::Result<std::string> text = ConfigCheck::ReadDocument(path);
+    if (!text) {
+        std::fprintf(stderr, "oddcard-configcheck: cannot read %s: %s\n", path.c_str(), text.Error().c_str());
         return 2;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) {
-        std::fprintf(stderr, "oddcard-configcheck: cannot read %s\n", path.c_str());
-        return 2;
-    }
-    const std::vector<ConfigCheck::Problem> problems = ConfigCheck::CheckDocument(text.str());
+    const std::vector<ConfigCheck::Problem> problems = ConfigCheck::CheckDocument(text.Value());
     for (const ConfigCheck::Problem& problem : problems) {
         const std::string severity(ConfigCheck::SeverityName(problem.severity));
         std::printf("%s: %s: %s%s\n", path.c_str(), severity.c_str(),

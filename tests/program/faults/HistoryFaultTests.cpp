@@ -6,6 +6,10 @@
 // taken out, the export after the kill held the header alone.
 #include "program/faults/ProgramProcess.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -125,6 +129,37 @@ TEST(ProgramHistory, AnExportOfAnUnreadableRecordFailsAndLeavesNoFileBehind) {
     EXPECT_FALSE(fs::exists(csv.string() + ".partial"));
     // Left as it was for the game, which moves it aside itself.
     EXPECT_EQ(fs::file_size(dataDir / "history.db"), 4096u);
+}
+
+// A target that is no plain file is written into as it is, never replaced by one: a pipe keeps
+// being a pipe and gets the record; a folder is refused and left as it was.
+TEST(ProgramHistory, AnExportIntoAPipeOrAFolderNeverPutsAFileInItsPlace) {
+    const fs::path folder = CaseFolder("history-export-targets");
+    const fs::path dataDir = folder / "never-played";
+    const fs::path pipe = folder / "record.fifo";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // The reading end held open without blocking: what the export writes waits in the pipe.
+    const int readEnd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(readEnd, 0);
+    ProgramProcess intoPipe({"--export-history", pipe.string(), "--data-dir", dataDir.string()}, folder / "pipe.txt");
+    EXPECT_EQ(intoPipe.Wait(Patience), 0) << ReadFile(folder / "pipe.txt");
+    std::string read;
+    char buffer[4096];
+    for (ssize_t got = 0; (got = ::read(readEnd, buffer, sizeof buffer)) > 0;) {
+        read.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(readEnd);
+    EXPECT_EQ(read, "finished_at,stages,first_answers_right,rate_percent,brain_age,answer_seconds\n");
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_FALSE(fs::exists(pipe.string() + ".partial"));
+
+    const fs::path shelf = folder / "a folder";
+    fs::create_directories(shelf);
+    ProgramProcess intoFolder({"--export-history", shelf.string(), "--data-dir", dataDir.string()}, folder / "folder.txt");
+    EXPECT_EQ(intoFolder.Wait(Patience), 1);
+    EXPECT_NE(ReadFile(folder / "folder.txt").find("it is a folder"), std::string::npos) << ReadFile(folder / "folder.txt");
+    EXPECT_TRUE(fs::is_directory(shelf));
+    EXPECT_TRUE(fs::is_empty(shelf));
 }
 
 } // namespace

@@ -2,15 +2,24 @@
 
 #include "engine/json/Json.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace AutomationTests {
 namespace {
 
+namespace fs = std::filesystem;
 using ConfigCheck::Problem;
 
 nlohmann::json BundledDocument() {
@@ -136,4 +145,51 @@ TEST(ConfigCheck, UnknownAndMissingKeysAreWarningsAndABrokenDocumentAnError) {
 }
 
 } // namespace
+// What the checker will not read: anything but a plain file (a pipe nobody writes to would hold
+// it for ever), and a document larger than the game takes.
+TEST(ConfigCheck, OnlyAPlainFileOfAtMostTheGamesLimitIsRead) {
+    const fs::path dir = fs::temp_directory_path() / ("configcheck-read-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "a folder");
+    std::ofstream(dir / "doc.json") << R"({"AndroidTotalStage": 5})";
+    std::ofstream(dir / "limit.json") << std::string(ConfigCheck::MaxDocumentBytes, ' ');
+    std::ofstream(dir / "big.json") << std::string(ConfigCheck::MaxDocumentBytes + 1, ' ');
+    ASSERT_EQ(::mkfifo((dir / "silent.fifo").c_str(), 0600), 0);
+    // Should the checker ever open the pipe before looking at it, a writer comes by after a while
+    // so that the test fails instead of hanging.
+    std::atomic<bool> done{false};
+    std::thread rescue([&] {
+        for (int i = 0; i < 30 && !done; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (done) {
+            return;
+        }
+        const int fd = ::open((dir / "silent.fifo").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    });
+    struct Case {
+        const char* file;
+        const char* error;  // empty: read
+    };
+    const Case cases[] = {
+        {"doc.json", ""},
+        {"limit.json", ""},
+        {"big.json", "larger than the 256 KiB the game takes"},
+        {"a folder", "not a readable file"},
+        {"silent.fifo", "not a readable file"},
+        {"missing.json", "not a readable file"},
+    };
+    for (const Case& c : cases) {
+        const Engine::Result<std::string> read = ConfigCheck::ReadDocument((dir / c.file).string());
+        EXPECT_EQ(read.Error(), c.error) << c.file;
+    }
+    EXPECT_EQ(ConfigCheck::ReadDocument((dir / "doc.json").string()).Value(), R"({"AndroidTotalStage": 5})");
+    done = true;
+    rescue.join();
+    fs::remove_all(dir);
+}
+
 } // namespace AutomationTests
