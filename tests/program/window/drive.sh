@@ -103,12 +103,18 @@ focus_elsewhere() {
     xmessage -name oddcard-other "another program" 2>/dev/null &
     OTHER_PID=$!
     for _ in $(seq 100); do
-      OTHER_WINDOW=$(xdotool search --classname "^oddcard-other$" 2>/dev/null | tail -1) && [ -n "$OTHER_WINDOW" ] && break
+      # Visible only: a window found before it is mapped cannot take the focus (BadMatch).
+      OTHER_WINDOW=$(xdotool search --onlyvisible --classname "^oddcard-other$" 2>/dev/null | tail -1) &&
+        [ -n "$OTHER_WINDOW" ] && break
       sleep 0.1
     done
     [ -n "$OTHER_WINDOW" ] || fail "the other window did not appear"
   fi
-  xdotool windowfocus --sync "$OTHER_WINDOW"
+  for _ in $(seq 20); do
+    xdotool windowfocus --sync "$OTHER_WINDOW" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "the other window does not take the focus"
 }
 
 click() {
