@@ -42,10 +42,10 @@ bool GlRenderer::Impl::MakeWorldLayer() {
         return true;
     }
     worldLayer.Release();
-    if (!reportedWorldLayer) {
-        reportedWorldLayer = true;
-        Engine::Log::Warning("a world layer of " + std::to_string(screen.x) + " x " + std::to_string(screen.y) +
-                             " could not be made; overlays that change redraw the world beneath them");
+    if (!faults.IsSaid("world layer")) {
+        faults.Warning("world layer", "a world layer of " + std::to_string(screen.x) + " x " +
+                                          std::to_string(screen.y) +
+                                          " could not be made; overlays that change redraw the world beneath them");
     }
     return false;
 }
@@ -57,10 +57,9 @@ bool GlRenderer::Impl::MakeTargets(glm::ivec2 size, int wanted) {
     if (targets.Make(size, wanted > 1 ? wanted : 0)) {
         return true;
     }
-    if (!reportedTargets) {
-        reportedTargets = true;
-        Engine::Log::Error("render targets of " + std::to_string(size.x) + " x " + std::to_string(size.y) +
-                           " could not be made");
+    if (!faults.IsSaid("targets")) {
+        faults.Error("targets",
+                     "render targets of " + std::to_string(size.x) + " x " + std::to_string(size.y) + " could not be made");
     }
     targets.Release();
     return false;
@@ -207,9 +206,8 @@ void GlRenderer::Impl::Draw(Engine::Scene& scene, GLuint framebuffer, bool offsc
     hasFrame = true;
     lastScene = &scene;
 
-    if (const GLenum error = glGetError(); error != GL_NO_ERROR && !reportedGlError) {
-        reportedGlError = true;
-        Engine::Log::Error("OpenGL reported error " + std::to_string(error) + " while drawing a frame");
+    if (const GLenum error = glGetError(); error != GL_NO_ERROR && !faults.IsSaid("gl error")) {
+        faults.Error("gl error", "OpenGL reported error " + std::to_string(error) + " while drawing a frame");
     }
 }
 
@@ -234,12 +232,12 @@ Opened<GlRenderer> GlRenderer::Create(const RendererOptions& options) {
     const auto* versionText = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     impl->description = std::string(renderer ? renderer : "?") + ", " + (versionText ? versionText : "?");
 
-    std::string error;
     // The overlays' program is needed by the first frame; the world's are built when first drawn.
-    impl->quad.id = detail::BuildProgram(detail::QuadShader, es, error);
-    if (impl->quad.id == 0) {
-        return {nullptr, "shader did not build: " + error};
+    const Engine::Result<GLuint> quad = detail::BuildProgram(detail::QuadShader, es);
+    if (!quad.IsOk()) {
+        return {nullptr, "shader did not build: " + quad.Error()};
     }
+    impl->quad.id = quad.Value();
     for (const bool textured : {false, true}) {
         for (const bool shadowed : {false, true}) {
             LazyProgram& program = impl->lit[Impl::Variant(textured, shadowed)];
@@ -333,10 +331,8 @@ PreparedImages PreparedImages::Read(const std::vector<std::string>& files, glm::
     PreparedImages prepared;
     for (const std::string& file : files) {
         // One that cannot be read is read again, and reported, by the first draw that wants it.
-        std::string unread;
-        detail::MippedImage image = detail::DecodeForScreen(file, screen, unread);
-        if (!image.levels.empty()) {
-            prepared.impl->images.emplace_back(file, std::move(image));
+        if (Engine::Result<detail::MippedImage> image = detail::DecodeForScreen(file, screen); image.IsOk()) {
+            prepared.impl->images.emplace_back(file, std::move(image).Value());
         }
     }
     return prepared;

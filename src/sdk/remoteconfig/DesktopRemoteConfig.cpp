@@ -553,7 +553,7 @@ void DesktopRemoteConfig::SetDefaults(const Defaults& newDefaults) {
     }
     std::lock_guard lock(mutex);
     defaults = std::move(texts);
-    reportedFaults.clear();
+    ++valuesAge;
 }
 
 void DesktopRemoteConfig::Activate(FetchedValues values) {
@@ -562,7 +562,7 @@ void DesktopRemoteConfig::Activate(FetchedValues values) {
     Persist(values);
     std::lock_guard lock(mutex);
     active = std::move(values);
-    reportedFaults.clear();
+    ++valuesAge;
 }
 
 std::optional<std::string> DesktopRemoteConfig::GetString(std::string_view key) const {
@@ -582,6 +582,7 @@ std::optional<T> DesktopRemoteConfig::Read(std::string_view key, std::string_vie
                                            std::optional<T> (*parse)(std::string_view)) const {
     std::optional<T> result;
     std::string fault;
+    std::uint64_t age = 0;
     {
         std::lock_guard lock(mutex);
         const std::string* activeText = Find(active, key);
@@ -601,13 +602,21 @@ std::optional<T> DesktopRemoteConfig::Read(std::string_view key, std::string_vie
                         Engine::Log::Escaped(*defaultText) + "\" is not " + std::string(typeName);
             }
         }
-        if (!fault.empty() && !reportedFaults.insert(fault).second) {
-            fault.clear();
-        }
+        age = valuesAge;
     }
-    // Logged outside the lock: a log sink must never be able to stall a fetch thread.
+    // Said outside `mutex`: a log sink must never be able to stall a fetch thread.
     if (!fault.empty()) {
-        Engine::Log::Warning(fault);
+        std::lock_guard faultsLock(faultsMutex);
+        if (age > faultsAge) {
+            faults.ForgetAll();
+            faultsAge = age;
+        }
+        if (age == faultsAge) {
+            faults.Warning(fault, fault);
+        } else {
+            // Read from values already replaced: nothing of theirs is remembered any more.
+            Engine::Log::Warning(fault);
+        }
     }
     return result;
 }
