@@ -35,9 +35,9 @@ protected:
     void SetUp() override {
         auto opened = Backends::SdlPlatform::Open(TestSupport::HiddenWindow({64, 64}));
         if (!opened) {
-            GTEST_SKIP() << "no GL context here: " << opened.error;
+            GTEST_SKIP() << "no GL context here: " << opened.Error();
         }
-        platform = std::move(opened.value);
+        platform = std::move(opened.Value());
         folder = fs::temp_directory_path() / ("oddcard-textures-" + std::to_string(::getpid()));
         fs::create_directories(folder);
     }

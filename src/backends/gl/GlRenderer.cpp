@@ -222,8 +222,9 @@ Opened<GlRenderer> GlRenderer::Create(const RendererOptions& options) {
     const bool es = !epoxy_is_desktop_gl();
     const int version = epoxy_gl_version();
     if ((es && version < 30) || (!es && version < 33)) {
-        return {nullptr, std::string("OpenGL ") + (es ? "ES 3.0" : "3.3") + " is needed, the context offers " +
-                             std::to_string(version / 10) + "." + std::to_string(version % 10)};
+        return Opened<GlRenderer>::Failure(std::string("OpenGL ") + (es ? "ES 3.0" : "3.3") +
+                                           " is needed, the context offers " + std::to_string(version / 10) + "." +
+                                           std::to_string(version % 10));
     }
     auto impl = std::make_unique<Impl>();
     impl->options = options;
@@ -235,7 +236,7 @@ Opened<GlRenderer> GlRenderer::Create(const RendererOptions& options) {
     // The overlays' program is needed by the first frame; the world's are built when first drawn.
     const Engine::Result<GLuint> quad = detail::BuildProgram(detail::QuadShader, es);
     if (!quad.IsOk()) {
-        return {nullptr, "shader did not build: " + quad.Error()};
+        return Opened<GlRenderer>::Failure("shader did not build: " + quad.Error());
     }
     impl->quad.id = quad.Value();
     for (const bool textured : {false, true}) {
@@ -292,7 +293,7 @@ Opened<GlRenderer> GlRenderer::Create(const RendererOptions& options) {
     }
     Engine::Log::Info("OpenGL renderer: " + impl->description + ", " + std::to_string(impl->options.msaaSamples) +
                       " samples a pixel" + (impl->presenter ? ", frames drawn and shown where they change" : ""));
-    return {std::unique_ptr<GlRenderer>(new GlRenderer(std::move(impl))), {}};
+    return Opened<GlRenderer>(std::unique_ptr<GlRenderer>(new GlRenderer(std::move(impl))));
 }
 
 void GlRenderer::Render(Engine::Scene& scene) {
