@@ -634,30 +634,31 @@ int Main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const ParseResult parsed = ParseCommandLine(arguments);
-    if (!parsed.error.empty()) {
-        std::fprintf(stderr, "oddcard: %s\n\n%s", Engine::Log::Escaped(parsed.error).c_str(), UsageText().c_str());
+    if (!parsed.IsOk()) {
+        std::fprintf(stderr, "oddcard: %s\n\n%s", Engine::Log::Escaped(parsed.Error()).c_str(), UsageText().c_str());
         return 2;
     }
-    if (closed.input && parsed.options.scriptPath == "-") {
+    const Options& options = parsed.Value();
+    if (closed.input && options.scriptPath == "-") {
         std::fprintf(stderr, "oddcard: cannot read the script -: standard input is closed\n");
         return 2;
     }
-    if (closed.output && (!parsed.options.scriptPath.empty() || parsed.options.autoplay)) {
+    if (closed.output && (!options.scriptPath.empty() || options.autoplay)) {
         std::fprintf(stderr, "oddcard: standard output is closed: the answers have nowhere to go\n");
         return 2;
     }
-    if (parsed.options.help) {
+    if (options.help) {
         std::fputs(UsageText().c_str(), stdout);
         return 0;
     }
-    if (parsed.options.version) {
+    if (options.version) {
         std::printf("Odd Card %s\n", std::string(BuildConfig::AppVersion).c_str());
         return 0;
     }
-    if (!parsed.options.exportHistory.empty()) {
-        return ExportHistory(ResolveDataDir(parsed.options.dataDir), parsed.options.exportHistory);
+    if (!options.exportHistory.empty()) {
+        return ExportHistory(ResolveDataDir(options.dataDir), options.exportHistory);
     }
-    Program program(parsed.options);
+    Program program(options);
     return program.Run();
 }
 
