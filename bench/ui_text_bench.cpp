@@ -29,16 +29,16 @@ struct TextScreen {
         window.offscreen = true;
         auto opened = Backends::SdlPlatform::Open(window);
         if (!opened) {
-            error = opened.error;
+            error = opened.Error();
             return;
         }
-        platform = std::move(opened.value);
+        platform = std::move(opened.Value());
         auto created = Backends::GlRenderer::Create();
         if (!created) {
-            error = created.error;
+            error = created.Error();
             return;
         }
-        renderer = std::move(created.value);
+        renderer = std::move(created.Value());
         platform->PollEvents(runtime);
         Engine::GameObject& canvas = runtime.GetScene().CreateObject("Canvas");
         canvas.AddComponent<Engine::UI::Canvas>();

@@ -196,7 +196,7 @@ int Program::Run() {
                                                options.fullscreen);
         // Before the thread: it sets the environment for a moment. Should it fail, opening the
         // window tries again and says why.
-        Backends::SdlPlatform::StartVideo();
+        static_cast<void>(Backends::SdlPlatform::StartVideo());
     }
     std::future<void> setUp =
         std::async(options.headless ? std::launch::deferred : std::launch::async, [this] { SetUpGame(); });
@@ -386,11 +386,11 @@ bool Program::OpenWindow() {
     auto opened = Backends::SdlPlatform::Open(windowOptions);
     if (!opened) {
         std::fprintf(stderr, "oddcard: cannot open a window: %s\n(use --headless to run without a display)\n",
-                     opened.error.c_str());
+                     opened.Error().c_str());
         return false;
     }
-    window = opened.value.get();
-    platform = std::move(opened.value);
+    window = opened.Value().get();
+    platform = std::move(opened).Value();
     return true;
 }
 
@@ -400,11 +400,11 @@ bool Program::OpenDrawing() {
     if (window) {
         auto created = Backends::GlRenderer::Create();
         if (!created) {
-            std::fprintf(stderr, "oddcard: cannot draw in the window: %s\n", created.error.c_str());
+            std::fprintf(stderr, "oddcard: cannot draw in the window: %s\n", created.Error().c_str());
             return false;
         }
-        created.value->Adopt(std::move(firstImages));
-        renderer = std::move(created.value);
+        created.Value()->Adopt(std::move(firstImages));
+        renderer = std::move(created).Value();
 #ifdef ODDCARD_HAS_DEBUG_OVERLAY
         // F1 opens the debug options panel over the game; release builds leave it out.
         Common::DebugOptions::Register();
@@ -445,7 +445,7 @@ void Program::StartDrivers() {
             return measure->Measure(label);
         };
         if (platform->HasWindow()) {
-            services.screenshot = [this](const std::string& path) { return renderer->Screenshot(path).error; };
+            services.screenshot = [this](const std::string& path) { return renderer->Screenshot(path).Error(); };
         }
         script = std::make_unique<Automation::ScriptRunner>(*scriptSource, std::cout, std::move(services));
     }
@@ -593,7 +593,7 @@ void Program::TakeScreenshot() {
     if (status.IsOk()) {
         Engine::Log::Info("screenshot written: " + path);
     } else {
-        Engine::Log::Error("screenshot failed: " + Engine::Log::Escaped(status.error));
+        Engine::Log::Error("screenshot failed: " + Engine::Log::Escaped(status.Error()));
     }
 }
 
@@ -634,30 +634,31 @@ int Main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const ParseResult parsed = ParseCommandLine(arguments);
-    if (!parsed.error.empty()) {
-        std::fprintf(stderr, "oddcard: %s\n\n%s", Engine::Log::Escaped(parsed.error).c_str(), UsageText().c_str());
+    if (!parsed.IsOk()) {
+        std::fprintf(stderr, "oddcard: %s\n\n%s", Engine::Log::Escaped(parsed.Error()).c_str(), UsageText().c_str());
         return 2;
     }
-    if (closed.input && parsed.options.scriptPath == "-") {
+    const Options& options = parsed.Value();
+    if (closed.input && options.scriptPath == "-") {
         std::fprintf(stderr, "oddcard: cannot read the script -: standard input is closed\n");
         return 2;
     }
-    if (closed.output && (!parsed.options.scriptPath.empty() || parsed.options.autoplay)) {
+    if (closed.output && (!options.scriptPath.empty() || options.autoplay)) {
         std::fprintf(stderr, "oddcard: standard output is closed: the answers have nowhere to go\n");
         return 2;
     }
-    if (parsed.options.help) {
+    if (options.help) {
         std::fputs(UsageText().c_str(), stdout);
         return 0;
     }
-    if (parsed.options.version) {
+    if (options.version) {
         std::printf("Odd Card %s\n", std::string(BuildConfig::AppVersion).c_str());
         return 0;
     }
-    if (!parsed.options.exportHistory.empty()) {
-        return ExportHistory(ResolveDataDir(parsed.options.dataDir), parsed.options.exportHistory);
+    if (!options.exportHistory.empty()) {
+        return ExportHistory(ResolveDataDir(options.dataDir), options.exportHistory);
     }
-    Program program(parsed.options);
+    Program program(options);
     return program.Run();
 }
 

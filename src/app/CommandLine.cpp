@@ -190,8 +190,7 @@ std::string UsageText() {
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
-    ParseResult result;
-    Options& o = result.options;
+    Options o;
     std::vector<std::string> given;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string flag = arguments[i];
@@ -209,18 +208,15 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             } else if (i + 1 < arguments.size() && !arguments[i + 1].starts_with("--")) {
                 value = arguments[++i];
             } else {
-                result.error = flag + " needs a value";
-                return result;
+                return ParseResult::Failure(flag + " needs a value");
             }
-            result.error = valueFlag->second(o, value);
-            if (!result.error.empty()) {
-                return result;
+            if (std::string wrong = valueFlag->second(o, value); !wrong.empty()) {
+                return ParseResult::Failure(std::move(wrong));
             }
             continue;
         }
         if (inlineValue) {
-            result.error = flag + " takes no value";
-            return result;
+            return ParseResult::Failure(flag + " takes no value");
         }
         if (flag == "--help" || flag == "-h") {
             o.help = true;
@@ -242,12 +238,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         } else if (flag == "--offline") {
             o.network = NetworkChoice::ForcedOffline;
         } else {
-            result.error = "unknown option \"" + arguments[i] + "\"";
-            return result;
+            return ParseResult::Failure("unknown option \"" + arguments[i] + "\"");
         }
     }
-    result.error = CheckCombinations(given, o);
-    return result;
+    if (std::string wrong = CheckCombinations(given, o); !wrong.empty()) {
+        return ParseResult::Failure(std::move(wrong));
+    }
+    return o;
 }
 
 } // namespace App

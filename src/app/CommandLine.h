@@ -2,6 +2,7 @@
 // the message and picks the exit status, so tests can feed it any argument list.
 #pragma once
 
+#include "engine/core/Result.h"
 #include "engine/i18n/I18n.h"
 
 #include <cstdint>
@@ -55,11 +56,8 @@ struct Options {
     std::optional<Engine::I18n::Language> language;
 };
 
-struct ParseResult {
-    Options options;
-    // Empty when the arguments were fine.
-    std::string error;
-};
+// The options, or what is wrong with the arguments.
+using ParseResult = Engine::Result<Options>;
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
 std::string UsageText();

@@ -22,11 +22,11 @@ std::optional<glm::vec2> ReachablePoint(Engine::Scene& scene, const Engine::UI::
     if (!button.IsActiveAndEnabled() || !button.IsInteractable()) {
         return std::nullopt;
     }
-    std::string why;
-    const std::optional<glm::vec2> point = PressPoint(button.GetGameObject(), why);
-    if (!point) {
+    const Engine::Result<glm::vec2> pressed = PressPoint(button.GetGameObject());
+    if (!pressed.IsOk()) {
         return std::nullopt;
     }
+    const std::optional<glm::vec2> point = pressed.Value();
     Engine::Component* under = Engine::UI::EventSystem::Raycast(scene, *point);
     // The button's own image or label, or a part of it without a button of its own.
     for (const Engine::GameObject* object = under ? &under->GetGameObject() : nullptr; object;
@@ -131,9 +131,8 @@ void KeyboardControls::TapOn(const Engine::UI::Button* button) {
     if (!button) {
         return;
     }
-    std::string why;
-    if (const std::optional<glm::vec2> point = PressPoint(button->GetGameObject(), why)) {
-        taps.Tap(*point);
+    if (const Engine::Result<glm::vec2> point = PressPoint(button->GetGameObject()); point.IsOk()) {
+        taps.Tap(point.Value());
     }
 }
 

@@ -196,31 +196,28 @@ std::string PathOf(const Engine::GameObject& object) {
     return path;
 }
 
-std::optional<glm::vec2> PressPoint(const Engine::GameObject& object, std::string& why) {
+Engine::Result<glm::vec2> PressPoint(const Engine::GameObject& object) {
+    using Point = Engine::Result<glm::vec2>;
     std::optional<glm::vec2> point = UiCentre(object);
     if (!point) {
         if (Engine::UI::Canvas::Of(object)) {
-            why = PathOf(object) + " has no image or label to press";
-            return std::nullopt;
+            return Point::Failure(PathOf(object) + " has no image or label to press");
         }
         const Engine::Camera* camera = Engine::Camera::Main();
         if (!camera) {
-            why = "there is no main camera to see " + PathOf(object) + " through";
-            return std::nullopt;
+            return Point::Failure("there is no main camera to see " + PathOf(object) + " through");
         }
         const glm::vec3 projected = camera->WorldToScreenPoint(object.GetTransform().GetPosition());
         if (projected.z <= 0.0f) {
-            why = PathOf(object) + " is behind the camera";
-            return std::nullopt;
+            return Point::Failure(PathOf(object) + " is behind the camera");
         }
         point = glm::vec2(projected);
     }
     if (!IsOnScreen(*point)) {
-        why = PathOf(object) + " lies off the screen, at (" + std::to_string(point->x) + ", " +
-              std::to_string(point->y) + ")";
-        return std::nullopt;
+        return Point::Failure(PathOf(object) + " lies off the screen, at (" + std::to_string(point->x) + ", " +
+                              std::to_string(point->y) + ")");
     }
-    return point;
+    return *point;
 }
 
 Engine::GameObject* HitAt(Engine::Scene& scene, glm::vec2 screenPoint) {

@@ -4,6 +4,7 @@
 // (nothing is created on the way, unlike the game's singleton accessors).
 #pragma once
 
+#include "engine/core/Result.h"
 #include "engine/core/Scene.h"
 
 #include <glm/glm.hpp>
@@ -49,9 +50,9 @@ T* FindAnyComponent(const Engine::Scene& scene) {
 // neither or is on no canvas.
 std::optional<glm::vec2> UiCentre(const Engine::GameObject& object);
 // Where a press on the object lands, in window pixels: the centre of its image or label on the
-// screen, or for a 3D object (a card) the main camera's projection of its position. Empty, with
+// screen, or for a 3D object (a card) the main camera's projection of its position. Fails, with
 // the reason, when it has neither or the point is off the screen.
-std::optional<glm::vec2> PressPoint(const Engine::GameObject& object, std::string& why);
+Engine::Result<glm::vec2> PressPoint(const Engine::GameObject& object);
 // The topmost UI element that takes presses under a screen point, else the 3D object the
 // camera's ray hits there.
 Engine::GameObject* HitAt(Engine::Scene& scene, glm::vec2 screenPoint);

@@ -62,8 +62,8 @@ TEST(CommandLine, GoodArgumentsSetTheirOptions) {
         for (const std::string& a : c.arguments) {
             joined += a + " ";
         }
-        EXPECT_EQ(result.error, "") << joined;
-        EXPECT_TRUE(c.holds(result.options)) << joined;
+        ASSERT_EQ(result.Error(), "") << joined;
+        EXPECT_TRUE(c.holds(result.Value())) << joined;
     }
 }
 
@@ -108,8 +108,8 @@ TEST(CommandLine, BadArgumentsSayWhatIsWrong) {
     };
     for (const auto& [arguments, message] : cases) {
         const App::ParseResult result = App::ParseCommandLine(arguments);
-        EXPECT_NE(result.error.find(message), std::string::npos)
-            << arguments.front() << ": got \"" << result.error << "\", wanted \"" << message << "\"";
+        EXPECT_NE(result.Error().find(message), std::string::npos)
+            << arguments.front() << ": got \"" << result.Error() << "\", wanted \"" << message << "\"";
     }
 }
 

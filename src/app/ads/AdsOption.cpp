@@ -9,15 +9,14 @@ Engine::Result<Sdk::Ads::House::HouseAdProfile> ReadAdsProfile(const std::string
     if (option.empty()) {
         return Profile{};
     }
-    std::string error;
     const std::size_t first = option.find_first_not_of(" \t\r\n");
-    std::optional<Profile> profile = first != std::string::npos && option[first] == '{'
-                                         ? Sdk::Ads::House::ParseHouseAdProfile(option, &error)
-                                         : Sdk::Ads::House::LoadHouseAdProfile(option, &error);
-    if (!profile) {
-        return Engine::Result<Profile>::Failure("--ads: " + error);
+    Engine::Result<Profile> profile = first != std::string::npos && option[first] == '{'
+                                          ? Sdk::Ads::House::ParseHouseAdProfile(option)
+                                          : Sdk::Ads::House::LoadHouseAdProfile(option);
+    if (!profile.IsOk()) {
+        return Engine::Result<Profile>::Failure("--ads: " + profile.Error());
     }
-    return std::move(*profile);
+    return profile;
 }
 
 std::uint32_t HouseAdSeed(std::optional<std::uint32_t> runSeed) {

@@ -203,7 +203,6 @@ bool Autoplay::Answer(const StageInfo& stage) {
     }
 
     std::optional<glm::vec2> point;
-    std::string why;
     if (stage.type == 1) {
         const AnswerButtonInfo* chosen = nullptr;
         for (const AnswerButtonInfo& button : stage.buttons) {
@@ -231,7 +230,8 @@ bool Autoplay::Answer(const StageInfo& stage) {
         }
         for (const CardInfo& card : ReadCards(Engine::GetScene())) {
             if (card.slot == slot && card.object) {
-                point = PressPoint(*card.object, why);
+                const Engine::Result<glm::vec2> at = PressPoint(*card.object);
+                point = at.IsOk() ? std::optional<glm::vec2>(at.Value()) : std::nullopt;
             }
         }
         if (!point) {
@@ -286,12 +286,11 @@ bool Autoplay::PressIfShown(const std::string& path) {
 }
 
 bool Autoplay::Press(const Engine::GameObject& object) {
-    std::string why;
-    const std::optional<glm::vec2> point = PressPoint(object, why);
-    if (!point) {
+    const Engine::Result<glm::vec2> point = PressPoint(object);
+    if (!point.IsOk()) {
         return false;
     }
-    input.Tap(*point);
+    input.Tap(point.Value());
     return true;
 }
 

@@ -550,12 +550,12 @@ void ScriptRunner::Press(const Json& value) {
     if (!target) {
         return;
     }
-    std::string why;
-    const std::optional<glm::vec2> point = PressPoint(*target, why);
-    if (!point) {
-        Fail(why);
+    const Engine::Result<glm::vec2> pressed = PressPoint(*target);
+    if (!pressed.IsOk()) {
+        Fail(pressed.Error());
         return;
     }
+    const glm::vec2* point = &pressed.Value();
     if (!services.input) {
         Fail("this run has no input to press with");
         return;

@@ -42,10 +42,10 @@ bool GlRenderer::Impl::MakeWorldLayer() {
         return true;
     }
     worldLayer.Release();
-    if (!reportedWorldLayer) {
-        reportedWorldLayer = true;
-        Engine::Log::Warning("a world layer of " + std::to_string(screen.x) + " x " + std::to_string(screen.y) +
-                             " could not be made; overlays that change redraw the world beneath them");
+    if (!faults.IsSaid("world layer")) {
+        faults.Warning("world layer", "a world layer of " + std::to_string(screen.x) + " x " +
+                                          std::to_string(screen.y) +
+                                          " could not be made; overlays that change redraw the world beneath them");
     }
     return false;
 }
@@ -57,10 +57,9 @@ bool GlRenderer::Impl::MakeTargets(glm::ivec2 size, int wanted) {
     if (targets.Make(size, wanted > 1 ? wanted : 0)) {
         return true;
     }
-    if (!reportedTargets) {
-        reportedTargets = true;
-        Engine::Log::Error("render targets of " + std::to_string(size.x) + " x " + std::to_string(size.y) +
-                           " could not be made");
+    if (!faults.IsSaid("targets")) {
+        faults.Error("targets",
+                     "render targets of " + std::to_string(size.x) + " x " + std::to_string(size.y) + " could not be made");
     }
     targets.Release();
     return false;
@@ -207,9 +206,8 @@ void GlRenderer::Impl::Draw(Engine::Scene& scene, GLuint framebuffer, bool offsc
     hasFrame = true;
     lastScene = &scene;
 
-    if (const GLenum error = glGetError(); error != GL_NO_ERROR && !reportedGlError) {
-        reportedGlError = true;
-        Engine::Log::Error("OpenGL reported error " + std::to_string(error) + " while drawing a frame");
+    if (const GLenum error = glGetError(); error != GL_NO_ERROR && !faults.IsSaid("gl error")) {
+        faults.Error("gl error", "OpenGL reported error " + std::to_string(error) + " while drawing a frame");
     }
 }
 
@@ -224,8 +222,9 @@ Opened<GlRenderer> GlRenderer::Create(const RendererOptions& options) {
     const bool es = !epoxy_is_desktop_gl();
     const int version = epoxy_gl_version();
     if ((es && version < 30) || (!es && version < 33)) {
-        return {nullptr, std::string("OpenGL ") + (es ? "ES 3.0" : "3.3") + " is needed, the context offers " +
-                             std::to_string(version / 10) + "." + std::to_string(version % 10)};
+        return Opened<GlRenderer>::Failure(std::string("OpenGL ") + (es ? "ES 3.0" : "3.3") +
+                                           " is needed, the context offers " + std::to_string(version / 10) + "." +
+                                           std::to_string(version % 10));
     }
     auto impl = std::make_unique<Impl>();
     impl->options = options;
@@ -234,12 +233,12 @@ Opened<GlRenderer> GlRenderer::Create(const RendererOptions& options) {
     const auto* versionText = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     impl->description = std::string(renderer ? renderer : "?") + ", " + (versionText ? versionText : "?");
 
-    std::string error;
     // The overlays' program is needed by the first frame; the world's are built when first drawn.
-    impl->quad.id = detail::BuildProgram(detail::QuadShader, es, error);
-    if (impl->quad.id == 0) {
-        return {nullptr, "shader did not build: " + error};
+    const Engine::Result<GLuint> quad = detail::BuildProgram(detail::QuadShader, es);
+    if (!quad.IsOk()) {
+        return Opened<GlRenderer>::Failure("shader did not build: " + quad.Error());
     }
+    impl->quad.id = quad.Value();
     for (const bool textured : {false, true}) {
         for (const bool shadowed : {false, true}) {
             LazyProgram& program = impl->lit[Impl::Variant(textured, shadowed)];
@@ -294,7 +293,7 @@ Opened<GlRenderer> GlRenderer::Create(const RendererOptions& options) {
     }
     Engine::Log::Info("OpenGL renderer: " + impl->description + ", " + std::to_string(impl->options.msaaSamples) +
                       " samples a pixel" + (impl->presenter ? ", frames drawn and shown where they change" : ""));
-    return {std::unique_ptr<GlRenderer>(new GlRenderer(std::move(impl))), {}};
+    return Opened<GlRenderer>(std::unique_ptr<GlRenderer>(new GlRenderer(std::move(impl))));
 }
 
 void GlRenderer::Render(Engine::Scene& scene) {
@@ -333,10 +332,8 @@ PreparedImages PreparedImages::Read(const std::vector<std::string>& files, glm::
     PreparedImages prepared;
     for (const std::string& file : files) {
         // One that cannot be read is read again, and reported, by the first draw that wants it.
-        std::string unread;
-        detail::MippedImage image = detail::DecodeForScreen(file, screen, unread);
-        if (!image.levels.empty()) {
-            prepared.impl->images.emplace_back(file, std::move(image));
+        if (Engine::Result<detail::MippedImage> image = detail::DecodeForScreen(file, screen); image.IsOk()) {
+            prepared.impl->images.emplace_back(file, std::move(image).Value());
         }
     }
     return prepared;

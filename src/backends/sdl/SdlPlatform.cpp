@@ -174,7 +174,7 @@ Opened<SdlPlatform> SdlPlatform::Open(const WindowOptions& options) {
     if (videoStartedAhead) {
         videoStartedAhead = false;
     } else if (const Engine::Result<void> started = InitVideo(options); !started.IsOk()) {
-        return {nullptr, started.Error()};
+        return Opened<SdlPlatform>::Failure(started.Error());
     }
     auto impl = std::make_unique<Impl>();
     impl->pauseWhenInactive = options.pauseWhenInactive;
@@ -189,7 +189,7 @@ Opened<SdlPlatform> SdlPlatform::Open(const WindowOptions& options) {
     }
     if (!tried.IsOk()) {
         // Impl's destructor shuts the video part down again.
-        return {nullptr, "no window with OpenGL could be opened: " + tried.Error()};
+        return Opened<SdlPlatform>::Failure("no window with OpenGL could be opened: " + tried.Error());
     }
     SDL_GL_MakeCurrent(impl->window, impl->context);
     impl->windowed = {.position = options.position.value_or(glm::ivec2(0)), .size = options.size};
@@ -197,7 +197,7 @@ Opened<SdlPlatform> SdlPlatform::Open(const WindowOptions& options) {
     if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync) {
         Engine::Log::Info(std::string("vertical sync is not available: ") + SDL_GetError());
     }
-    return {std::unique_ptr<SdlPlatform>(new SdlPlatform(std::move(impl))), {}};
+    return Opened<SdlPlatform>(std::unique_ptr<SdlPlatform>(new SdlPlatform(std::move(impl))));
 }
 
 namespace {

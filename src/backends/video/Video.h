@@ -37,43 +37,11 @@ class Scene;
 
 namespace Backends {
 
-// The engine's result under the names the backends and their callers use. The fields stay
-// readable while code that reads them directly remains; IsOk() and Error() are the way to read
-// them, and an Engine::Result converts either way.
-struct Status {
-    std::string error;
-
-    Status() = default;
-    Status(const Engine::Result<void>& result) : error(result.Error()) {}
-    operator Engine::Result<void>() const {
-        return IsOk() ? Engine::Result<void>::Ok() : Engine::Result<void>::Failure(error);
-    }
-
-    bool IsOk() const { return error.empty(); }
-    const std::string& Error() const { return error; }
-    static Status Ok() { return {}; }
-    static Status Failure(std::string reason) { return Engine::Result<void>::Failure(std::move(reason)); }
-};
-
-// An opened backend, or why it could not be opened.
+// The engine's result under the names the backends and their callers use: a status, and an
+// opened backend or why it could not be opened.
+using Status = Engine::Result<void>;
 template <typename T>
-struct Opened {
-    std::unique_ptr<T> value;
-    std::string error;
-
-    Opened(std::unique_ptr<T> opened, std::string reason = {}) : value(std::move(opened)) {
-        if (!value) {
-            error = Engine::Result<void>::Failure(std::move(reason)).Error();
-        }
-    }
-    Opened(Engine::Result<std::unique_ptr<T>> result)
-        : Opened(result.IsOk() ? std::move(result).Value() : nullptr, result.Error()) {}
-
-    bool IsOk() const { return value != nullptr; }
-    explicit operator bool() const { return IsOk(); }
-    std::unique_ptr<T>& Value() { return value; }
-    const std::string& Error() const { return error; }
-};
+using Opened = Engine::Result<std::unique_ptr<T>>;
 
 class Platform {
 public:

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <set>
 #include <sstream>
 
 namespace Engine::I18n {
@@ -25,7 +24,7 @@ struct State {
     unsigned generation = 0;
     std::map<Language, Catalogue> catalogues;
     // Source texts already reported missing, so a label drawn every frame logs once.
-    std::set<std::string, std::less<>> reportedMissing;
+    Log::Once missing;
 };
 
 State& GetState() {
@@ -158,7 +157,7 @@ bool LoadCatalogue(Language language, const std::string& moFile) {
 
 void InstallCatalogue(Language language, Catalogue catalogue) {
     GetState().catalogues[language] = std::move(catalogue);
-    GetState().reportedMissing.clear();
+    GetState().missing.ForgetAll();
 }
 
 Language GetLanguage() { return GetState().language; }
@@ -188,9 +187,9 @@ std::string Lookup(std::string_view japanese) {
     if (const auto found = catalogue->second.entries.find(japanese); found != catalogue->second.entries.end()) {
         return found->second;
     }
-    if (state.reportedMissing.insert(std::string(japanese)).second) {
-        Log::Warning("no " + std::string(CodeOf(state.language)) + " text for \"" + std::string(japanese) +
-                     "\"; it shows in Japanese");
+    if (!state.missing.IsSaid(japanese)) {
+        state.missing.Warning(japanese, "no " + std::string(CodeOf(state.language)) + " text for \"" +
+                                            std::string(japanese) + "\"; it shows in Japanese");
     }
     return std::string(japanese);
 }

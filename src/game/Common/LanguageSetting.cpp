@@ -22,10 +22,9 @@ std::optional<Engine::I18n::Language> LanguageSetting::GetKept() {
         return std::nullopt;
     }
     const std::optional<Engine::I18n::Language> language = Engine::I18n::ParseCode(kept);
-    if (!language && !reportedBadKept) {
-        reportedBadKept = true;
+    if (!language) {
         // The value itself stays out of the log: a damaged store may hold anything.
-        Engine::Log::Warning("the kept language setting is neither ja nor en; the environment's language is used");
+        badKept.Warning("the kept language setting is neither ja nor en; the environment's language is used");
     }
     return language;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/i18n/I18n.h"
+#include "engine/log/Log.h"
 
 #include <optional>
 
@@ -27,7 +28,7 @@ private:
     static inline Engine::I18n::Language environment = Engine::I18n::Language::Japanese;
     static inline std::optional<Engine::I18n::Language> forThisRun;
     // The debug panel reads the setting every frame: a bad value is reported once.
-    static inline bool reportedBadKept = false;
+    static inline Engine::Log::Once badKept;
 };
 
 } // namespace Common

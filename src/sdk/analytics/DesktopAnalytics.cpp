@@ -54,7 +54,9 @@ struct DesktopAnalytics::Store {
     // Tells this process's rows from those of earlier sessions (and of another game writing
     // the same file at the same time).
     std::string session;
+    // Events are no longer stored once anything fails.
     bool isBroken = false;
+    Engine::Log::Once failure;
 
     // Statements before the database they belong to.
     ~Store() {
@@ -64,10 +66,8 @@ struct DesktopAnalytics::Store {
 
     // Logged once: a logger that cannot write must not flood the log with every event.
     void Fail(const std::string& what, const std::string& reason) {
-        if (!isBroken) {
-            Engine::Log::Error("Analytics events could not be " + what + " " + name + ": " + reason +
-                               "; this session's events are kept in memory only");
-        }
+        failure.Error("Analytics events could not be " + what + " " + name + ": " + reason +
+                      "; this session's events are kept in memory only");
         isBroken = true;
     }
 

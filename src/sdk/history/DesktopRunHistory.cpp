@@ -148,7 +148,7 @@ std::unique_ptr<DesktopRunHistory> DesktopRunHistory::Open(const std::string& fi
 }
 
 bool DesktopRunHistory::IsStoring() const {
-    return connection != nullptr && connection->insert && !isWriteFailureReported;
+    return connection != nullptr && connection->insert && !writeFailure.IsSaid();
 }
 
 bool DesktopRunHistory::Append(const RunRecord& run) {
@@ -158,18 +158,14 @@ bool DesktopRunHistory::Append(const RunRecord& run) {
     }
     if (connection->InsertAll(unsaved)) {
         unsaved.clear();
-        if (isWriteFailureReported) {
+        if (writeFailure.Forget()) {
             Engine::Log::Info("Runs are recorded in " + file + " again");
-            isWriteFailureReported = false;
         }
         return true;
     }
     // Once per failing stretch: a full disk must not log at every run.
-    if (!isWriteFailureReported) {
-        Engine::Log::Error("A run could not be recorded in " + file + " (" + connection->database->GetLastError() +
-                           "); it is kept in memory and recorded with the next run that succeeds");
-        isWriteFailureReported = true;
-    }
+    writeFailure.Error("A run could not be recorded in " + file + " (" + connection->database->GetLastError() +
+                       "); it is kept in memory and recorded with the next run that succeeds");
     return false;
 }
 

@@ -11,6 +11,7 @@
 // Needs: the engine's storage module.
 #pragma once
 
+#include "engine/log/Log.h"
 #include "sdk/history/RunHistory.h"
 
 #include <memory>
@@ -51,7 +52,8 @@ private:
     std::unique_ptr<Connection> connection;
     // Appended but not yet in the file.
     std::vector<RunRecord> unsaved;
-    bool isWriteFailureReported = false;
+    // Said once per failing stretch; while said, runs are not being stored.
+    Engine::Log::Once writeFailure;
 };
 
 } // namespace Sdk::History

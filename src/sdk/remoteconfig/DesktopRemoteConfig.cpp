@@ -1,5 +1,6 @@
 #include "sdk/remoteconfig/DesktopRemoteConfig.h"
 
+#include "engine/core/Result.h"
 #include "engine/log/Log.h"
 #include "engine/storage/Storage.h"
 
@@ -96,12 +97,10 @@ struct CurlLibrary {
 };
 
 template <typename Function>
-bool Bind(void* library, const char* name, Function& function, std::string& error) {
+Engine::Result<void> Bind(void* library, const char* name, Function& function) {
     function = reinterpret_cast<Function>(dlsym(library, name));
-    if (function == nullptr && error.empty()) {
-        error = std::string("libcurl has no ") + name;
-    }
-    return function != nullptr;
+    return function != nullptr ? Engine::Result<void>::Ok()
+                               : Engine::Result<void>::Failure(std::string("libcurl has no ") + name);
 }
 
 // Loaded once for the life of the program, from whichever fetch thread comes first.
@@ -115,14 +114,22 @@ const CurlLibrary& Curl() {
             curl.error = std::string("libcurl could not be loaded: ") + (reason ? reason : "unknown reason");
             return;
         }
-        const bool bound = Bind(library, "curl_global_init", curl.globalInit, curl.error) &&
-                           Bind(library, "curl_easy_init", curl.easyInit, curl.error) &&
-                           Bind(library, "curl_easy_setopt", curl.easySetopt, curl.error) &&
-                           Bind(library, "curl_easy_perform", curl.easyPerform, curl.error) &&
-                           Bind(library, "curl_easy_getinfo", curl.easyGetinfo, curl.error) &&
-                           Bind(library, "curl_easy_cleanup", curl.easyCleanup, curl.error) &&
-                           Bind(library, "curl_easy_strerror", curl.easyStrerror, curl.error);
-        if (bound && curl.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        const Engine::Result<void> bound[] = {
+            Bind(library, "curl_global_init", curl.globalInit),
+            Bind(library, "curl_easy_init", curl.easyInit),
+            Bind(library, "curl_easy_setopt", curl.easySetopt),
+            Bind(library, "curl_easy_perform", curl.easyPerform),
+            Bind(library, "curl_easy_getinfo", curl.easyGetinfo),
+            Bind(library, "curl_easy_cleanup", curl.easyCleanup),
+            Bind(library, "curl_easy_strerror", curl.easyStrerror),
+        };
+        for (const Engine::Result<void>& function : bound) {
+            if (!function.IsOk()) {
+                curl.error = function.Error();
+                return;
+            }
+        }
+        if (curl.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
             curl.error = "libcurl did not start";
         }
     });
@@ -137,17 +144,16 @@ int HexDigit(char c) {
     return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
 }
 
-// The local path of a file:// address (an empty host or localhost, %XX escapes decoded); empty
-// with `error` set when it names another machine or holds an escape that is no byte or a NUL.
-std::string LocalPathOf(std::string_view url, std::string& error) {
+// The local path of a file:// address (an empty host or localhost, %XX escapes decoded); fails
+// when it names another machine or holds an escape that is no byte or a NUL.
+Engine::Result<std::string> LocalPathOf(std::string_view url) {
     std::string_view rest = url.substr(url.find("://") + 3);
     const auto slash = rest.find('/');
     std::string host(rest.substr(0, slash == std::string_view::npos ? rest.size() : slash));
     std::transform(host.begin(), host.end(), host.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if ((!host.empty() && host != "localhost") || slash == std::string_view::npos) {
-        error = "a file address must name a file on this machine";
-        return {};
+        return Engine::Result<std::string>::Failure("a file address must name a file on this machine");
     }
     rest = rest.substr(slash);
     rest = rest.substr(0, rest.find_first_of("?#"));
@@ -160,8 +166,7 @@ std::string LocalPathOf(std::string_view url, std::string& error) {
         const int high = i + 2 < rest.size() ? HexDigit(rest[i + 1]) : -1;
         const int low = high >= 0 ? HexDigit(rest[i + 2]) : -1;
         if (low < 0 || (high == 0 && low == 0)) {
-            error = "the file address has a bad %-escape";
-            return {};
+            return Engine::Result<std::string>::Failure("the file address has a bad %-escape");
         }
         path += static_cast<char>(high * 16 + low);
         i += 2;
@@ -251,11 +256,11 @@ void ReadPath(FileRead& read) {
 // poll reaches (a hung network mount), so it runs on a thread of its own that is let go, not
 // joined: should it never come back, only that thread and the bytes it holds wait with it.
 Transferred ReadLocalFile(std::string_view url, std::chrono::milliseconds timeout, Download& download) {
-    std::string error;
-    const std::string path = LocalPathOf(url, error);
-    if (!error.empty()) {
-        return {.error = error};
+    const Engine::Result<std::string> local = LocalPathOf(url);
+    if (!local.IsOk()) {
+        return {.error = local.Error()};
     }
+    const std::string& path = local.Value();
     const auto read = std::make_shared<FileRead>(path, download.maxBytes);
     std::thread([read] {
         ReadPath(*read);
@@ -333,12 +338,12 @@ Transferred Transfer(const DesktopRemoteConfigOptions& options, Download& downlo
 }
 
 // The document's values as texts; a value of no usable type is logged and left out, so that
-// its key keeps the default. Nothing when the document is not a JSON object.
-std::optional<FetchedValues> ParseDocument(const std::string& body, std::string& error) {
+// its key keeps the default. Fails when the document is not a JSON object.
+Engine::Result<FetchedValues> ParseDocument(const std::string& body) {
     const nlohmann::json document = nlohmann::json::parse(body, nullptr, false);
     if (document.is_discarded() || !document.is_object()) {
-        error = document.is_discarded() ? "the document is not valid JSON" : "the document is not a JSON object";
-        return std::nullopt;
+        return Engine::Result<FetchedValues>::Failure(document.is_discarded() ? "the document is not valid JSON"
+                                                                               : "the document is not a JSON object");
     }
     FetchedValues values;
     for (const auto& [key, value] : document.items()) {
@@ -488,7 +493,12 @@ void DesktopRemoteConfig::RunFetch(std::chrono::seconds maxCacheAge, const Fetch
                (transferred.httpStatus < 200 || transferred.httpStatus > 299)) {
         error = "the server answered " + std::to_string(transferred.httpStatus);
     } else if (error.empty()) {
-        values = ParseDocument(download.body, error);
+        Engine::Result<FetchedValues> parsed = ParseDocument(download.body);
+        if (parsed.IsOk()) {
+            values = std::move(parsed).Value();
+        } else {
+            error = parsed.Error();
+        }
     }
     {
         std::lock_guard lock(mutex);
@@ -553,7 +563,7 @@ void DesktopRemoteConfig::SetDefaults(const Defaults& newDefaults) {
     }
     std::lock_guard lock(mutex);
     defaults = std::move(texts);
-    reportedFaults.clear();
+    ++valuesAge;
 }
 
 void DesktopRemoteConfig::Activate(FetchedValues values) {
@@ -562,7 +572,7 @@ void DesktopRemoteConfig::Activate(FetchedValues values) {
     Persist(values);
     std::lock_guard lock(mutex);
     active = std::move(values);
-    reportedFaults.clear();
+    ++valuesAge;
 }
 
 std::optional<std::string> DesktopRemoteConfig::GetString(std::string_view key) const {
@@ -582,6 +592,7 @@ std::optional<T> DesktopRemoteConfig::Read(std::string_view key, std::string_vie
                                            std::optional<T> (*parse)(std::string_view)) const {
     std::optional<T> result;
     std::string fault;
+    std::uint64_t age = 0;
     {
         std::lock_guard lock(mutex);
         const std::string* activeText = Find(active, key);
@@ -601,13 +612,21 @@ std::optional<T> DesktopRemoteConfig::Read(std::string_view key, std::string_vie
                         Engine::Log::Escaped(*defaultText) + "\" is not " + std::string(typeName);
             }
         }
-        if (!fault.empty() && !reportedFaults.insert(fault).second) {
-            fault.clear();
-        }
+        age = valuesAge;
     }
-    // Logged outside the lock: a log sink must never be able to stall a fetch thread.
+    // Said outside `mutex`: a log sink must never be able to stall a fetch thread.
     if (!fault.empty()) {
-        Engine::Log::Warning(fault);
+        std::lock_guard faultsLock(faultsMutex);
+        if (age > faultsAge) {
+            faults.ForgetAll();
+            faultsAge = age;
+        }
+        if (age == faultsAge) {
+            faults.Warning(fault, fault);
+        } else {
+            // Read from values already replaced: nothing of theirs is remembered any more.
+            Engine::Log::Warning(fault);
+        }
     }
     return result;
 }

@@ -14,14 +14,15 @@
 // first fetch over the network, so a launch that reads a file never maps it.
 #pragma once
 
+#include "engine/log/Log.h"
 #include "sdk/remoteconfig/RemoteConfig.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -81,8 +82,14 @@ private:
     FetchedValues fetched;
     LastFetchStatus status = LastFetchStatus::NoFetchYet;
     std::chrono::steady_clock::time_point fetchedAt{};
-    // Faults already logged, so that a bad value read every stage is reported once.
-    mutable std::set<std::string, std::less<>> reportedFaults;
+    // One more at each new set of values or defaults (under `mutex`).
+    std::uint64_t valuesAge = 0;
+    // A bad value read every stage is reported once per set of values. Guarded by its own
+    // mutex, not `mutex`, because the faults are said while it is held: a log sink must never
+    // be able to stall a fetch thread.
+    mutable std::mutex faultsMutex;
+    mutable Engine::Log::Once faults;
+    mutable std::uint64_t faultsAge = 0;
 
     std::atomic<bool> stopping{false};
     std::mutex workersMutex;

@@ -94,12 +94,12 @@ protected:
     void SetUp() override {
         auto opened = Backends::SdlPlatform::Open(TestSupport::HiddenWindow({320, 480}, GetParam()));
         if (!opened) {
-            GTEST_SKIP() << "no GL context here: " << opened.error;
+            GTEST_SKIP() << "no GL context here: " << opened.Error();
         }
-        platform = std::move(opened.value);
+        platform = std::move(opened.Value());
         auto created = Backends::GlRenderer::Create();
-        ASSERT_TRUE(created) << created.error;
-        renderer = std::move(created.value);
+        ASSERT_TRUE(created) << created.Error();
+        renderer = std::move(created.Value());
         ASSERT_TRUE(platform->PollEvents(runtime));
         screen = glm::vec2(runtime.GetDevice().GetScreenSize());
         ASSERT_EQ(glm::ivec2(screen), platform->GetDrawableSize());
@@ -349,7 +349,7 @@ TEST_P(GlRendererTest, ShadowsOfStillAndMovingCastersMatchAFreshlyDrawnFrame) {
     Engine::Transform& moverPose = mover.GetTransform();
 
     auto fresh = Backends::GlRenderer::Create();
-    ASSERT_TRUE(fresh) << fresh.error;
+    ASSERT_TRUE(fresh) << fresh.Error();
     struct Step {
         const char* name;
         int frames;
@@ -369,8 +369,8 @@ TEST_P(GlRendererTest, ShadowsOfStillAndMovingCastersMatchAFreshlyDrawnFrame) {
             renderer->Render(scene);
         }
         const Backends::RgbaImage kept = renderer->ReadPixels();
-        fresh.value->Render(scene);
-        const Backends::RgbaImage drawnAfresh = fresh.value->ReadPixels();
+        fresh.Value()->Render(scene);
+        const Backends::RgbaImage drawnAfresh = fresh.Value()->ReadPixels();
         ASSERT_EQ(kept.pixels.size(), drawnAfresh.pixels.size());
         EXPECT_EQ(DifferingPixels(kept, drawnAfresh), 0u) << step.name;
     }
@@ -424,11 +424,11 @@ TEST_P(GlRendererTest, FramesDrawnWhereTheyChangedMatchFramesDrawnWhole) {
     Backends::RendererOptions keptOptions;
     keptOptions.keepFrame = Backends::FrameKeeping::Offscreen;
     auto keeping = Backends::GlRenderer::Create(keptOptions);
-    ASSERT_TRUE(keeping) << keeping.error;
+    ASSERT_TRUE(keeping) << keeping.Error();
     Backends::RendererOptions wholeOptions;
     wholeOptions.keepFrame = Backends::FrameKeeping::Never;
     auto whole = Backends::GlRenderer::Create(wholeOptions);
-    ASSERT_TRUE(whole) << whole.error;
+    ASSERT_TRUE(whole) << whole.Error();
 
     const long long screenPixels = static_cast<long long>(screen.x) * static_cast<long long>(screen.y);
     struct Step {
@@ -454,13 +454,13 @@ TEST_P(GlRendererTest, FramesDrawnWhereTheyChangedMatchFramesDrawnWhole) {
     };
     for (const Step& step : steps) {
         step.change();
-        keeping.value->Render(scene);
-        const Backends::RgbaImage kept = keeping.value->ReadPixels();
-        whole.value->Render(scene);
-        const Backends::RgbaImage drawnWhole = whole.value->ReadPixels();
+        keeping.Value()->Render(scene);
+        const Backends::RgbaImage kept = keeping.Value()->ReadPixels();
+        whole.Value()->Render(scene);
+        const Backends::RgbaImage drawnWhole = whole.Value()->ReadPixels();
         ASSERT_EQ(kept.pixels.size(), drawnWhole.pixels.size());
         EXPECT_EQ(DifferingPixels(kept, drawnWhole), 0u) << step.name;
-        EXPECT_LE(keeping.value->GetDrawnPixels(), static_cast<long long>(step.mostDrawn * screenPixels)) << step.name;
+        EXPECT_LE(keeping.Value()->GetDrawnPixels(), static_cast<long long>(step.mostDrawn * screenPixels)) << step.name;
     }
 }
 
@@ -482,12 +482,12 @@ INSTANTIATE_TEST_SUITE_P(Contexts, GlRendererTest, ::testing::Values(GlApi::Desk
 TEST(GlRendererScreenshot, FailsBeforeAnyFrame) {
     auto platform = Backends::SdlPlatform::Open(TestSupport::HiddenWindow({64, 64}));
     if (!platform) {
-        GTEST_SKIP() << "no GL context here: " << platform.error;
+        GTEST_SKIP() << "no GL context here: " << platform.Error();
     }
     auto renderer = Backends::GlRenderer::Create();
-    ASSERT_TRUE(renderer) << renderer.error;
-    EXPECT_FALSE(renderer.value->Screenshot((fs::temp_directory_path() / "oddcard-never.png").string()).IsOk());
-    EXPECT_TRUE(renderer.value->ReadPixels().IsEmpty());
+    ASSERT_TRUE(renderer) << renderer.Error();
+    EXPECT_FALSE(renderer.Value()->Screenshot((fs::temp_directory_path() / "oddcard-never.png").string()).IsOk());
+    EXPECT_TRUE(renderer.Value()->ReadPixels().IsEmpty());
 }
 
 } // namespace

@@ -35,9 +35,9 @@ protected:
     void SetUp() override {
         auto opened = Backends::SdlPlatform::Open(TestSupport::HiddenWindow({64, 64}));
         if (!opened) {
-            GTEST_SKIP() << "no GL context here: " << opened.error;
+            GTEST_SKIP() << "no GL context here: " << opened.Error();
         }
-        platform = std::move(opened.value);
+        platform = std::move(opened.Value());
         folder = fs::temp_directory_path() / ("oddcard-textures-" + std::to_string(::getpid()));
         fs::create_directories(folder);
     }
@@ -58,10 +58,9 @@ protected:
     }
 
     static Backends::detail::MippedImage Decoded(const std::string& file, glm::ivec2 screen) {
-        std::string error;
-        Backends::detail::MippedImage image = Backends::detail::DecodeForScreen(file, screen, error);
-        EXPECT_EQ(error, "");
-        return image;
+        Engine::Result<Backends::detail::MippedImage> image = Backends::detail::DecodeForScreen(file, screen);
+        EXPECT_EQ(image.Error(), "");
+        return image.IsOk() ? std::move(image).Value() : Backends::detail::MippedImage{};
     }
 
     Engine::Texture Square(const std::string& name, int side, unsigned char shade) {
@@ -334,9 +333,9 @@ TEST(TextureDecode, APngReadByRowsGivesTheChainOfTheWholeImage) {
         const std::string file = (folder / "pattern.png").string();
         const std::vector<unsigned char> pattern = Pattern(c.size.x, c.size.y, c.channels);
         ASSERT_NE(stbi_write_png(file.c_str(), c.size.x, c.size.y, c.channels, pattern.data(), c.size.x * c.channels), 0);
-        std::string error;
-        const Backends::detail::MippedImage streamed = Backends::detail::DecodeForScreen(file, c.screen, error);
-        EXPECT_EQ(error, "");
+        const Engine::Result<Backends::detail::MippedImage> decoded = Backends::detail::DecodeForScreen(file, c.screen);
+        ASSERT_EQ(decoded.Error(), "");
+        const Backends::detail::MippedImage& streamed = decoded.Value();
 
         int width = 0;
         int height = 0;
@@ -388,17 +387,16 @@ TEST(TextureDecode, DamagedFilesAreReportedAndOtherFormatsReadWhole) {
     };
     for (const Case& c : damaged) {
         SCOPED_TRACE(c.name);
-        std::string error;
-        const Backends::detail::MippedImage image = Backends::detail::DecodeForScreen(c.file, {540, 960}, error);
-        EXPECT_TRUE(image.levels.empty());
-        EXPECT_NE(error, "");
+        const Engine::Result<Backends::detail::MippedImage> image = Backends::detail::DecodeForScreen(c.file, {540, 960});
+        EXPECT_FALSE(image.IsOk());
+        EXPECT_NE(image.Error(), "");
     }
 
     const std::string bmp = (folder / "image.bmp").string();
     ASSERT_NE(stbi_write_bmp(bmp.c_str(), 64, 64, 4, pattern.data()), 0);
-    std::string error;
-    const Backends::detail::MippedImage read = Backends::detail::DecodeForScreen(bmp, {1080, 1920}, error);
-    EXPECT_EQ(error, "");
+    const Engine::Result<Backends::detail::MippedImage> decoded = Backends::detail::DecodeForScreen(bmp, {1080, 1920});
+    ASSERT_EQ(decoded.Error(), "");
+    const Backends::detail::MippedImage& read = decoded.Value();
     ASSERT_FALSE(read.levels.empty());
     EXPECT_EQ(read.levels.front().size(), std::size_t{64} * 64 * 4);
     std::error_code ignored;

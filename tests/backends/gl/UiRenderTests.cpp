@@ -74,9 +74,9 @@ protected:
         // Half the reference size: the canvas scales by 0.5, so the text is rasterised small.
         auto opened = Backends::SdlPlatform::Open(TestSupport::HiddenWindow({540, 960}, GetParam()));
         if (!opened) {
-            GTEST_SKIP() << "no GL context here: " << opened.error;
+            GTEST_SKIP() << "no GL context here: " << opened.Error();
         }
-        platform = std::move(opened.value);
+        platform = std::move(opened.Value());
         ASSERT_TRUE(platform->PollEvents(runtime));
         canvasObject = &runtime.GetScene().CreateObject("Canvas");
         canvas = &canvasObject->AddComponent<Canvas>();
@@ -84,8 +84,8 @@ protected:
 
     void MakeRenderer(Backends::RendererOptions options = {}) {
         auto created = Backends::GlRenderer::Create(options);
-        ASSERT_TRUE(created) << created.error;
-        renderer = std::move(created.value);
+        ASSERT_TRUE(created) << created.Error();
+        renderer = std::move(created.Value());
     }
 
     void TearDown() override {

@@ -55,12 +55,12 @@ TEST(OverlayWindow, ImGuiStartsAtTheFirstShowAndF1BringsThePanelUp) {
     Engine::Runtime runtime({.seed = 1});
     auto opened = Backends::SdlPlatform::Open(TestSupport::HiddenWindow({360, 640}));
     if (!opened) {
-        GTEST_SKIP() << "no window here: " << opened.error;
+        GTEST_SKIP() << "no window here: " << opened.Error();
     }
-    if (opened.value->IsGlEs()) {
+    if (opened.Value()->IsGlEs()) {
         GTEST_SKIP() << "the panel is not drawn in an OpenGL ES context";
     }
-    Backends::SdlPlatform& platform = *opened.value;
+    Backends::SdlPlatform& platform = *opened.Value();
     auto* window = static_cast<SDL_Window*>(platform.GetNativeWindow());
     std::unique_ptr<Backends::Renderer> overlay =
         Backends::WithDebugOverlay(platform, std::make_unique<FlatRenderer>());

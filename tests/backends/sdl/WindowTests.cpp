@@ -25,19 +25,19 @@ TEST(SdlWindow, ScreenSizeIsTheDrawableSizeAndFollowsResizes) {
     options.size = {300, 500};
     auto platform = OpenHidden(options);
     if (!platform) {
-        GTEST_SKIP() << "no window here: " << platform.error;
+        GTEST_SKIP() << "no window here: " << platform.Error();
     }
-    ASSERT_TRUE(platform.value->PollEvents(runtime));
-    EXPECT_EQ(runtime.GetDevice().GetScreenSize(), platform.value->GetDrawableSize());
-    EXPECT_GT(platform.value->GetDrawableSize().x, 0);
+    ASSERT_TRUE(platform.Value()->PollEvents(runtime));
+    EXPECT_EQ(runtime.GetDevice().GetScreenSize(), platform.Value()->GetDrawableSize());
+    EXPECT_GT(platform.Value()->GetDrawableSize().x, 0);
 
-    SDL_SetWindowSize(static_cast<SDL_Window*>(platform.value->GetNativeWindow()), 360, 640);
-    ASSERT_TRUE(platform.value->PollEvents(runtime));
-    EXPECT_EQ(runtime.GetDevice().GetScreenSize(), platform.value->GetDrawableSize());
+    SDL_SetWindowSize(static_cast<SDL_Window*>(platform.Value()->GetNativeWindow()), 360, 640);
+    ASSERT_TRUE(platform.Value()->PollEvents(runtime));
+    EXPECT_EQ(runtime.GetDevice().GetScreenSize(), platform.Value()->GetDrawableSize());
     // Pixels per point stay what the screen has (1 here, 2 on a typical high-DPI one).
-    const glm::ivec2 drawable = platform.value->GetDrawableSize();
+    const glm::ivec2 drawable = platform.Value()->GetDrawableSize();
     EXPECT_EQ(drawable.x * 640, drawable.y * 360);
-    EXPECT_EQ(platform.value->GetWindowedPlacement().size, glm::ivec2(360, 640));
+    EXPECT_EQ(platform.Value()->GetWindowedPlacement().size, glm::ivec2(360, 640));
 }
 
 TEST(SdlWindow, ARememberedPlaceOffEveryDisplayIsNotUsed) {
@@ -47,10 +47,10 @@ TEST(SdlWindow, ARememberedPlaceOffEveryDisplayIsNotUsed) {
     options.position = glm::ivec2(-40000, -40000);
     auto platform = OpenHidden(options);
     if (!platform) {
-        GTEST_SKIP() << "no window here: " << platform.error;
+        GTEST_SKIP() << "no window here: " << platform.Error();
     }
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Info, "on no connected display"));
-    EXPECT_NE(platform.value->GetWindowedPlacement().position, glm::ivec2(-40000, -40000));
+    EXPECT_NE(platform.Value()->GetWindowedPlacement().position, glm::ivec2(-40000, -40000));
 }
 
 } // namespace

@@ -38,9 +38,9 @@ TEST(BackendResult, StatusAndOpenedKeepTheReasonAcrossTheEngineResult) {
     const Opened<int> opened{std::make_unique<int>(3)};
     EXPECT_TRUE(opened.IsOk());
     EXPECT_EQ(opened.Error(), "");
-    const Opened<int> refused{nullptr, ""};
+    const Opened<int> refused = Opened<int>::Failure("");
     EXPECT_FALSE(refused.IsOk());
-    EXPECT_EQ(refused.error, "failed") << "a null backend is a failure even when no reason was given";
+    EXPECT_EQ(refused.Error(), "failed") << "a failure says something even when no reason was given";
     const Opened<int> fromEngine = Engine::Result<std::unique_ptr<int>>::Failure("no display");
     EXPECT_FALSE(fromEngine);
     EXPECT_EQ(fromEngine.Error(), "no display");

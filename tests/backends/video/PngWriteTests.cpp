@@ -76,7 +76,7 @@ TEST(WritePng, AWriteThatFailsIsAFailureAndLeavesNoFile) {
     for (const Case& c : cases) {
         const Backends::Status status = Backends::WritePng(Picture(4, 4), c.path);
         EXPECT_FALSE(status.IsOk()) << c.what;
-        EXPECT_NE(status.error.find(c.path), std::string::npos) << c.what << ": " << status.error;
+        EXPECT_NE(status.Error().find(c.path), std::string::npos) << c.what << ": " << status.Error();
     }
     EXPECT_EQ(Entries(dir), std::vector<std::string>{"a folder"});
     EXPECT_TRUE(fs::is_empty(dir / "a folder"));

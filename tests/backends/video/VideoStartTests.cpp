@@ -39,7 +39,7 @@ TEST(VideoStart, TheEnvironmentIsAsItWasAndTheWindowStopsWhatWasStarted) {
         {
             auto window = Backends::SdlPlatform::Open(options);
             if (!window) {
-                GTEST_SKIP() << "no window here: " << window.error;
+                GTEST_SKIP() << "no window here: " << window.Error();
             }
         }
         EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "the window left SDL's video part running";

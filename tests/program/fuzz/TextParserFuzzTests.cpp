@@ -180,12 +180,12 @@ TEST(AdsProfileFuzz, DamagedProfilesAreRefusedWithAReasonOrReadWithinRange) {
     for (int i = 0, count = Iterations(10000); i < count; ++i) {
         const std::string text = mutator.Next();
         SCOPED_TRACE("seed " + std::to_string(Seed() + 4) + " iteration " + std::to_string(i) + ": " + Printable(text));
-        std::string error;
-        const auto profile = Sdk::Ads::House::ParseHouseAdProfile(text, &error);
-        if (!profile) {
-            EXPECT_FALSE(error.empty());
+        const auto parsed = Sdk::Ads::House::ParseHouseAdProfile(text);
+        if (!parsed.IsOk()) {
+            EXPECT_FALSE(parsed.Error().empty());
             continue;
         }
+        const auto* profile = &parsed.Value();
         ++accepted;
         EXPECT_TRUE(std::isfinite(profile->latencySeconds) && profile->latencySeconds >= 0.0f);
         EXPECT_TRUE(std::isfinite(profile->rewardCountdownSeconds) && profile->rewardCountdownSeconds >= 0.0f);

@@ -25,19 +25,20 @@ TEST(HouseAdProfile, BadProfilesAreRefusedWithTheirReason) {
         {R"({"popup": {}})", "unknown member popup"},
     };
     for (const Case& item : cases) {
-        std::string error;
-        EXPECT_FALSE(House::ParseHouseAdProfile(item.text, &error)) << item.text;
-        EXPECT_NE(error.find(item.reason), std::string::npos) << item.text << ": " << error;
+        const auto parsed = House::ParseHouseAdProfile(item.text);
+        EXPECT_FALSE(parsed.IsOk()) << item.text;
+        EXPECT_NE(parsed.Error().find(item.reason), std::string::npos) << item.text << ": " << parsed.Error();
     }
-    std::string error;
-    EXPECT_FALSE(House::LoadHouseAdProfile("/nonexistent/ads.json", &error));
-    EXPECT_NE(error.find("/nonexistent/ads.json"), std::string::npos);
+    const auto loaded = House::LoadHouseAdProfile("/nonexistent/ads.json");
+    EXPECT_FALSE(loaded.IsOk());
+    EXPECT_NE(loaded.Error().find("/nonexistent/ads.json"), std::string::npos);
 
-    const auto profile = House::ParseHouseAdProfile(R"({"latency": 2, "interstitial": {"mediationError": -1000}})");
-    ASSERT_TRUE(profile);
-    EXPECT_FLOAT_EQ(profile->latencySeconds, 2.0f);
-    EXPECT_EQ(profile->Of(AdFormat::Interstitial).mediationError, -1000);
-    EXPECT_DOUBLE_EQ(profile->Of(AdFormat::Banner).fillRate, 1.0);
+    const auto parsed = House::ParseHouseAdProfile(R"({"latency": 2, "interstitial": {"mediationError": -1000}})");
+    ASSERT_TRUE(parsed.IsOk());
+    const auto& profile = parsed.Value();
+    EXPECT_FLOAT_EQ(profile.latencySeconds, 2.0f);
+    EXPECT_EQ(profile.Of(AdFormat::Interstitial).mediationError, -1000);
+    EXPECT_DOUBLE_EQ(profile.Of(AdFormat::Banner).fillRate, 1.0);
 }
 
 class HouseNetwork : public ::testing::Test {

@@ -222,10 +222,11 @@ struct LazyProgram {
     Program* Get(bool es) {
         if (!tried) {
             tried = true;
-            std::string error;
-            program.id = detail::BuildProgram(*sources, es, error, defines);
-            if (program.id == 0) {
-                Engine::Log::Error("shader did not build: " + error);
+            const Engine::Result<GLuint> built = detail::BuildProgram(*sources, es, defines);
+            if (built.IsOk()) {
+                program.id = built.Value();
+            } else {
+                Engine::Log::Error("shader did not build: " + built.Error());
             }
         }
         return program.id != 0 ? &program : nullptr;
@@ -464,8 +465,9 @@ struct GlRenderer::Impl {
     // with, so the text cache sees one frame, not two.
     bool replaying = false;
     std::unordered_map<const Engine::UI::Label*, const detail::TextTexture*> frameLabels;
-    bool reportedGlError = false;
-    bool reportedTargets = false;
+    // Faults that would repeat every frame: the first OpenGL error, targets or a world layer
+    // that could not be made.
+    Engine::Log::Once faults;
     std::size_t labelsDrawn = 0;
 
     // This frame's view.
@@ -510,7 +512,6 @@ struct GlRenderer::Impl {
     // A kept frame's world without its overlays, and whether it holds the last frame's.
     FrameTargets worldLayer;
     bool worldLayerHolds = false;
-    bool reportedWorldLayer = false;
     // The part being drawn, when a frame draws only parts of the screen.
     bool drawsPart = false;
     long long drawnPixels = 0;

@@ -100,42 +100,37 @@ PngRows::PngRows(std::unique_ptr<Reader> reader) : reader(std::move(reader)) {}
 
 PngRows::~PngRows() = default;
 
-std::unique_ptr<PngRows> PngRows::Open(const std::string& file, std::string& error) {
+Engine::Result<std::unique_ptr<PngRows>> PngRows::Open(const std::string& file) {
+    using Opened = Engine::Result<std::unique_ptr<PngRows>>;
     auto reader = std::make_unique<Reader>();
     reader->file = std::fopen(file.c_str(), "rb");
     if (!reader->file) {
-        error = "cannot be opened";
-        return nullptr;
+        return Opened::Failure("cannot be opened");
     }
     png_byte signature[8] = {};
     if (std::fread(signature, 1, sizeof signature, reader->file) != sizeof signature ||
         png_sig_cmp(signature, 0, sizeof signature) != 0) {
-        error = "not a PNG file";
-        return nullptr;
+        return Opened::Failure("not a PNG file");
     }
     reader->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader->error, OnError, OnWarning);
     reader->info = reader->png ? png_create_info_struct(reader->png) : nullptr;
     if (!reader->info) {
-        error = "out of memory";
-        return nullptr;
+        return Opened::Failure("out of memory");
     }
     Header header;
     if (!ReadHeader(reader->png, reader->info, reader->file, header)) {
-        error = reader->error.text;
-        return nullptr;
+        return Opened::Failure(reader->error.text);
     }
     if (header.interlace != PNG_INTERLACE_NONE) {
-        error = "interlaced";
-        return nullptr;
+        return Opened::Failure("interlaced");
     }
     if (png_get_rowbytes(reader->png, reader->info) != static_cast<png_size_t>(header.width) * 4) {
-        error = "a pixel format that does not read as RGBA";
-        return nullptr;
+        return Opened::Failure("a pixel format that does not read as RGBA");
     }
     auto rows = std::unique_ptr<PngRows>(new PngRows(std::move(reader)));
     rows->width = static_cast<int>(header.width);
     rows->height = static_cast<int>(header.height);
-    return rows;
+    return Opened(std::move(rows));
 }
 
 bool PngRows::Next(unsigned char* rgba) {

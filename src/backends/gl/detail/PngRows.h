@@ -8,6 +8,8 @@
 // anything.
 #pragma once
 
+#include "engine/core/Result.h"
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -16,9 +18,8 @@ namespace Backends::detail {
 
 class PngRows {
 public:
-    // Null, with `error` set, when the file cannot be opened, is no PNG, is interlaced or has a
-    // broken header.
-    static std::unique_ptr<PngRows> Open(const std::string& file, std::string& error);
+    // Fails when the file cannot be opened, is no PNG, is interlaced or has a broken header.
+    static Engine::Result<std::unique_ptr<PngRows>> Open(const std::string& file);
     ~PngRows();
     PngRows(const PngRows&) = delete;
     PngRows& operator=(const PngRows&) = delete;

@@ -30,7 +30,7 @@ std::string Log(GLuint object, bool isProgram) {
     return std::string(text.data());
 }
 
-GLuint Compile(GLenum stage, const char* body, bool es, const std::string& defines, std::string& error) {
+Engine::Result<GLuint> Compile(GLenum stage, const char* body, bool es, const std::string& defines) {
     const std::string version = VersionLine(es);
     const char* parts[] = {version.c_str(), defines.c_str(), Precision, body};
     const GLuint shader = glCreateShader(stage);
@@ -39,9 +39,9 @@ GLuint Compile(GLenum stage, const char* body, bool es, const std::string& defin
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (ok != GL_TRUE) {
-        error = (stage == GL_VERTEX_SHADER ? "vertex shader: " : "fragment shader: ") + Log(shader, false);
+        std::string error = (stage == GL_VERTEX_SHADER ? "vertex shader: " : "fragment shader: ") + Log(shader, false);
         glDeleteShader(shader);
-        return 0;
+        return Engine::Result<GLuint>::Failure(std::move(error));
     }
     return shader;
 }
@@ -52,18 +52,18 @@ std::string VersionLine(bool es) {
     return es ? "#version 300 es\n" : "#version 330 core\n";
 }
 
-GLuint BuildProgram(const ShaderSources& sources, bool es, std::string& error, const std::string& defines) {
-    const GLuint vertex = Compile(GL_VERTEX_SHADER, sources.vertex, es, defines, error);
-    if (vertex == 0) {
-        error = std::string(sources.name) + " " + error;
-        return 0;
+Engine::Result<GLuint> BuildProgram(const ShaderSources& sources, bool es, const std::string& defines) {
+    const Engine::Result<GLuint> compiledVertex = Compile(GL_VERTEX_SHADER, sources.vertex, es, defines);
+    if (!compiledVertex.IsOk()) {
+        return Engine::Result<GLuint>::Failure(std::string(sources.name) + " " + compiledVertex.Error());
     }
-    const GLuint fragment = Compile(GL_FRAGMENT_SHADER, sources.fragment, es, defines, error);
-    if (fragment == 0) {
+    const GLuint vertex = compiledVertex.Value();
+    const Engine::Result<GLuint> compiledFragment = Compile(GL_FRAGMENT_SHADER, sources.fragment, es, defines);
+    if (!compiledFragment.IsOk()) {
         glDeleteShader(vertex);
-        error = std::string(sources.name) + " " + error;
-        return 0;
+        return Engine::Result<GLuint>::Failure(std::string(sources.name) + " " + compiledFragment.Error());
     }
+    const GLuint fragment = compiledFragment.Value();
     const GLuint program = glCreateProgram();
     glAttachShader(program, vertex);
     glAttachShader(program, fragment);
@@ -73,9 +73,9 @@ GLuint BuildProgram(const ShaderSources& sources, bool es, std::string& error, c
     GLint ok = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (ok != GL_TRUE) {
-        error = std::string(sources.name) + " link: " + Log(program, true);
+        std::string error = std::string(sources.name) + " link: " + Log(program, true);
         glDeleteProgram(program);
-        return 0;
+        return Engine::Result<GLuint>::Failure(std::move(error));
     }
     return program;
 }

@@ -3,6 +3,8 @@
 // both languages accept (explicit precision, layout locations, no built-ins either one lacks).
 #pragma once
 
+#include "engine/core/Result.h"
+
 #include <epoxy/gl.h>
 
 #include <string>
@@ -29,8 +31,8 @@ extern const ShaderSources QuadShader;
 
 std::string VersionLine(bool es);
 
-// 0 with the compiler's or linker's log in `error` on failure. `defines` ("#define X\n" lines)
-// goes after the version line and before both stages' bodies, to make variants of one source.
-GLuint BuildProgram(const ShaderSources& sources, bool es, std::string& error, const std::string& defines = {});
+// The program, or the compiler's or linker's log. `defines` ("#define X\n" lines) goes after
+// the version line and before both stages' bodies, to make variants of one source.
+Engine::Result<GLuint> BuildProgram(const ShaderSources& sources, bool es, const std::string& defines = {});
 
 } // namespace Backends::detail

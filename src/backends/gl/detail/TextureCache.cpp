@@ -213,19 +213,18 @@ MippedImage MipRgba(const unsigned char* rgba, int width, int height, int skipLe
     });
 }
 
-MippedImage DecodeForScreen(const std::string& file, glm::ivec2 screen, std::string& error) {
+Engine::Result<MippedImage> DecodeForScreen(const std::string& file, glm::ivec2 screen) {
     if (file.empty()) {
-        error = "no file";
-        return {};
+        return Engine::Result<MippedImage>::Failure("no file");
     }
-    std::string unstreamed;
-    if (const std::unique_ptr<PngRows> rows = PngRows::Open(file, unstreamed)) {
+    if (const Engine::Result<std::unique_ptr<PngRows>> opened = PngRows::Open(file); opened.IsOk()) {
+        PngRows* rows = opened.Value().get();
         const int width = rows->GetWidth();
         const int height = rows->GetHeight();
         MippedImage image = MipRows(width, height, LevelsBeyond(width, height, screen),
                                     [&](unsigned char* row) { return rows->Next(row); });
         if (image.levels.empty()) {
-            error = rows->GetError();
+            return Engine::Result<MippedImage>::Failure(rows->GetError());
         }
         return image;
     }
@@ -236,8 +235,7 @@ MippedImage DecodeForScreen(const std::string& file, glm::ivec2 screen, std::str
     unsigned char* pixels = stbi_load(file.c_str(), &width, &height, &channels, 4);
     if (!pixels) {
         const char* reason = stbi_failure_reason();
-        error = reason ? reason : "unknown";
-        return {};
+        return Engine::Result<MippedImage>::Failure(reason ? reason : "unknown");
     }
     MippedImage image = MipRgba(pixels, width, height, LevelsBeyond(width, height, screen));
     stbi_image_free(pixels);
@@ -324,15 +322,14 @@ const GlTexture* TextureCache::Get(const Engine::Texture& texture) {
             return Keep(file, std::move(entry), image, frame);
         }
     }
-    std::string error;
-    const MippedImage image = DecodeForScreen(file, screen, error);
-    if (image.levels.empty()) {
+    const Engine::Result<MippedImage> image = DecodeForScreen(file, screen);
+    if (!image.IsOk()) {
         Engine::Log::Warning("texture could not be loaded, drawn plain: " + (file.empty() ? texture.path : file) +
-                             " (" + error + ")");
+                             " (" + image.Error() + ")");
         entries.emplace(file, std::move(entry));
         return nullptr;
     }
-    return Keep(file, std::move(entry), image, frame);
+    return Keep(file, std::move(entry), image.Value(), frame);
 }
 
 const GlTexture* TextureCache::Keep(const std::string& file, Entry entry, const MippedImage& image, std::uint64_t frame) {

@@ -17,6 +17,8 @@
 // grows, such a texture is decoded again with the levels the new size can show.
 #pragma once
 
+#include "engine/core/Result.h"
+
 #include <epoxy/gl.h>
 #include <glm/glm.hpp>
 
@@ -53,10 +55,10 @@ struct MippedImage {
 // Needs no GL: the start-up screen's images are made ready on the set-up thread while the
 // window opens.
 MippedImage MipRgba(const unsigned char* rgba, int width, int height, int skipLevels = 0);
-// Decodes `file` for a screen of `screen` pixels (see the cache's note on levels); no levels,
-// with `error` set, when it cannot be read. A PNG is read a row at a time, so a large one kept
-// from a smaller level never passes through memory whole.
-MippedImage DecodeForScreen(const std::string& file, glm::ivec2 screen, std::string& error);
+// Decodes `file` for a screen of `screen` pixels (see the cache's note on levels); fails when it
+// cannot be read. A PNG is read a row at a time, so a large one kept from a smaller level never
+// passes through memory whole.
+Engine::Result<MippedImage> DecodeForScreen(const std::string& file, glm::ivec2 screen);
 
 // Uploads the chain, with trilinear filtering, clamped at the edges.
 GlTexture Upload(const MippedImage& image);

@@ -8,6 +8,8 @@
 // A forced error code makes every load of that format on that network fail with it.
 #pragma once
 
+#include "engine/core/Result.h"
+
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -37,12 +39,12 @@ struct HouseAdProfile {
     FormatProfile& Of(AdFormat format) { return formats[static_cast<std::size_t>(format)]; }
 };
 
-// Empty with the reason in `error` for text that is not a profile (bad JSON, an unknown member,
-// a value of the wrong type or out of range); nothing is half-applied.
-std::optional<HouseAdProfile> ParseHouseAdProfile(std::string_view json, std::string* error = nullptr);
+// Fails, with the reason, for text that is not a profile (bad JSON, an unknown member, a value
+// of the wrong type or out of range); nothing is half-applied.
+Engine::Result<HouseAdProfile> ParseHouseAdProfile(std::string_view json);
 // A profile file is a few lines; what is larger, or is no regular file (a device, a pipe, a
 // folder), is refused with the reason.
 inline constexpr std::size_t MaxProfileBytes = 1024 * 1024;
-std::optional<HouseAdProfile> LoadHouseAdProfile(const std::string& path, std::string* error = nullptr);
+Engine::Result<HouseAdProfile> LoadHouseAdProfile(const std::string& path);
 
 } // namespace Sdk::Ads::House
