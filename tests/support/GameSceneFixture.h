@@ -13,8 +13,7 @@
 #include "engine/ui/UI.h"
 #include "game/Common/GlobalParams.h"
 #include "game/Common/InstalledServices.h"
-
-#include "support/SceneSteps.h"
+#include "game/Title/TitlePresenter.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +22,24 @@
 #include <string>
 
 namespace TestSupport {
+
+// Longer than every wait of the launch together (network check, settle, fetch, ad start-up,
+// cover): the fetch and the ad manager's start-up each give up after 10 s of game time.
+inline constexpr float LaunchLimitSeconds = 30.0f;
+
+// Steps frames of `frameSeconds` until the title screen is up and has had its first frame
+// (its buttons are wired then). Fails the test when the launch never gets there. For the
+// suites that build or start the scene their own way.
+inline void StepUntilTitle(Engine::Runtime& runtime, const App::GameRefs& refs, float frameSeconds = 1.0f / 30.0f) {
+    ASSERT_NE(refs.titlePresenter, nullptr);
+    const Engine::GameObject& title = refs.titlePresenter->GetGameObject();
+    const double deadline = runtime.GetTime().GetTime() + LaunchLimitSeconds;
+    while (!title.IsActiveInHierarchy()) {
+        ASSERT_LT(runtime.GetTime().GetTime(), deadline) << "the launch never reached the title";
+        runtime.Step(frameSeconds);
+    }
+    runtime.Step(frameSeconds);
+}
 
 // What the scene suites differ in; left as they are, the device keeps its own defaults.
 struct GameSceneDefinition {
