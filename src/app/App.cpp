@@ -37,9 +37,8 @@
 #include "engine/settings/SettingsStore.h"
 #include "engine/ui/UI.h"
 #include "game/Common/Consts.h"
+#include "game/Common/InstalledServices.h"
 #include "game/Common/LanguageSetting.h"
-#include "game/Common/Velmo/FBConfigUtility.h"
-#include "sdk/ads/AdNetworks.h"
 #include "sdk/ads/house/HouseAdNetwork.h"
 #include "sdk/analytics/DesktopAnalytics.h"
 #include "sdk/history/DesktopRunHistory.h"
@@ -131,7 +130,6 @@ private:
     void ChooseLanguage();
     void StartGame();
     void TearDown();
-    void RemoveServices();
     void StartDrivers();
     void Loop();
     bool IsDriven() const { return script || bot; }
@@ -159,6 +157,8 @@ private:
     std::unique_ptr<Sdk::Vibrator::VibratorService> rumble;
     std::unique_ptr<Sdk::Vibrator::DesktopVibrator> vibrator;
     std::unique_ptr<Automation::NetworkReachability> network;
+    // After every service it installs, so it empties the registries before they go.
+    Common::InstalledServices services;
     GameRefs gameRefs;
     Automation::InputDriver input;
     KeyboardControls keyboard{input};
@@ -272,7 +272,7 @@ void Program::SetUpGame() {
     }
     remoteConfig = std::make_unique<Sdk::RemoteConfig::DesktopRemoteConfig>(std::move(configOptions));
     remoteConfig->SetDefaults(Common::Consts::FBConfigParameter);
-    Common::Velmo::FBConfigUtility::SetService(remoteConfig.get());
+    services.Install({.remoteConfig = remoteConfig.get()});
 
     InstallServices();
     // Built on the silent audio backend: the sound device is SDL's, opened on the main thread
@@ -304,34 +304,25 @@ void Program::InstallServices() {
     // One house network serves as both the mediation and the direct network; seeded from the
     // run's seed, a seeded headless run fills the same adverts again.
     houseAds = std::make_unique<Sdk::Ads::House::HouseAdNetwork>(*adsProfile, HouseAdSeed(options.seed));
-    Sdk::Ads::SetNetworks(houseAds.get(), houseAds.get());
     analytics = Sdk::Analytics::DesktopAnalytics::Open(dataDir.empty() ? "" : (fs::path(dataDir) / "analytics.db").string());
-    Sdk::Analytics::SetLogger(analytics.get());
     reward = Sdk::Reward::DesktopReward::Open(dataDir.empty() ? "" : (fs::path(dataDir) / "reward.db").string());
-    Sdk::Reward::SetService(reward.get());
     // Without a data folder the runs of this session are kept in memory.
     if (!dataDir.empty()) {
         history = Sdk::History::DesktopRunHistory::Open((fs::path(dataDir) / "history.db").string());
-        Sdk::History::SetStore(history.get());
     }
     review = std::make_unique<Sdk::Review::DesktopReview>();
-    Sdk::Review::SetService(review.get());
+    services.Install({.mediation = houseAds.get(),
+                      .direct = houseAds.get(),
+                      .analytics = analytics.get(),
+                      .reward = reward.get(),
+                      .history = history.get(),
+                      .review = review.get()});
 }
 
 void Program::TearDown() {
     runtime->Quit();
     runtime->GetScene().FlushDestroys();
-    RemoveServices();
-}
-
-void Program::RemoveServices() {
-    Sdk::Vibrator::SetService(nullptr);
-    Sdk::Review::SetService(nullptr);
-    Sdk::Reward::SetService(nullptr);
-    Sdk::History::SetStore(nullptr);
-    Sdk::Analytics::SetLogger(nullptr);
-    Sdk::Ads::SetNetworks(nullptr, nullptr);
-    Common::Velmo::FBConfigUtility::SetService(nullptr);
+    services.Remove();
 }
 
 bool Program::OpenScript() {
@@ -417,7 +408,7 @@ bool Program::OpenDrawing() {
         rumble = std::make_unique<Backends::RumbleOnFirstPulse>();
     }
     vibrator = std::make_unique<Sdk::Vibrator::DesktopVibrator>(rumble.get());
-    Sdk::Vibrator::SetService(vibrator.get());
+    services.Install({.vibrator = vibrator.get()});
     // Once before the game starts, so that its screens see the real screen size.
     platform->PollEvents(*runtime);
     return true;

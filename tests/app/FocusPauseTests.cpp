@@ -7,6 +7,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/scheduler/Scheduler.h"
 #include "engine/tween/Tween.h"
+#include "support/SdlEvents.h"
 
 #include <chrono>
 
@@ -16,17 +17,10 @@ namespace {
 using App::FramePacer;
 using namespace std::chrono_literals;
 
-SDL_Event WindowEvent(Uint8 which) {
-    SDL_Event event{};
-    event.type = SDL_WINDOWEVENT;
-    event.window.event = which;
-    return event;
-}
-
 class FocusPauseTest : public DesktopLoopTest {
 protected:
     void Send(Uint8 which) {
-        Backends::detail::ApplyEvent(WindowEvent(which), context, window, runtime);
+        Backends::detail::ApplyEvent(TestSupport::SdlEvents::Window(which), context, window, runtime);
     }
 
     // One frame of the program's loop on a real clock `elapsed` after the last.

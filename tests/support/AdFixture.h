@@ -9,6 +9,7 @@
 #include "engine/log/Log.h"
 #include "game/Common/FBConfigKey.h"
 #include "game/Common/GlobalParams.h"
+#include "game/Common/InstalledServices.h"
 #include "game/Common/Velmo/AdManager.h"
 #include "game/Common/Velmo/FBConfigUtility.h"
 #include "game/Common/Velmo/SoundManager.h"
@@ -52,7 +53,7 @@ class AdFixture : public ::testing::Test {
 protected:
     AdFixture() {
         GlobalParams::ResetForTests();
-        Common::Velmo::FBConfigUtility::SetService(&remote);
+        services.Install({.remoteConfig = &remote});
         remote.values = {
             {FBConfigKey::MaxBannerId, MaxBanner},
             {FBConfigKey::MaxRectangleId, MaxRectangle},
@@ -71,10 +72,7 @@ protected:
         };
         ads = &runtime.GetScene().CreateObject("AdManager").AddComponent<AdManager>();
     }
-    ~AdFixture() override {
-        Common::Velmo::FBConfigUtility::SetService(nullptr);
-        GlobalParams::ResetForTests();
-    }
+    ~AdFixture() override { GlobalParams::ResetForTests(); }
 
     static void SetFlags(Flags flags) {
         GlobalParams::IsShowBannerMax = flags.banner;
@@ -113,6 +111,7 @@ protected:
     Engine::Log::Capture log;
     Engine::Runtime runtime{{.seed = 3}};
     AdManager* ads = nullptr;
+    Common::InstalledServices services;
 };
 
 } // namespace AdTests

@@ -16,7 +16,7 @@
 #include "game/Common/Velmo/FBConfigUtility.h"
 #include "sdk/remoteconfig/DesktopRemoteConfig.h"
 
-#include "support/SceneSteps.h"
+#include "support/GameSceneFixture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -30,26 +30,23 @@ namespace AutomationTests {
 
 class GameTest : public ::testing::Test {
 protected:
-    static constexpr float Frame = 1.0f / 30.0f;
+    static constexpr float Frame = TestSupport::GameScene::FrameSeconds;
     // Enough frames for any script of these tests; a script that needs more is a fault.
     static constexpr int MaxFrames = 30 * 600;
 
     void SetUp() override {
-        Common::GlobalParams::ResetForTests();
         remote.SetDefaults(Common::Consts::FBConfigParameter);
-        Common::Velmo::FBConfigUtility::SetService(&remote);
-        runtime.GetDevice().SetScreenSize({1080, 1920});
-        runtime.GetDevice().SetAppVersion("1.0.0");
+        game.services.Install({.remoteConfig = &remote});
         network.Apply(runtime.GetDevice());
-        refs = App::BuildGameScene();
-        TestSupport::StepUntilTitle(runtime, refs, Frame);
+        game.Build();
         launched = runtime.GetTime().GetTime();
     }
 
     // Game seconds of an answer since the title came up, where these tests start.
     double SinceLaunch(const nlohmann::json& answer) const { return answer["t"].get<double>() - launched; }
 
-    void TearDown() override { Common::Velmo::FBConfigUtility::SetService(nullptr); }
+    // Before what the suites built on it goes.
+    void TearDown() override { game.services.Remove(); }
 
     App::Automation::ScriptServices Services() {
         App::Automation::ScriptServices services;
@@ -110,12 +107,22 @@ protected:
         }
     }
 
-    Engine::Runtime runtime{{.seed = 11, .assetRoots = {ODDCARD_GENERATED_ASSETS, ODDCARD_SOURCE_ASSETS}}};
+    // A phone screen and a current version.
+    static TestSupport::GameSceneDefinition Definition() {
+        TestSupport::GameSceneDefinition definition;
+        definition.seed = 11;
+        definition.screenSize = glm::ivec2{1080, 1920};
+        definition.appVersion = "1.0.0";
+        return definition;
+    }
+
     Sdk::RemoteConfig::DesktopRemoteConfig remote;
+    TestSupport::GameScene game{Definition()};
+    Engine::Runtime& runtime = game.runtime;
+    App::GameRefs& refs = game.refs;
     App::Automation::InputDriver input;
     // The machine's own network has no say in these tests.
     App::Automation::NetworkReachability network{true};
-    App::GameRefs refs;
     double launched = 0.0;
     int failures = 0;
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/core/Runtime.h"
+#include "game/Common/InstalledServices.h"
 #include "sdk/vibrator/Vibrator.h"
 
 #include <gtest/gtest.h>
@@ -23,11 +24,12 @@ public:
 
 class DevicesTest : public ::testing::Test {
 protected:
-    void SetUp() override { Sdk::Vibrator::SetService(&vibrator); }
-    void TearDown() override { Sdk::Vibrator::SetService(nullptr); }
+    void SetUp() override { services.Install({.vibrator = &vibrator}); }
+    void TearDown() override { services.Remove(); }
 
     Engine::Runtime runtime{{.seed = 7}};
     RecordingVibrator vibrator;
+    Common::InstalledServices services;
 };
 
 } // namespace DevicesTests

@@ -18,7 +18,7 @@
 #include "sdk/review/Review.h"
 #include "sdk/reward/Reward.h"
 
-#include "support/SceneSteps.h"
+#include "support/GameSceneFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -63,76 +63,42 @@ private:
 
 // The shipped answer table when `overrideRoot` is empty.
 inline Engine::RuntimeOptions GameOptions(const std::string& overrideRoot = "") {
-    Engine::RuntimeOptions options{.seed = 7};
-    if (!overrideRoot.empty()) {
-        options.assetRoots.push_back(overrideRoot);
-    }
-    options.assetRoots.push_back(ODDCARD_GENERATED_ASSETS);
-    options.assetRoots.push_back(ODDCARD_SOURCE_ASSETS);
-    return options;
+    TestSupport::GameSceneDefinition definition;
+    definition.assetOverride = overrideRoot;
+    return TestSupport::GameSceneRuntimeOptions(definition);
 }
 
+// The doubles of a flow case, before the scene so that they outlive it.
+struct FlowServices {
+    FakeRemoteConfig remote;
+    RecordingReward reward;
+    RecordingReview review;
+};
+
 // The whole game, built and one frame in (every screen's first frame has run where it is
-// active; the answer table has been read).
-class FlowGame {
+// active; the answer table has been read). As the program starts: the build's own identity,
+// current for the version gates.
+class FlowGame : public FlowServices, public TestSupport::GameScene {
 public:
-    explicit FlowGame(const std::string& overrideRoot = "", bool start = true) : runtime(GameOptions(overrideRoot)) {
-        Common::GlobalParams::ResetForTests();
-        // As the program starts: the build's own identity, current for the version gates.
-        runtime.GetDevice().SetPackageId(std::string(BuildConfig::PackageId));
-        runtime.GetDevice().SetAppVersion(std::string(BuildConfig::AppVersion));
-        Common::Velmo::FBConfigUtility::SetService(&remote);
-        Sdk::Reward::SetService(&reward);
-        Sdk::Review::SetService(&review);
+    explicit FlowGame(const std::string& overrideRoot = "", bool start = true)
+        : GameScene(Definition(overrideRoot)) {
         if (start) {
             Build();
         }
     }
-    ~FlowGame() {
-        runtime.Quit();
-        runtime.GetScene().FlushDestroys();
-        Sdk::Review::SetService(nullptr);
-        Sdk::Reward::SetService(nullptr);
-        Common::Velmo::FBConfigUtility::SetService(nullptr);
-        Common::GlobalParams::ResetForTests();
+
+private:
+    TestSupport::GameSceneDefinition Definition(const std::string& overrideRoot) {
+        TestSupport::GameSceneDefinition definition;
+        definition.seed = 7;
+        definition.assetOverride = overrideRoot;
+        definition.appVersion = std::string(BuildConfig::AppVersion);
+        definition.packageId = std::string(BuildConfig::PackageId);
+        definition.services.reward = &reward;
+        definition.services.review = &review;
+        definition.services.remoteConfig = &remote;
+        return definition;
     }
-    FlowGame(const FlowGame&) = delete;
-    FlowGame& operator=(const FlowGame&) = delete;
-
-    void Build() {
-        refs = App::BuildGameScene();
-        TestSupport::StepUntilTitle(runtime, refs, FrameSeconds);
-    }
-
-    void Frames(int count) {
-        for (int i = 0; i < count; ++i) {
-            runtime.Step(FrameSeconds);
-        }
-    }
-
-    // A press and release on the middle of the button, through the pointer, as a player taps.
-    void Tap(const Engine::UI::Button& button) {
-        const Engine::UI::Image* image =
-            button.targetGraphic ? button.targetGraphic : button.GetGameObject().GetComponent<Engine::UI::Image>();
-        ASSERT_NE(image, nullptr) << button.GetName() << " has no image to tap";
-        const auto [low, high] = image->GetScreenRect();
-        Engine::Input& input = runtime.GetInput();
-        input.SetPointerPosition((low + high) * 0.5f);
-        input.PressPointer();
-        runtime.Step(FrameSeconds);
-        input.ReleasePointer();
-        runtime.Step(FrameSeconds);
-    }
-
-    Engine::SettingsStore& Settings() { return runtime.GetSettings(); }
-
-    static constexpr float FrameSeconds = 1.0f / 30.0f;
-
-    FakeRemoteConfig remote;
-    RecordingReward reward;
-    RecordingReview review;
-    Engine::Runtime runtime;
-    App::GameRefs refs;
 };
 
 inline bool IsShown(const Engine::Component* component) {

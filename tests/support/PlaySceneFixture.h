@@ -22,7 +22,7 @@
 #include "game/Select/SelectPresenter.h"
 #include "game/Title/TitlePresenter.h"
 
-#include "support/SceneSteps.h"
+#include "support/GameSceneFixture.h"
 #include "support/ads/ScriptedAdNetworks.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ using DevicesTests::RecordingVibrator;
 
 class PlaySceneTest : public ::testing::Test {
 protected:
-    static constexpr float Frame = 1.0f / 30.0f;
+    static constexpr float Frame = TestSupport::GameScene::FrameSeconds;
     // Stage numbers of a run of the default 200: odd-card stages up to 60, hidden-card 61 to 100.
     static constexpr int OddCardStage = 1;
     static constexpr int HiddenCardStage = 80;
@@ -51,20 +51,14 @@ protected:
 
     // The scene built and its launch not begun.
     void BuildScene() {
-        Common::GlobalParams::ResetForTests();
-        Sdk::Vibrator::SetService(&vibrator);
-        runtime.GetDevice().SetScreenSize({1080, 1920});
-        runtime.GetDevice().SetAppVersion("1.0.0");
-        refs = App::BuildGameScene();
+        game.BuildScene();
         select = refs.selectPresenter;
         confirm = refs.confirmPresenter;
         table = refs.table.polygonObjectManager;
     }
 
-    void TearDown() override {
-        Sdk::Vibrator::SetService(nullptr);
-        Common::Velmo::FBConfigUtility::SetService(nullptr);
-    }
+    // Before the suites' own remote values go, which they install through game.services.
+    void TearDown() override { game.services.Remove(); }
 
     // A stage opened as the title's start (with the how-to) or the between-stage screen's next
     // (without) opens it, from a seed so the layout is known.
@@ -164,11 +158,22 @@ protected:
         return Common::Velmo::PrefsUtility::GetList<bool>(Common::PrefsKey::CorrectCount);
     }
 
+    // A phone screen, a current version and the vibrator that records the table's rumble.
+    TestSupport::GameSceneDefinition Definition() {
+        TestSupport::GameSceneDefinition definition;
+        definition.seed = 5;
+        definition.screenSize = glm::ivec2{1080, 1920};
+        definition.appVersion = "1.0.0";
+        definition.services.vibrator = &vibrator;
+        return definition;
+    }
+
     // Scripted networks, where a test puts them in; they outlive the scene that calls them.
     std::optional<TestSupport::ScriptedAdSetup> adNetworks;
-    Engine::Runtime runtime{{.seed = 5, .assetRoots = {ODDCARD_GENERATED_ASSETS, ODDCARD_SOURCE_ASSETS}}};
     RecordingVibrator vibrator;
-    App::GameRefs refs;
+    TestSupport::GameScene game{Definition()};
+    Engine::Runtime& runtime = game.runtime;
+    App::GameRefs& refs = game.refs;
     Select::SelectPresenter* select = nullptr;
     Confirm::ConfirmPresenter* confirm = nullptr;
     Common::PolygonObjectManager* table = nullptr;

@@ -1,6 +1,7 @@
 #include "support/AutomationFixture.h"
 
 #include "app/ads/HouseAdView.h"
+#include "game/Common/InstalledServices.h"
 #include "sdk/ads/AdNetworks.h"
 #include "sdk/ads/house/HouseAdNetwork.h"
 #include "sdk/analytics/DesktopAnalytics.h"
@@ -90,16 +91,14 @@ protected:
 
     void SetUp() override {
         house.SetProfile(Profile());
-        Sdk::Ads::SetNetworks(&house, &house);
-        Sdk::Analytics::SetLogger(analytics.get());
+        services.Install({.mediation = &house, .direct = &house, .analytics = analytics.get()});
         AutoplayTest::SetUp();
         App::BuildHouseAdView(house);
     }
 
     void TearDown() override {
         AutoplayTest::TearDown();
-        Sdk::Analytics::SetLogger(nullptr);
-        Sdk::Ads::SetNetworks(nullptr, nullptr);
+        services.Remove();
     }
 
     std::vector<std::string> EventNames() const {
@@ -112,6 +111,7 @@ protected:
 
     Sdk::Ads::House::HouseAdNetwork house{{}, 7};
     std::unique_ptr<Sdk::Analytics::DesktopAnalytics> analytics = Sdk::Analytics::DesktopAnalytics::Open("");
+    Common::InstalledServices services;
 };
 
 TEST_F(AdvertAutoplayTest, ClosesTheAdvertsAndWatchesTheVideosTheDefaultPacingShows) {

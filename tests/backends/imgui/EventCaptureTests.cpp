@@ -1,6 +1,7 @@
 #ifdef ODDCARD_HAS_DEBUG_OVERLAY
 
 #include "backends/imgui/detail/EventCapture.h"
+#include "support/SdlEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -11,45 +12,11 @@ namespace {
 
 using Backends::detail::EventCapture;
 using Backends::detail::PanelFocus;
-
-SDL_Event Button(Uint32 type, int x, int y) {
-    SDL_Event event{};
-    event.type = type;
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.x = x;
-    event.button.y = y;
-    return event;
-}
-
-SDL_Event Motion(int x, int y) {
-    SDL_Event event{};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.x = x;
-    event.motion.y = y;
-    return event;
-}
-
-SDL_Event Key(Uint32 type, SDL_Keycode key) {
-    SDL_Event event{};
-    event.type = type;
-    event.key.keysym.sym = key;
-    return event;
-}
-
-SDL_Event Finger(Uint32 type, SDL_FingerID id, float x, float y) {
-    SDL_Event event{};
-    event.type = type;
-    event.tfinger.fingerId = id;
-    event.tfinger.x = x;
-    event.tfinger.y = y;
-    return event;
-}
-
-SDL_Event Of(Uint32 type) {
-    SDL_Event event{};
-    event.type = type;
-    return event;
-}
+using TestSupport::SdlEvents::Finger;
+using TestSupport::SdlEvents::Key;
+using TestSupport::SdlEvents::MouseButton;
+using TestSupport::SdlEvents::MouseMotion;
+using TestSupport::SdlEvents::Of;
 
 PanelFocus Shown() {
     PanelFocus focus;
@@ -77,16 +44,16 @@ TEST(EventCaptureTest, PressesOnThePanelAreKeptFromTheGame) {
     PanelFocus hovering = Shown();
     hovering.wantsMouse = true;
     Play({
-        {"press on the panel before ImGui saw the pointer there", Button(SDL_MOUSEBUTTONDOWN, 50, 50), Shown(), true},
-        {"a drag that began on the panel, off it", Motion(400, 500), Shown(), true},
-        {"its release, off the panel", Button(SDL_MOUSEBUTTONUP, 400, 500), Shown(), true},
-        {"press beside the panel", Button(SDL_MOUSEBUTTONDOWN, 300, 500), Shown(), false},
-        {"its release over the panel", Button(SDL_MOUSEBUTTONUP, 50, 50), Shown(), false},
-        {"press where ImGui has the pointer", Button(SDL_MOUSEBUTTONDOWN, 300, 500), hovering, true},
-        {"release", Button(SDL_MOUSEBUTTONUP, 300, 500), Shown(), true},
+        {"press on the panel before ImGui saw the pointer there", MouseButton(SDL_MOUSEBUTTONDOWN, 50, 50), Shown(), true},
+        {"a drag that began on the panel, off it", MouseMotion(400, 500), Shown(), true},
+        {"its release, off the panel", MouseButton(SDL_MOUSEBUTTONUP, 400, 500), Shown(), true},
+        {"press beside the panel", MouseButton(SDL_MOUSEBUTTONDOWN, 300, 500), Shown(), false},
+        {"its release over the panel", MouseButton(SDL_MOUSEBUTTONUP, 50, 50), Shown(), false},
+        {"press where ImGui has the pointer", MouseButton(SDL_MOUSEBUTTONDOWN, 300, 500), hovering, true},
+        {"release", MouseButton(SDL_MOUSEBUTTONUP, 300, 500), Shown(), true},
         {"wheel over the panel", Of(SDL_MOUSEWHEEL), hovering, true},
         {"wheel elsewhere", Of(SDL_MOUSEWHEEL), Shown(), false},
-        {"press on the hidden panel's place", Button(SDL_MOUSEBUTTONDOWN, 50, 50), PanelFocus{}, false},
+        {"press on the hidden panel's place", MouseButton(SDL_MOUSEBUTTONDOWN, 50, 50), PanelFocus{}, false},
     });
 }
 

@@ -9,6 +9,7 @@
 #include "engine/input/Input.h"
 #include "sdk/debugoverlay/DebugOverlay.h"
 #include "support/HiddenWindow.h"
+#include "support/SdlEvents.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -73,22 +74,14 @@ TEST(OverlayWindow, ImGuiStartsAtTheFirstShowAndF1BringsThePanelUp) {
     EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
 
     // A press while the panel is closed is the game's.
-    SDL_Event press{};
-    press.type = SDL_MOUSEBUTTONDOWN;
-    press.button.button = SDL_BUTTON_LEFT;
-    press.button.state = SDL_PRESSED;
-    press.button.x = 20;
-    press.button.y = 20;
+    SDL_Event press = TestSupport::SdlEvents::MouseButton(SDL_MOUSEBUTTONDOWN, 20, 20);
     press.button.windowID = SDL_GetWindowID(window);
     SDL_PushEvent(&press);
     ASSERT_TRUE(platform.PollEvents(runtime));
     EXPECT_TRUE(runtime.GetInput().GetPointerDown());
     runtime.Step(1.0f / 30.0f);
 
-    SDL_Event f1{};
-    f1.type = SDL_KEYDOWN;
-    f1.key.state = SDL_PRESSED;
-    f1.key.keysym.sym = SDLK_F1;
+    SDL_Event f1 = TestSupport::SdlEvents::Key(SDL_KEYDOWN, SDLK_F1);
     f1.key.keysym.scancode = SDL_SCANCODE_F1;
     Push(window, f1);
     ASSERT_TRUE(platform.PollEvents(runtime));

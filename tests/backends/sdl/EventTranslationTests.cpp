@@ -3,6 +3,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/device/Device.h"
 #include "engine/input/Input.h"
+#include "support/SdlEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -16,40 +17,10 @@ using Backends::detail::ApplyEvent;
 using Backends::detail::EventContext;
 using Backends::detail::WindowState;
 using Engine::Key;
-
-SDL_Event MouseButton(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
-    SDL_Event event{};
-    event.type = type;
-    event.button.x = x;
-    event.button.y = y;
-    event.button.button = button;
-    event.button.which = which;
-    return event;
-}
-
-SDL_Event Finger(Uint32 type, SDL_FingerID id, float x, float y) {
-    SDL_Event event{};
-    event.type = type;
-    event.tfinger.fingerId = id;
-    event.tfinger.x = x;
-    event.tfinger.y = y;
-    return event;
-}
-
-SDL_Event KeyEvent(Uint32 type, SDL_Keycode key, Uint8 repeat = 0) {
-    SDL_Event event{};
-    event.type = type;
-    event.key.keysym.sym = key;
-    event.key.repeat = repeat;
-    return event;
-}
-
-SDL_Event Window(Uint8 what) {
-    SDL_Event event{};
-    event.type = SDL_WINDOWEVENT;
-    event.window.event = what;
-    return event;
-}
+using TestSupport::SdlEvents::Finger;
+using TestSupport::SdlEvents::MouseButton;
+using TestSupport::SdlEvents::Window;
+namespace SdlEvents = TestSupport::SdlEvents;
 
 class EventTranslationTest : public ::testing::Test {
 protected:
@@ -117,12 +88,12 @@ TEST_F(EventTranslationTest, KeysMapToTheGamesKeys) {
         EXPECT_EQ(Backends::detail::TranslateKey(c.sdl), c.key) << SDL_GetKeyName(c.sdl);
     }
 
-    Feed({KeyEvent(SDL_KEYDOWN, SDLK_RETURN)});
+    Feed({SdlEvents::Key(SDL_KEYDOWN, SDLK_RETURN)});
     EXPECT_TRUE(Input().GetKeyDown(Key::Enter));
     Input().EndFrame();
-    Feed({KeyEvent(SDL_KEYDOWN, SDLK_RETURN, 1)});
+    Feed({SdlEvents::Key(SDL_KEYDOWN, SDLK_RETURN, 1)});
     EXPECT_FALSE(Input().GetKeyDown(Key::Enter)) << "auto-repeat is no new press";
-    Feed({KeyEvent(SDL_KEYUP, SDLK_RETURN)});
+    Feed({SdlEvents::Key(SDL_KEYUP, SDLK_RETURN)});
     EXPECT_TRUE(Input().GetKeyUp(Key::Enter));
     EXPECT_FALSE(Input().IsKeyHeld(Key::Enter));
 }
@@ -138,8 +109,8 @@ TEST_F(EventTranslationTest, LeavingTheWindowPausesTheClockAndCloseQuits) {
         {Window(SDL_WINDOWEVENT_MINIMIZED), true},
         {Window(SDL_WINDOWEVENT_FOCUS_GAINED), true}, // still minimised
         {Window(SDL_WINDOWEVENT_RESTORED), false},
-        {SDL_Event{.type = SDL_APP_WILLENTERBACKGROUND}, true},
-        {SDL_Event{.type = SDL_APP_DIDENTERFOREGROUND}, false},
+        {SdlEvents::Of(SDL_APP_WILLENTERBACKGROUND), true},
+        {SdlEvents::Of(SDL_APP_DIDENTERFOREGROUND), false},
     };
     for (std::size_t i = 0; i < steps.size(); ++i) {
         Feed({steps[i].event});
@@ -154,7 +125,7 @@ TEST_F(EventTranslationTest, LeavingTheWindowPausesTheClockAndCloseQuits) {
     scripted.pauseWhenInactive = false;
     ApplyEvent(Window(SDL_WINDOWEVENT_FOCUS_LOST), scripted, other, runtime);
     EXPECT_FALSE(time.IsPaused()) << "runs driven from another window keep going";
-    ApplyEvent(SDL_Event{.type = SDL_QUIT}, scripted, other, runtime);
+    ApplyEvent(SdlEvents::Of(SDL_QUIT), scripted, other, runtime);
     EXPECT_TRUE(other.quit);
 }
 

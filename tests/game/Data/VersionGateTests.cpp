@@ -3,6 +3,7 @@
 #include "engine/log/Log.h"
 #include "game/Common/Consts.h"
 #include "game/Common/FBConfigKey.h"
+#include "game/Common/InstalledServices.h"
 #include "game/Common/Velmo/FBConfigUtility.h"
 #include "game/Common/Velmo/Util.h"
 #include "sdk/remoteconfig/DesktopRemoteConfig.h"
@@ -92,9 +93,9 @@ class VersionGateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         service.SetDefaults(Common::Consts::FBConfigParameter);
-        FBConfigUtility::SetService(&service);
+        services.Install({.remoteConfig = &service});
     }
-    void TearDown() override { FBConfigUtility::SetService(nullptr); }
+    void TearDown() override { services.Remove(); }
 
     void Configure(const std::string& appVersion, Sdk::RemoteConfig::FetchedValues remote) {
         runtime.GetDevice().SetAppVersion(appVersion);
@@ -103,6 +104,7 @@ protected:
 
     Engine::Runtime runtime{{.seed = 3, .assetRoots = {}}};
     Sdk::RemoteConfig::DesktopRemoteConfig service;
+    Common::InstalledServices services;
 };
 
 TEST_F(VersionGateTest, CamouflageIsTheExactCamouflageVersionOrTheRemoteSwitch) {

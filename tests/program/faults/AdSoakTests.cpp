@@ -9,6 +9,7 @@
 #include "engine/log/Log.h"
 #include "engine/scheduler/Scheduler.h"
 #include "engine/tween/Tween.h"
+#include "game/Common/InstalledServices.h"
 #include "sdk/ads/AdNetworks.h"
 #include "sdk/ads/house/HouseAdNetwork.h"
 
@@ -43,16 +44,17 @@ Sdk::Ads::House::HouseAdProfile FailingProfile() {
 class AdSoak : public AutomationTests::GameTest {
 protected:
     void SetUp() override {
-        Sdk::Ads::SetNetworks(&network, &network);
+        services.Install({.mediation = &network, .direct = &network});
         GameTest::SetUp();
         App::BuildHouseAdView(network);
     }
     void TearDown() override {
         GameTest::TearDown();
-        Sdk::Ads::SetNetworks(nullptr, nullptr);
+        services.Remove();
     }
 
     Sdk::Ads::House::HouseAdNetwork network{FailingProfile(), 99};
+    Common::InstalledServices services;
 };
 
 struct Waiting {

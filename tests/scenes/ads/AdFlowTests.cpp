@@ -6,6 +6,7 @@
 
 #include "game/Common/FBConfigKey.h"
 #include "game/Common/GlobalParams.h"
+#include "game/Common/InstalledServices.h"
 #include "game/Common/PrefsKey.h"
 #include "game/Common/Velmo/AdManager.h"
 #include "game/Common/Velmo/SoundManager.h"
@@ -56,9 +57,8 @@ protected:
         }
         // No launch advert: these cases start at the title.
         game.remote.values[FBConfigKey::MaxAppOpen] = "";
-        Sdk::Ads::SetNetworks(&house, &house);
+        services.Install({.mediation = &house, .direct = &house});
     }
-    ~AdFlow() override { Sdk::Ads::SetNetworks(nullptr, nullptr); }
 
     void Launch() {
         game.Build();
@@ -92,6 +92,7 @@ protected:
 
     FlowTests::FlowGame game{"", false};
     HouseAdNetwork house;
+    Common::InstalledServices services;
 };
 
 TEST_P(AdFlow, FillingAdvertsShowAnInterstitialEveryNthVisitWithTheMusicMuted) {

@@ -5,6 +5,7 @@
 
 #include "app/KeyboardControls.h"
 #include "app/automation/SceneDump.h"
+#include "game/Common/InstalledServices.h"
 #include "game/History/HistoryPresenter.h"
 #include "game/Result/ResultPresenter.h"
 #include "game/Title/TitlePresenter.h"
@@ -31,8 +32,7 @@ RunRecord Finished(Engine::LocalTime at, int age) {
 
 class HistoryScreen : public ::testing::Test {
 protected:
-    HistoryScreen() { Sdk::History::SetStore(&record); }
-    ~HistoryScreen() override { Sdk::History::SetStore(nullptr); }
+    HistoryScreen() { services.Install({.history = &record}); }
 
     HistoryPresenter& Screen() { return *game.refs.historyPresenter; }
     Engine::Scene& Scene() { return game.runtime.GetScene(); }
@@ -50,6 +50,7 @@ protected:
 
     Sdk::History::MemoryRunHistory record;
     TitleTests::TitleGame game;
+    Common::InstalledServices services;
 };
 
 TEST_F(HistoryScreen, TheTitlesButtonOpensTheChartAndClosingGivesTheTitleBack) {

@@ -88,7 +88,7 @@ public:
     // The scene as built, on its start-up screen (which is gone once the title is up), then on
     // to the title.
     std::map<std::string, std::string> BuildAndReadStartUp() {
-        refs = App::BuildGameScene();
+        BuildScene();
         std::map<std::string, std::string> startUp = Texts();
         TestSupport::StepUntilTitle(runtime, refs, FrameSeconds);
         return startUp;

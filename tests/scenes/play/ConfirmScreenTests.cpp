@@ -28,7 +28,7 @@ protected:
     void SetRemote(Sdk::RemoteConfig::FetchedValues values) {
         remote.SetDefaults(Common::Consts::FBConfigParameter);
         remote.Activate(std::move(values));
-        Common::Velmo::FBConfigUtility::SetService(&remote);
+        game.services.Install({.remoteConfig = &remote});
     }
 
     void SetTotalClearCount(int count) { Settings().SetInt(Common::PrefsKey::TotalClearCount, count); }

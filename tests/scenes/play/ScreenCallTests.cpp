@@ -35,7 +35,7 @@ protected:
                          {FBConfigKey::MaxRectangleRate, "100"},
                          {FBConfigKey::MaxMovieAdRate, "100"},
                          {FBConfigKey::MaxInterstitialRate, "100"}});
-        Common::Velmo::FBConfigUtility::SetService(&remote);
+        game.services.Install({.remoteConfig = &remote});
         recorder = &TestSupport::ScreenCallRecorder::Attach(runtime, refs, adNetworks->mediation);
     }
 

@@ -6,6 +6,7 @@
 #include "game/Base/BasePresenter.h"
 #include "game/Common/FBConfigKey.h"
 #include "game/Common/GlobalParams.h"
+#include "game/Common/InstalledServices.h"
 #include "game/Common/Velmo/AdManager.h"
 #include "game/Common/Velmo/FBConfigUtility.h"
 #include "game/Dialog/DialogPresenter.h"
@@ -48,12 +49,12 @@ protected:
         remote.device = &game.runtime.GetDevice();
         // No launch advert: the ad manager's start-up is its own waits alone.
         remote.values.values[Common::FBConfigKey::MaxAppOpen] = "";
-        Common::Velmo::FBConfigUtility::SetService(&remote);
+        game.services.Install({.remoteConfig = &remote});
     }
     ~Launch() override { Common::Velmo::FBConfigUtility::IsFetchError = false; }
 
     void Build() {
-        game.refs = App::BuildGameScene();
+        game.BuildScene();
         splash = game.refs.splashPresenter;
         ASSERT_NE(splash, nullptr);
     }
@@ -85,8 +86,9 @@ protected:
                                                         : Engine::Reachability::NotReachable);
     }
 
-    FlowTests::FlowGame game{"", false};
+    // Before the game: the scene asks it for values until the end.
     CountingRemoteConfig remote;
+    FlowTests::FlowGame game{"", false};
     Splash::SplashPresenter* splash = nullptr;
 };
 
@@ -182,13 +184,12 @@ TEST(SplashDraw, EachSlotGoesToTheMediationNetworkByItsRate) {
         for (std::size_t i = 0; i < keys.size(); ++i) {
             remote.values[*keys[i]] = std::to_string(row.rates[i]);
         }
-        Common::Velmo::FBConfigUtility::SetService(&remote);
+        Common::InstalledServices services({.remoteConfig = &remote});
         Splash::SplashPresenter::DrawAdNetworks();
         const std::array<bool, 4> drawn{GlobalParams::IsShowBannerMax, GlobalParams::IsShowRectangleMax,
                                         GlobalParams::IsShowMovieAdMax, GlobalParams::IsShowInterstitialMax};
         EXPECT_EQ(drawn, row.mediation) << row.rates[0] << "," << row.rates[1] << "," << row.rates[2] << ","
                                         << row.rates[3];
-        Common::Velmo::FBConfigUtility::SetService(nullptr);
         GlobalParams::ResetForTests();
     }
 }

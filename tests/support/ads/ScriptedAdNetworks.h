@@ -11,6 +11,7 @@
 // - ScriptedAdSetup installs both networks and the logger for one test and takes them out again.
 #pragma once
 
+#include "game/Common/InstalledServices.h"
 #include "sdk/ads/AdNetworks.h"
 #include "sdk/ads/direct/DirectNetwork.h"
 #include "sdk/ads/mediation/MediationNetwork.h"
@@ -164,14 +165,9 @@ struct ScriptedAdSetup {
     ScriptedDirect direct;
     RecordingAnalytics analytics;
 
-    ScriptedAdSetup() {
-        Sdk::Ads::SetNetworks(&mediation, &direct);
-        Sdk::Analytics::SetLogger(&analytics);
-    }
-    ~ScriptedAdSetup() {
-        Sdk::Ads::SetNetworks(nullptr, nullptr);
-        Sdk::Analytics::SetLogger(nullptr);
-    }
+    Common::InstalledServices installed{{.mediation = &mediation, .direct = &direct, .analytics = &analytics}};
+
+    ScriptedAdSetup() = default;
     ScriptedAdSetup(const ScriptedAdSetup&) = delete;
     ScriptedAdSetup& operator=(const ScriptedAdSetup&) = delete;
 };
