@@ -188,6 +188,9 @@ TEST(DataFileDamage, AReadOnlyFileIsLeftAsItWasAndTheGamePlaysOn) {
         chmod(folder.Path().c_str(), 0755);
         EXPECT_TRUE(ReadBytes(file) == bytes);
         EXPECT_FALSE(fs::exists(file + ".damaged-1"));
+        // Writable again before it is looked into: a store that must write (the points ledger)
+        // would refuse the file as it was, for any account but root.
+        chmod(file.c_str(), 0644);
         EXPECT_TRUE(store.isKept(file, 1)) << "the earlier launch's value is still there";
     }
 }
