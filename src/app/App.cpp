@@ -5,12 +5,12 @@
 #include "app/FramePacer.h"
 #include "app/GameScene.h"
 #include "app/HistoryExport.h"
+#include "app/InputDriver.h"
 #include "app/KeyboardControls.h"
 #include "app/Paths.h"
 #include "app/ads/AdsOption.h"
 #include "app/ads/HouseAdView.h"
 #include "app/automation/Autoplay.h"
-#include "app/automation/InputDriver.h"
 #include "app/automation/LineSource.h"
 #include "app/automation/NetworkReachability.h"
 #include "app/automation/ScriptRunner.h"
@@ -160,7 +160,7 @@ private:
     // After every service it installs, so it empties the registries before they go.
     Common::InstalledServices services;
     GameRefs gameRefs;
-    Automation::InputDriver input;
+    InputDriver input;
     KeyboardControls keyboard{input};
     // The same object as `platform` when there is a window; for what only a window does.
     Backends::SdlPlatform* window = nullptr;

@@ -13,7 +13,7 @@
 // Needs: the input driver whose taps reach the frame's input, and the scene.
 #pragma once
 
-#include "app/automation/InputDriver.h"
+#include "app/InputDriver.h"
 
 #include <array>
 #include <string_view>
@@ -42,7 +42,7 @@ public:
     // The button that opens the history.
     static constexpr std::array<std::string_view, 1> HistoryButtons{"historyButton"};
 
-    explicit KeyboardControls(Automation::InputDriver& taps) : taps(taps) {}
+    explicit KeyboardControls(InputDriver& taps) : taps(taps) {}
 
     // After the frame's events are in and before its step: each key pressed in this frame that
     // a showing button answers becomes a tap on it (pressed before the next frame, released
@@ -58,7 +58,7 @@ public:
 private:
     void TapOn(const Engine::UI::Button* button);
 
-    Automation::InputDriver& taps;
+    InputDriver& taps;
 };
 
 } // namespace App

@@ -5,7 +5,7 @@
 
 #include "app/GameScene.h"
 #include "app/automation/Autoplay.h"
-#include "app/automation/InputDriver.h"
+#include "app/InputDriver.h"
 #include "app/automation/LineSource.h"
 #include "app/automation/NetworkReachability.h"
 #include "app/automation/ScriptRunner.h"
@@ -120,7 +120,7 @@ protected:
     TestSupport::GameScene game{Definition()};
     Engine::Runtime& runtime = game.runtime;
     App::GameRefs& refs = game.refs;
-    App::Automation::InputDriver input;
+    App::InputDriver input;
     // The machine's own network has no say in these tests.
     App::Automation::NetworkReachability network{true};
     double launched = 0.0;

@@ -2,8 +2,8 @@
 // the input driver's taps before each frame, the keyboard read before the step.
 #pragma once
 
+#include "app/InputDriver.h"
 #include "app/KeyboardControls.h"
-#include "app/automation/InputDriver.h"
 #include "support/PlaySceneFixture.h"
 
 namespace DesktopTests {
@@ -35,7 +35,7 @@ protected:
         }
     }
 
-    App::Automation::InputDriver taps;
+    App::InputDriver taps;
     App::KeyboardControls keyboard{taps};
 };
 

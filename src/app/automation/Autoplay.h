@@ -18,7 +18,7 @@
 // program's loop feeds into the input.
 #pragma once
 
-#include "app/automation/InputDriver.h"
+#include "app/InputDriver.h"
 
 #include "engine/core/GameObject.h"
 

@@ -17,7 +17,7 @@
 // program's NetworkReachability and, with a window, a way to write screenshots.
 #pragma once
 
-#include "app/automation/InputDriver.h"
+#include "app/InputDriver.h"
 #include "app/automation/LineSource.h"
 
 #include "engine/core/GameObject.h"

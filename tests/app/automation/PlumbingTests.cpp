@@ -1,6 +1,6 @@
 // The pieces under the script interface: the line sources, the input driver's two frames, and
 // the network the game sees.
-#include "app/automation/InputDriver.h"
+#include "app/InputDriver.h"
 #include "app/automation/LineSource.h"
 #include "app/automation/NetworkReachability.h"
 #include "engine/device/Device.h"
@@ -104,7 +104,7 @@ TEST(LineSource, AReadErrorEndsTheSourceWithItsReason) {
 
 TEST(InputDriver, ATapIsAPressInOneFrameAndItsReleaseInTheNext) {
     Engine::Input input;
-    App::Automation::InputDriver driver;
+    App::InputDriver driver;
     const auto tap = driver.Tap({100.0f, 200.0f});
     const auto key = driver.PressKey(Engine::Key::F1);
 

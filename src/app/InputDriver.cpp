@@ -1,6 +1,6 @@
-#include "app/automation/InputDriver.h"
+#include "app/InputDriver.h"
 
-namespace App::Automation {
+namespace App {
 
 InputDriver::Ticket InputDriver::Tap(glm::vec2 screenPoint) {
     gestures.push_back({.isKey = false, .point = screenPoint});
@@ -37,4 +37,4 @@ void InputDriver::AfterFrame() {
     }
 }
 
-} // namespace App::Automation
+} // namespace App

@@ -1,4 +1,5 @@
-// Taps and key presses fed into the engine's input the way the window's events are: a press
+// Taps and key presses fed into the engine's input the way the window's events are (the
+// keyboard's buttons, the bot and the scripts all press through it): a press
 // before one frame, the release before the next, so the game sees exactly what a finger or a
 // key would give it.
 //
@@ -15,7 +16,7 @@
 #include <cstdint>
 #include <deque>
 
-namespace App::Automation {
+namespace App {
 
 class InputDriver {
 public:
@@ -47,4 +48,4 @@ private:
     Ticket finished = 0;
 };
 
-} // namespace App::Automation
+} // namespace App
