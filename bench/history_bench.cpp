@@ -6,6 +6,8 @@
 //
 // The file lives under the system's temporary folder: point TMPDIR at the disk to measure
 // (a tmpfs makes the writes cheaper than a phone's flash).
+#include "BenchFolder.h"
+
 #include "app/GameScene.h"
 #include "engine/core/Runtime.h"
 #include "engine/device/Device.h"
@@ -24,24 +26,6 @@
 namespace {
 
 constexpr int RecordedRuns = 10000;
-
-class BenchFolder {
-public:
-    BenchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "oddcard-history-bench-XXXXXX").string();
-        path = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    BenchFolder(const BenchFolder&) = delete;
-    BenchFolder& operator=(const BenchFolder&) = delete;
-    std::string File(const std::string& name) const { return path + "/" + name; }
-
-private:
-    std::string path;
-};
 
 // A player's years: a run or three most days, ages drifting between 20 and 80.
 void FillRecord(Sdk::History::RunHistoryStore& store, int runs) {
@@ -64,7 +48,7 @@ void FillRecord(Sdk::History::RunHistoryStore& store, int runs) {
 struct Game {
     Engine::Runtime runtime{{.seed = 1, .assetRoots = {ODDCARD_GENERATED_ASSETS, ODDCARD_SOURCE_ASSETS}}};
     App::GameRefs scene;
-    BenchFolder folder;
+    BenchFolder folder{"oddcard-history-bench"};
     std::unique_ptr<Sdk::History::DesktopRunHistory> record;
 
     Game() {
@@ -98,7 +82,7 @@ BENCHMARK(BM_OpenHistoryWith10000Runs)->Unit(benchmark::kMillisecond);
 
 // One run appended to a file of 10 000: what the result pays for the record.
 void BM_RecordOneRun(benchmark::State& state) {
-    BenchFolder folder;
+    BenchFolder folder{"oddcard-history-bench"};
     auto record = Sdk::History::DesktopRunHistory::Open(folder.File("history.db"));
     FillRecord(*record, RecordedRuns);
     Sdk::History::RunRecord run;

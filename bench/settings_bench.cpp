@@ -4,6 +4,8 @@
 //
 // The file lives under the system's temporary folder: point TMPDIR at the disk to measure
 // (a tmpfs makes every fsync free).
+#include "BenchFolder.h"
+
 #include "engine/settings/SettingsStore.h"
 
 #include <benchmark/benchmark.h>
@@ -17,26 +19,8 @@
 
 namespace {
 
-class BenchFolder {
-public:
-    BenchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "oddcard-settings-bench-XXXXXX").string();
-        path = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    BenchFolder(const BenchFolder&) = delete;
-    BenchFolder& operator=(const BenchFolder&) = delete;
-    std::string File(const std::string& name) const { return path + "/" + name; }
-
-private:
-    std::string path;
-};
-
 void BM_SettingsWriteInt(benchmark::State& state) {
-    BenchFolder folder;
+    BenchFolder folder("oddcard-settings-bench");
     auto store = Engine::SqliteSettingsStore::Open(folder.File("settings.db"));
     int stage = 0;
     for (auto _ : state) {
@@ -50,7 +34,7 @@ BENCHMARK(BM_SettingsWriteInt);
 
 // "CorrectCount" at the end of a 200-stage run, rewritten whole after every answer.
 void BM_SettingsWriteLongList(benchmark::State& state) {
-    BenchFolder folder;
+    BenchFolder folder("oddcard-settings-bench");
     auto store = Engine::SqliteSettingsStore::Open(folder.File("settings.db"));
     std::string list = "{\"target\":[";
     for (int i = 0; i < 200; ++i) {
@@ -66,7 +50,7 @@ void BM_SettingsWriteLongList(benchmark::State& state) {
 BENCHMARK(BM_SettingsWriteLongList);
 
 void BM_SettingsReadInt(benchmark::State& state) {
-    BenchFolder folder;
+    BenchFolder folder("oddcard-settings-bench");
     auto store = Engine::SqliteSettingsStore::Open(folder.File("settings.db"));
     store->SetInt("StageNumber", 42);
     for (auto _ : state) {
@@ -78,7 +62,7 @@ BENCHMARK(BM_SettingsReadInt);
 // The same single-row write through SQLite directly, with the given synchronous mode: NORMAL
 // is what the store does, FULL adds an fsync of the log to every write.
 void BM_RawSqliteWrite(benchmark::State& state, const char* synchronous) {
-    BenchFolder folder;
+    BenchFolder folder("oddcard-settings-bench");
     sqlite3* db = nullptr;
     sqlite3_open(folder.File("raw.db").c_str(), &db);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);

@@ -629,19 +629,27 @@ void ScriptRunner::Clock(const Json& value) {
     Succeed(Json{{"clock", value}});
 }
 
-void ScriptRunner::Dump(const Json& value) {
-    const Engine::GameObject* root = nullptr;
+// What `dump` and `textFit` look at: true for the whole scene (no root), or an object's path.
+Engine::Result<const Engine::GameObject*> ScriptRunner::ScopeOf(const Json& value, std::string_view usage) {
     if (value.is_string()) {
-        root = FindObject(Engine::GetScene(), value.get<std::string>());
-        if (!root) {
-            Fail("no object has the path " + Shown(value));
-            return;
+        if (const Engine::GameObject* root = FindObject(Engine::GetScene(), value.get<std::string>())) {
+            return root;
         }
-    } else if (value != true) {
-        Fail("dump needs true (everything) or the path of an object, not " + Shown(value));
+        return Engine::Result<const Engine::GameObject*>::Failure("no object has the path " + Shown(value));
+    }
+    if (value != true) {
+        return Engine::Result<const Engine::GameObject*>::Failure(std::string(usage) + ", not " + Shown(value));
+    }
+    return static_cast<const Engine::GameObject*>(nullptr);
+}
+
+void ScriptRunner::Dump(const Json& value) {
+    const Engine::Result<const Engine::GameObject*> root = ScopeOf(value, "dump needs true (everything) or the path of an object");
+    if (!root) {
+        Fail(root.Error());
         return;
     }
-    Succeed(DumpScene(Engine::GetScene(), root));
+    Succeed(DumpScene(Engine::GetScene(), root.Value()));
 }
 
 void ScriptRunner::TextFit(const Json& value) {
@@ -649,17 +657,13 @@ void ScriptRunner::TextFit(const Json& value) {
         Fail("textFit needs the renderer's font, which this run does not have");
         return;
     }
-    const Engine::GameObject* root = nullptr;
-    if (value.is_string()) {
-        root = FindObject(Engine::GetScene(), value.get<std::string>());
-        if (!root) {
-            Fail("no object has the path " + Shown(value));
-            return;
-        }
-    } else if (value != true) {
-        Fail("textFit needs true (every label) or the path of an object, not " + Shown(value));
+    const Engine::Result<const Engine::GameObject*> scope =
+        ScopeOf(value, "textFit needs true (every label) or the path of an object");
+    if (!scope) {
+        Fail(scope.Error());
         return;
     }
+    const Engine::GameObject* root = scope.Value();
     Json labels = Json::array();
     int overflowing = 0;
     const auto visit = [&](const Engine::GameObject& object, const auto& self) -> void {

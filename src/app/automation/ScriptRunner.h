@@ -21,6 +21,7 @@
 #include "app/automation/LineSource.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Result.h"
 
 #include <glm/glm.hpp>
 
@@ -127,6 +128,7 @@ private:
     void Key(const Json& value);
     void Network(const Json& value);
     void Clock(const Json& value);
+    static Engine::Result<const Engine::GameObject*> ScopeOf(const Json& value, std::string_view usage);
     void Dump(const Json& value);
     void TextFit(const Json& value);
     void Expect(const Json& value);

@@ -121,7 +121,8 @@ click() {
   xdotool mousemove --window "$GAME_WINDOW" "$1" "$2" click 1
 }
 
-# Every advert that can be closed is closed as a player would, with its close button.
+# Every advert that can be closed is closed as a player would, with its close button: clicked
+# into the window, or with `close_adverts press` pressed through the script (headless too).
 close_adverts() {
   local tries=0
   while :; do
@@ -131,7 +132,11 @@ close_adverts() {
     [ -n "$closable" ] || return 0
     tries=$((tries + 1))
     [ "$tries" -le 5 ] || fail "the advert $closable does not close"
-    click $(object_at "$closable/closeButton")
+    if [ "${1:-}" = press ]; then
+      send_ok "{\"press\": \"$closable/closeButton\"}"
+    else
+      click $(object_at "$closable/closeButton")
+    fi
     send_ok '{"wait": 0.5}'
   done
 }

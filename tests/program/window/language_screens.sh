@@ -50,20 +50,6 @@ check() {
   echo "ok: $name ($(jq '.labels | length' <<<"$fit") labels)"
 }
 
-close_adverts_by_press() {
-  local tries=0
-  while :; do
-    send_ok '{"dump": true}'
-    local closable
-    closable=$(jq -r '[.ads[]? | select(.closable)][0].path // empty' <<<"$ANSWER")
-    [ -n "$closable" ] || return 0
-    tries=$((tries + 1))
-    [ "$tries" -le 5 ] || fail "the advert $closable does not close"
-    send_ok "{\"press\": \"$closable/closeButton\"}"
-    send_ok '{"wait": 0.5}'
-  done
-}
-
 answer_right() {
   send_ok '{"wait": 0.8}'
   send_ok '{"dump": "SelectPresenter"}'
@@ -87,7 +73,7 @@ if [ "$(jq '[.ads[]?] | length' <<<"$ANSWER")" -gt 0 ]; then
   send_ok '{"wait": 0.5}'
   check launch-advert
 fi
-close_adverts_by_press
+close_adverts press
 send_ok '{"waitFor": "TitlePresenter/startButton"}'
 send_ok '{"wait": 1}'
 check title
@@ -95,7 +81,7 @@ check title
 # An interstitial may come first; the portal opens once it is closed.
 send_ok '{"press": "TitlePresenter/rakutenButton"}'
 send_ok '{"wait": 1}'
-close_adverts_by_press
+close_adverts press
 send_ok '{"waitFor": "rewardPortal/panel"}'
 check points-portal
 send_ok '{"press": "rewardPortal/closeButton"}'
@@ -141,7 +127,7 @@ send_ok '{"dump": true}'
 if [ "$(jq '[.ads[]?] | length' <<<"$ANSWER")" -gt 0 ]; then
   check interstitial
 fi
-close_adverts_by_press
+close_adverts press
 send_ok '{"waitFor": "NextPresenter/nextMovieAdButton", "timeout": 15}'
 wait_interactable NextPresenter/nextMovieAdButton
 check next
@@ -150,7 +136,7 @@ send_ok '{"wait": 1.5}'
 check rewarded-video
 send_ok '{"wait": 6}'
 check rewarded-video-done
-close_adverts_by_press
+close_adverts press
 # Watched: the plain next button leads on.
 send_ok '{"waitFor": "NextPresenter/nextButton", "timeout": 15}'
 wait_interactable NextPresenter/nextButton
@@ -164,14 +150,14 @@ send_ok '{"wait": 1}'
 send_ok '{"press": "ConfirmPresenter/clearButton"}'
 send_ok '{"waitFor": "NextPresenter", "timeout": 15}'
 send_ok '{"wait": 1}'
-close_adverts_by_press
+close_adverts press
 check before-result
 send_ok '{"dump": "NextPresenter"}'
 if [ "$(jq '[.objects[] | select(.active and (.path | endswith("/nextMovieAdButton")))] | length' <<<"$DUMP")" -gt 0 ]; then
   wait_interactable NextPresenter/nextMovieAdButton
   send_ok '{"press": "NextPresenter/nextMovieAdButton"}'
   send_ok '{"wait": 7}'
-  close_adverts_by_press
+  close_adverts press
 fi
 send_ok '{"waitFor": "NextPresenter/nextButton", "timeout": 15}'
 wait_interactable NextPresenter/nextButton
@@ -189,7 +175,7 @@ send_ok '{"quit": true}'
 game_finish || fail "the game ended with status $?"
 game_start "$work/continue-run" "$program" "${mode_args[@]}" --online --seed 3 --data-dir "$work/saved-data"
 send_ok '{"waitFor": "TitlePresenter", "timeout": 60}'
-close_adverts_by_press
+close_adverts press
 send_ok '{"waitFor": "TitlePresenter/startButton"}'
 send_ok '{"wait": 1}'
 send_ok '{"press": "TitlePresenter/startButton"}'
@@ -206,7 +192,7 @@ JSON
 game_start "$work/update-run" "$program" "${mode_args[@]}" --online --seed 3 --data-dir "$work/update-data" \
   --config-url "file://$work/update.json"
 send_ok '{"waitFor": "TitlePresenter", "timeout": 60}'
-close_adverts_by_press
+close_adverts press
 send_ok '{"waitFor": "DialogPresenter/errorDialog/okButton", "timeout": 15}'
 send_ok '{"wait": 1}'
 check update-dialog
