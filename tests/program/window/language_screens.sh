@@ -65,6 +65,8 @@ answer_right() {
 
 game_start "$work/run" "$program" "${mode_args[@]}" --online --seed 3 --data-dir "$work/data" \
   --config-url "file://$WINDOW_TESTS/language-run.json"
+# A fixed day, so the history's dates read the same in every run.
+send_ok '{"clock": "2027-01-02T10:00:00+09:00"}'
 send_ok '{"wait": 0.1}'
 check startup
 send_ok '{"waitFor": "TitlePresenter", "timeout": 60}'
@@ -165,6 +167,11 @@ send_ok '{"press": "NextPresenter/nextButton"}'
 send_ok '{"waitFor": "ResultPresenter/homeButton", "timeout": 15}'
 send_ok '{"wait": 2}'
 check result
+# The run just recorded, on the history screen opened from the result.
+send_ok '{"press": "ResultPresenter/historyButton"}'
+send_ok '{"waitFor": "HistoryPresenter/closeButton", "timeout": 15}'
+send_ok '{"wait": 1}'
+check history
 send_ok '{"quit": true}'
 game_finish || fail "the game ended with status $?"
 
