@@ -231,7 +231,7 @@ bool Program::OpenDataFolder() {
     // The log is appended to, so the running game's log only gains the line below.
     Engine::Log::SetFile((fs::path(dataDir) / "oddcard.log").string());
     if (folderLock.Take(dataDir) == DataFolderLock::Outcome::InUse) {
-        Engine::Log::Error("the data folder " + dataDir +
+        Engine::Log::Error("the data folder " + Engine::Log::Escaped(dataDir) +
                            " is in use by another running game; close that game first, or give this one "
                            "another --data-dir");
         return false;

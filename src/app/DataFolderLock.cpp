@@ -27,7 +27,7 @@ DataFolderLock::Outcome DataFolderLock::Take(const std::string& dataDir) {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     }
     if (fd < 0) {
-        Engine::Log::Warning("cannot open the data folder's lock " + path + ": " + std::strerror(errno) +
+        Engine::Log::Warning("cannot open the data folder's lock " + Engine::Log::Escaped(path) + ": " + std::strerror(errno) +
                              "; a second launch on this folder is not kept out");
         return Outcome::Unavailable;
     }
@@ -40,7 +40,7 @@ DataFolderLock::Outcome DataFolderLock::Take(const std::string& dataDir) {
     if (error == EWOULDBLOCK) {
         return Outcome::InUse;
     }
-    Engine::Log::Warning("cannot lock the data folder " + dataDir + ": " + std::strerror(error) +
+    Engine::Log::Warning("cannot lock the data folder " + Engine::Log::Escaped(dataDir) + ": " + std::strerror(error) +
                          "; a second launch on this folder is not kept out");
     return Outcome::Unavailable;
 }

@@ -1,5 +1,6 @@
 #include "app/HistoryExport.h"
 
+#include "engine/log/Log.h"
 #include "sdk/history/DesktopRunHistory.h"
 
 #include <sys/stat.h>
@@ -28,6 +29,9 @@ bool WriteHistoryCsv(const std::string& dataDir, std::ostream& out, std::string&
 
 int ExportHistory(const std::string& dataDir, const std::string& target) {
     std::string error;
+    // The target comes from the command line: shown with its control characters escaped.
+    const std::string shown = Engine::Log::Escaped(target);
+    const std::string shownPartial = Engine::Log::Escaped(target + ".partial");
     if (target == "-") {
         if (!WriteHistoryCsv(dataDir, std::cout, error)) {
             std::fprintf(stderr, "oddcard: %s\n", error.c_str());
@@ -45,12 +49,12 @@ int ExportHistory(const std::string& dataDir, const std::string& target) {
     struct stat existing {};
     if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
         if (S_ISDIR(existing.st_mode)) {
-            std::fprintf(stderr, "oddcard: cannot write %s: it is a folder\n", target.c_str());
+            std::fprintf(stderr, "oddcard: cannot write %s: it is a folder\n", shown.c_str());
             return 1;
         }
         std::ofstream out(target, std::ios::binary);
         if (!out) {
-            std::fprintf(stderr, "oddcard: cannot write %s\n", target.c_str());
+            std::fprintf(stderr, "oddcard: cannot write %s\n", shown.c_str());
             return 1;
         }
         if (!WriteHistoryCsv(dataDir, out, error)) {
@@ -59,7 +63,7 @@ int ExportHistory(const std::string& dataDir, const std::string& target) {
         }
         out.close();
         if (out.fail()) {
-            std::fprintf(stderr, "oddcard: cannot write %s\n", target.c_str());
+            std::fprintf(stderr, "oddcard: cannot write %s\n", shown.c_str());
             return 1;
         }
         return 0;
@@ -69,7 +73,7 @@ int ExportHistory(const std::string& dataDir, const std::string& target) {
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         if (!out) {
-            std::fprintf(stderr, "oddcard: cannot write %s\n", partial.c_str());
+            std::fprintf(stderr, "oddcard: cannot write %s\n", shownPartial.c_str());
             return 1;
         }
         const bool written = WriteHistoryCsv(dataDir, out, error);
@@ -78,7 +82,7 @@ int ExportHistory(const std::string& dataDir, const std::string& target) {
             std::error_code ignored;
             fs::remove(partial, ignored);
             if (written) {
-                error = "cannot write " + partial;
+                error = "cannot write " + shownPartial;
             }
             std::fprintf(stderr, "oddcard: %s\n", error.c_str());
             return 1;
@@ -89,7 +93,7 @@ int ExportHistory(const std::string& dataDir, const std::string& target) {
     if (renameError) {
         std::error_code ignored;
         fs::remove(partial, ignored);
-        std::fprintf(stderr, "oddcard: cannot write %s: %s\n", target.c_str(), renameError.message().c_str());
+        std::fprintf(stderr, "oddcard: cannot write %s: %s\n", shown.c_str(), renameError.message().c_str());
         return 1;
     }
     return 0;

@@ -48,9 +48,10 @@ Launch RunToEnd(const std::vector<std::string>& arguments, const fs::path& error
     return launch;
 }
 
-std::string InUseMessage(const fs::path& dataDir) {
-    return "the data folder " + dataDir.string() + " is in use by another running game";
+std::string InUseMessage(const std::string& shownDataDir) {
+    return "the data folder " + shownDataDir + " is in use by another running game";
 }
+std::string InUseMessage(const fs::path& dataDir) { return InUseMessage(dataDir.string()); }
 
 // Holds the folder as a running game does: started, answering a script, not yet ended.
 std::unique_ptr<ProgramProcess> HoldFolder(const fs::path& dataDir, const fs::path& errorFile) {
@@ -111,6 +112,23 @@ TEST(ProgramSharedDataFolder, ALaunchBesideARunningGameIsRefusedAndTheRunningOne
                                   folder / "after-kill.txt");
     EXPECT_EQ(after.status, 0) << after.errors;
     EXPECT_EQ(CountOf(after.errors, "in use by another running game"), 0) << after.errors;
+}
+
+// The folder's name comes from the command line: a line break or a terminal escape in it
+// reaches the log and standard error escaped, never as a line or a control sequence of its own.
+TEST(ProgramSharedDataFolder, TheRefusalNamesAnOddFolderEscaped) {
+    const fs::path folder = CaseFolder("shared-folder-odd-name");
+    const fs::path dataDir = folder / "odd\nname\x1b[2J";
+    std::unique_ptr<ProgramProcess> holder = HoldFolder(dataDir, folder / "holder.txt");
+    const Launch second = RunToEnd({"--headless", "--script", "-", "--data-dir", dataDir.string()}, folder / "second.txt");
+    EXPECT_EQ(second.status, InUseStatus) << second.errors;
+    const std::string shown = (folder / "odd\\nname\\x1b[2J").string();
+    EXPECT_EQ(CountOf(second.errors, InUseMessage(shown)), 1) << second.errors;
+    EXPECT_EQ(second.errors.find('\x1b'), std::string::npos) << second.errors;
+    holder->Send(R"({"quit": true})");
+    holder->CloseInput();
+    holder->ReadAllLines(Patience);
+    EXPECT_EQ(holder->Wait(Patience), 0);
 }
 
 // Two bots started at once on one folder: whichever order they come in, every clear a launch
