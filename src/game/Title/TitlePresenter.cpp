@@ -165,7 +165,7 @@ void TitlePresenter::OnStartClicked() {
         if (GlobalParams::StageNumber == 1) {
             ResetRun(base);
         } else {
-            DropAnswersFrom(GlobalParams::StageNumber);
+            DropAnswersBeyond(total);
         }
     }
     if (GlobalParams::StageNumber == 1) {
@@ -185,12 +185,12 @@ void TitlePresenter::ResetRun(Base::BasePresenter* base) {
     }
 }
 
-// A run moved back (the operator shortened the runs) keeps only the answers of the stages
-// before the one it goes on from: the stages after it are played again and answered afresh,
-// and the result counts one answer a stage.
-void TitlePresenter::DropAnswersFrom(int stage) {
+// A run moved back keeps its answers: the stages played again are not answered afresh, only
+// their first answers count. Answers past the run's own stages exist only where the operator
+// shortened the runs after they were given; they belong to no stage of this run.
+void TitlePresenter::DropAnswersBeyond(std::int64_t totalStages) {
     std::vector<bool> answers = PrefsUtility::GetList<bool>(PrefsKey::CorrectCount);
-    const auto kept = static_cast<std::size_t>(stage - 1);
+    const auto kept = static_cast<std::size_t>(std::max<std::int64_t>(totalStages, 0));
     if (answers.size() > kept) {
         answers.resize(kept);
         PrefsUtility::SetList(PrefsKey::CorrectCount, answers);

@@ -9,6 +9,7 @@
 
 #include "engine/core/GameObject.h"
 
+#include <cstdint>
 #include <string_view>
 
 namespace Engine::UI {
@@ -72,7 +73,7 @@ private:
     void OnStartClicked();
     // A new run: stage 1, no answers, no time.
     static void ResetRun(Base::BasePresenter* base);
-    static void DropAnswersFrom(int stage);
+    static void DropAnswersBeyond(std::int64_t totalStages);
     void OnReviewClicked();
     void OnSoundClicked();
     void OnRakutenClicked();
