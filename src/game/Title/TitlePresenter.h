@@ -62,10 +62,6 @@ public:
     // Starts the play screen with the how-to and hides the title, without a fade.
     void TransitionSelect();
 
-    // An address the information button may hand to the browser: http or https with a host,
-    // and nothing in it that is not part of an address (white space, control characters).
-    static bool IsWebAddress(std::string_view address);
-
     void OnCreate() override;
     void OnStart() override;
 

@@ -126,6 +126,9 @@ TEST_F(ResultScreen, RateOfTheRunAndItsRankingEntry) {
     };
     const Case cases[] = {
         {77, 200, "39%", 38}, {1, 200, "1%", 0}, {0, 200, "0%", 0}, {200, 200, "100%", 100}, {7, 10, "70%", 70},
+        // A run of no stages is refused when read: the built-in 200 answer (a run of every answer
+        // right once showed "0%" here).
+        {1, 0, "1%", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.correct) + " of " + std::to_string(c.total));

@@ -7,6 +7,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/settings/SettingsStore.h"
 #include "game/Common/FBConfigKey.h"
+#include "game/Common/FBConfigValue.h"
 #include "game/Common/PrefsKey.h"
 #include "game/Common/Velmo/PrefsUtility.h"
 #include "game/Common/Velmo/SoundManager.h"
@@ -264,7 +265,8 @@ TEST(TitleScreen, OnlyAWebAddressGoesToTheBrowser) {
             EXPECT_EQ(game.OpenedUrls(), std::vector<std::string>{c.address});
             EXPECT_TRUE(log.Entries().empty());
         } else {
-            EXPECT_TRUE(game.OpenedUrls().empty());
+            // Refused when read, as the operator's checker refuses it: the built-in page opens.
+            EXPECT_EQ(game.OpenedUrls(), std::vector<std::string>{std::string(Common::FBConfigValue::InfoUrl)});
             EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "InfoUrl"));
         }
         EXPECT_FALSE(IsShown(&game.Dialogs()));
