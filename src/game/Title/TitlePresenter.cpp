@@ -195,7 +195,7 @@ void TitlePresenter::OnReviewClicked() {
 }
 
 void TitlePresenter::OnSoundClicked() {
-    PrefsUtility::SetBool(PrefsKey::IsMute, !PrefsUtility::GetBool(PrefsKey::IsMute, false));
+    PrefsUtility::SetBool(PrefsKey::IsMute, !PrefsUtility::GetBool(PrefsKey::IsMute, Common::PrefsDefaultValue::IsMute));
     SetSound();
 }
 
