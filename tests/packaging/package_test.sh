@@ -54,8 +54,9 @@ for file in Config/remote.json Master/question.csv Cards/0.png Audio/BGM/bgm_gam
 done
 for font in ipag.ttf ipagp.ttf; do
   [ -L "$data/Fonts/$font" ] || fail "the font $font is not a link"
-  [ "$(readlink -f "/${data#"$root"/}/Fonts/$font" 2>/dev/null || true)" = "$(readlink -f /usr/share/fonts/opentype/ipafont-gothic/$font)" ] ||
-    fail "the font link $font does not lead to the font package's file once installed"
+  target=$(realpath -m -s "/usr/share/games/oddcard/Fonts/$(readlink "$data/Fonts/$font")")
+  [ "$target" = "/usr/share/fonts/opentype/ipafont-gothic/$font" ] ||
+    fail "the font link $font leads to $target once installed, not to the font package's file"
 done
 grep -qa "/usr/share/games/oddcard" "$game" || fail "the game does not know /usr/share/games/oddcard as its data folder"
 "$game" --version | grep -qx "Odd Card $version" || fail "the installed game is not version $version"
