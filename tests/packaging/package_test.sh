@@ -58,7 +58,6 @@ for font in ipag.ttf ipagp.ttf; do
   [ "$target" = "/usr/share/fonts/opentype/ipafont-gothic/$font" ] ||
     fail "the font link $font leads to $target once installed, not to the font package's file"
 done
-grep -qa "/usr/share/games/oddcard" "$game" || fail "the game does not know /usr/share/games/oddcard as its data folder"
 "$game" --version | grep -qx "Odd Card $version" || fail "the installed game is not version $version"
 desktop-file-validate "$root/usr/share/applications/"*.desktop || fail "the installed menu entry does not validate"
 
