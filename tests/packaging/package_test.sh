@@ -24,7 +24,7 @@ git clone --quiet "$source_dir" "$work/oddcard"
 version=$(jq -r .app.version "$work/oddcard/config/build.json")
 arch=$(dpkg --print-architecture)
 start=$SECONDS
-(cd "$work/oddcard" && DEB_BUILD_OPTIONS="parallel=${ODDCARD_PACKAGE_JOBS:-$(nproc)}" \
+(cd "$work/oddcard" && DEB_BUILD_OPTIONS="parallel=$("$source_dir/scripts/jobs")" \
   dpkg-buildpackage -us -uc -b >"$work/build.log" 2>&1) || { tail -40 "$work/build.log" >&2; fail "the package does not build"; }
 echo "package built in $((SECONDS - start)) s"
 deb="$work/oddcard_${version}_${arch}.deb"
