@@ -32,24 +32,17 @@ struct SdlPlatform::Impl {
     std::optional<unsigned long> xWindow;
     glm::ivec2 xSize{0};
 
-    // In screen points.
-    glm::ivec2 WindowSize() const {
+    // SDL's measure (points or pixels) of the window, but on X11 the X server's size.
+    glm::ivec2 Measured(void (*measure)(SDL_Window*, int*, int*)) const {
         if (xWindow) {
             return xSize;
         }
         glm::ivec2 size{0};
-        SDL_GetWindowSize(window, &size.x, &size.y);
+        measure(window, &size.x, &size.y);
         return size;
     }
-
-    glm::ivec2 DrawableSize() const {
-        if (xWindow) {
-            return xSize;
-        }
-        glm::ivec2 size{0};
-        SDL_GL_GetDrawableSize(window, &size.x, &size.y);
-        return size;
-    }
+    glm::ivec2 WindowSize() const { return Measured(SDL_GetWindowSize); }
+    glm::ivec2 DrawableSize() const { return Measured(SDL_GL_GetDrawableSize); }
 
     void RememberWindowedPlacement() {
         constexpr Uint32 NotOrdinary = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MINIMIZED |
