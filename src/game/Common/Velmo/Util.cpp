@@ -73,13 +73,9 @@ glm::vec3 Util::GetTabletCanvasScale() {
 // [SECTION] The run
 
 float Util::GetStageProgressRate() {
-    auto totalStages = FBConfigUtility::GetValueLong(FBConfigKey::TotalStage);
-    // A run of no stages cannot be meant; dividing by it would make every time limit infinite.
-    if (totalStages <= 0) {
-        Engine::Log::Warning("Remote config \"" + FBConfigKey::TotalStage + "\" is " + std::to_string(totalStages) +
-                             "; a run of " + std::to_string(FBConfigValue::TotalStage) + " stages is used");
-        totalStages = FBConfigValue::TotalStage;
-    }
+    // At least 1: a run of no stages is refused when it is read, as the operator's checker
+    // refuses it.
+    const std::int64_t totalStages = FBConfigUtility::GetValueLong(FBConfigKey::TotalStage);
     return static_cast<float>(GlobalParams::StageNumber) / static_cast<float>(totalStages);
 }
 
