@@ -523,8 +523,13 @@ OpenResult OpenForReading(const std::string& file) {
 
 OpenResult OpenDamagedForReading(const std::string& file) {
     OpenResult result;
-    Opener::Attempt attempt = Opener::Connect(file, file, SQLITE_OPEN_READONLY);
-    if (attempt.code != SQLITE_OK) {
+    // Without a write-ahead log beside it everything is in the file itself: read as immutable,
+    // so not even a shared-memory file is left next to it. With one, its rows are read too.
+    const bool hasLog = Exists(file + "-wal");
+    Opener::Attempt attempt =
+        hasLog ? Opener::Connect(file, file, SQLITE_OPEN_READONLY)
+               : Opener::Connect(file, ToUri(file, "immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    if (attempt.code != SQLITE_OK && hasLog) {
         attempt = Opener::Connect(file, ToUri(file, "immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
     }
     if (attempt.code != SQLITE_OK) {
