@@ -26,8 +26,10 @@ constexpr std::string_view AppStoreHost = "https://apps.apple.com";
 
 // Width over height, divided in single precision as the layout code has always done; the
 // thresholds below were tuned against exactly these values.
+// The shape of the play area: a landscape window holds a portrait one, which is what the
+// layout and the adverts are measured on.
 float ScreenAspect() {
-    const glm::ivec2 size = Engine::GetRuntime().GetDevice().GetScreenSize();
+    const glm::ivec2 size = Engine::GetRuntime().GetDevice().GetPlayArea().size;
     return static_cast<float>(size.x) / static_cast<float>(size.y);
 }
 
