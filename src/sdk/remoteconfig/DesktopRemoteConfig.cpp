@@ -37,15 +37,42 @@ const std::string* Find(const std::map<std::string, std::string, std::less<>>& v
 } // namespace
 
 // The user information (`user:password@`) and the query string can carry an operator's
-// secrets; the fragment is of no use in a log line.
+// secrets; the fragment is of no use in a log line. Whatever the address's shape, well formed
+// or not (the log is where a malformed one is told): a password may hold an unencoded `#`, `?`
+// or `@`, and the slashes after the scheme may be one or none, so the user part is looked for
+// before the query is cut, and from the first character after the scheme and its slashes.
 std::string AddressForLog(std::string_view url) {
-    url = url.substr(0, url.find_first_of("?#"));
-    const auto scheme = url.find("://");
-    const std::size_t hostStart = scheme == std::string_view::npos ? 0 : scheme + 3;
-    const std::size_t hostEnd = std::min(url.find('/', hostStart), url.size());
-    const auto at = url.substr(hostStart, hostEnd - hostStart).rfind('@');
-    std::string shown(url.substr(0, hostStart));
-    shown += url.substr(at == std::string_view::npos ? hostStart : hostStart + at + 1);
+    // A scheme is a letter, then letters, digits, '+', '-' or '.', then ':'.
+    std::size_t authorityStart = 0;
+    const std::size_t colon = url.find(':');
+    const bool hasScheme =
+        colon != std::string_view::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(url[0])) &&
+        std::all_of(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+        });
+    if (hasScheme && colon + 1 < url.size() && url[colon + 1] == '/') {
+        authorityStart = url.find_first_not_of('/', colon + 1);
+        authorityStart = authorityStart == std::string_view::npos ? url.size() : authorityStart;
+    }
+    // Up to the last '@' before the path. Without one there, a "name:word" that cannot be a host
+    // and its port (the word is not all digits) is a user and a password whose password holds
+    // a '/': the user part then runs to the first '@' after it.
+    std::size_t pathStart = std::min(url.find('/', authorityStart), url.size());
+    std::size_t at = url.substr(authorityStart, pathStart - authorityStart).rfind('@');
+    if (at == std::string_view::npos) {
+        const std::string_view head = url.substr(authorityStart, pathStart - authorityStart);
+        const std::size_t separator = head.find(':');
+        const bool isPort = separator != std::string_view::npos &&
+                            head.find_first_not_of("0123456789", separator + 1) == std::string_view::npos;
+        const std::size_t later = url.find('@', pathStart);
+        if (separator != std::string_view::npos && !isPort && head.front() != '[' && later != std::string_view::npos) {
+            pathStart = std::min(url.find('/', later), url.size());
+            at = url.substr(authorityStart, pathStart - authorityStart).rfind('@');
+        }
+    }
+    std::string shown(url.substr(0, authorityStart));
+    std::string_view rest = url.substr(at == std::string_view::npos ? authorityStart : authorityStart + at + 1);
+    shown += rest.substr(0, rest.find_first_of("?#"));
     return Engine::Log::Escaped(shown);
 }
 
