@@ -193,10 +193,18 @@ void SetFile(const std::string& path, std::size_t maxBytes) {
         if (path.empty()) {
             return;
         }
-        if (const std::optional<Storage::Unfit> unfit = Storage::CheckPlace(path)) {
+        if (std::optional<Storage::Unfit> unfit = Storage::CheckPlace(path)) {
+            // Told in the stores' own words for a file of theirs moved aside.
+            Storage::OpenResult found;
+            found.why = unfit->why;
+            found.error = std::move(unfit->error);
             const Result<std::string> moved = Storage::MoveAside(path);
-            told = "the log file " + Escaped(path) + " is not a file of the game's (" + Escaped(unfit->error) + "); " +
-                   (moved.IsOk() ? "moved aside to " + Escaped(moved.Value()) : "it could not be moved aside: " + moved.Error());
+            if (moved.IsOk()) {
+                found.movedTo = moved.Value();
+            } else {
+                found.error += "; it could not be moved aside: " + moved.Error();
+            }
+            told = Storage::DescribeMovedAside("Log file", path, found);
         }
         if (const std::string error = OpenFile(sinks); !error.empty()) {
             told += (told.empty() ? "" : "; ") + std::string("cannot write the log file ") + Escaped(path) + ": " + error +
