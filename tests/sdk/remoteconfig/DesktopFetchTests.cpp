@@ -292,6 +292,9 @@ TEST(DesktopFetch, AnAddressIsLoggedWithoutItsSecrets) {
         {"user:pw@host", "host"},
         {"ftp://user:pw@host/x", "ftp://host/x"},
         {"https:///user:pw@host", "https:///host"},
+        {"ht!tp://user:pw@host/", "ht!tp://host/"},
+        {"http//user:pw@host/", "host/"},
+        {"http://user:@host/", "http://host/"},
         // Kept: a port, and an '@' in the path of an address with no user part.
         {"http://host:8080/a@b", "http://host:8080/a@b"},
         {"http://[::1]:8080/a@b", "http://[::1]:8080/a@b"},
