@@ -230,7 +230,8 @@ bool Program::OpenDataFolder() {
         dataDir.clear();
         return true;
     }
-    // The log is appended to, so the running game's log only gains the line below.
+    // The log is appended to, so the running game's log only gains the line below (or, should
+    // this launch find it full, goes on in the old log until it next starts a new one).
     Engine::Log::SetFile((fs::path(dataDir) / "oddcard.log").string());
     switch (folderLock.Take(dataDir)) {
     case DataFolderLock::Outcome::Held: return true;

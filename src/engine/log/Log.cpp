@@ -102,11 +102,25 @@ std::string OpenFile(Sinks& sinks) {
     return "";
 }
 
+// Whether the file at the log's name is still the one this process writes: another launch on
+// the folder (one refused because this game holds it) may have set it aside already.
+bool IsFileAtPath(const Sinks& sinks) {
+    struct stat atPath {};
+    struct stat written {};
+    return ::stat(sinks.path.c_str(), &atPath) == 0 && ::fstat(sinks.file, &written) == 0 &&
+           atPath.st_dev == written.st_dev && atPath.st_ino == written.st_ino;
+}
+
 // The full log becomes the one old log, and a new one starts. Should the old one's name be
 // taken by something that cannot be replaced (a folder), the log is cut instead: it stays
-// bounded either way.
+// bounded either way. Set aside by another launch already, the new log is simply opened.
 void StartAfresh(Sinks& sinks) {
+    const bool isOurs = IsFileAtPath(sinks);
     CloseFile(sinks);
+    if (!isOurs) {
+        OpenFile(sinks);
+        return;
+    }
     if (::rename(sinks.path.c_str(), (sinks.path + ".1").c_str()) != 0) {
         if (OpenFile(sinks).empty()) {
             if (::ftruncate(sinks.file, 0) == 0) {

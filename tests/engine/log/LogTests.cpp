@@ -211,6 +211,22 @@ TEST(LogFile, TheLogIsStartedAfreshAtItsSizeKeepingOneOldLog) {
     EXPECT_EQ(ReadBytes(log), "[info] the next launch\n");
     EXPECT_EQ(fs::file_size(log + ".1"), Limit);
 
+    // A launch refused beside this game found the log full and set it aside meanwhile: this
+    // game's lines go on in the old log until it is full, then in the new one, and the old log
+    // is not replaced by the other launch's.
+    Engine::Log::SetFile("");
+    fs::remove(log);
+    fs::remove(log + ".1");
+    Engine::Log::SetFile(log, Limit);
+    Engine::Log::Info("this game's first line");
+    fs::rename(log, log + ".1");
+    WriteBytes(log, "[error] the other launch's refusal\n");
+    for (int i = 0; i < 60; ++i) {
+        Engine::Log::Info(line);
+    }
+    EXPECT_EQ(ReadBytes(log + ".1").rfind("[info] this game's first line\n", 0), 0u);
+    EXPECT_EQ(ReadBytes(log).rfind("[error] the other launch's refusal\n[info] x", 0), 0u) << ReadBytes(log);
+
     // The old log's name taken by a folder: the full log is cut instead, and stays bounded.
     Engine::Log::SetFile("");
     fs::remove(log + ".1");
