@@ -583,6 +583,12 @@ OpenResult OpenForReading(const std::string& file) {
 
 OpenResult OpenDamagedForReading(const std::string& file) {
     OpenResult result;
+    // Only a damaged regular file has rows left to read; nothing else is opened.
+    if (std::optional<Unfit> unfit = CheckDatabasePlace(file)) {
+        result.why = unfit->why;
+        result.error = std::move(unfit->error);
+        return result;
+    }
     // Without a write-ahead log beside it everything is in the file itself: read as immutable,
     // so not even a shared-memory file is left next to it. With one, its rows are read too.
     const bool hasLog = Exists(file + "-wal");

@@ -252,7 +252,8 @@ OpenResult OpenForReading(const std::string& file);
 
 // Opens a file already moved aside as damaged, read only and without the integrity check, so a
 // store can read what is left of it (the rows on pages that are still whole) into its new file.
-// Reads may fail part-way with a Damaged failure; nothing is ever written to it.
+// Reads may fail part-way with a Damaged failure; nothing is ever written to it. One that is a
+// link out of its folder or not a regular file is not opened (Unavailable).
 OpenResult OpenDamagedForReading(const std::string& file);
 
 // Moves `file`, with the journal or write-ahead log that belongs to it, to the first free
