@@ -159,7 +159,7 @@ constexpr Engine::HelpText::Row Flags[] = {
     {"--ads", "PROFILE",
      "how the house adverts load and fill: a JSON file, or inline JSON such as '{\"rewarded\": {\"fillRate\": 0}}'"},
     {"--seed", "N", "seed the game's random draws, for a reproducible run"},
-    {"--screen", "WxH", "window (or headless screen) size in pixels, e.g. 540x960"},
+    {"--screen", "WxH", "window size in pixels (default 540x960; headless: 1080x1920)"},
     {"--fullscreen", "", "start in fullscreen (F11 toggles it)"},
     {"--headless", "", "no window and no sound device; a virtual clock as fast as it can"},
     {"--realtime", "", "headless, but paced by the real clock"},
