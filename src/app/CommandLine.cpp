@@ -151,7 +151,7 @@ std::string CheckCombinations(const std::vector<std::string>& given, const Optio
 }
 
 constexpr Engine::HelpText::Row Flags[] = {
-    {"--help", "", "show this text and exit"},
+    {"--help", "", "print the help (flags, keys and exit statuses) and exit"},
     {"--version", "", "print the version and exit"},
     {"--data-dir", "DIR", "keep saved progress and the log in DIR (default: the user's data folder, ~/.local/share/oddcard)"},
     {"--config-url", "URL",

@@ -162,7 +162,7 @@ Engine::Result<std::string> ReadDocument(const std::string& path) {
 namespace {
 
 constexpr Engine::HelpText::Row Flags[] = {
-    {"--help", "", "show this text and exit"},
+    {"--help", "", "print the help (usage and exit statuses) and exit"},
 };
 
 constexpr Engine::HelpText::Row ExitStatuses[] = {
