@@ -99,6 +99,9 @@ void GlRenderer::Impl::Draw(Engine::Scene& scene, GLuint framebuffer, bool offsc
 
     // Without a sky material the camera's background shows.
     const glm::vec4 background = camera ? camera->backgroundColor : glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+    if (!replaying) {
+        lastBackground = glm::vec3(background);
+    }
     GatherUi(scene, tints);
     const std::vector<const Engine::ParticleEffect*> worldEffects =
         drawsWorld ? WorldEffects(scene) : std::vector<const Engine::ParticleEffect*>{};
@@ -370,6 +373,19 @@ bool GlRenderer::Present(bool whole) {
     }
     impl->unshown = PixelRegion{};
     return true;
+}
+
+std::optional<glm::vec3> GlRenderer::GetBackdrop() const {
+    if (!impl->hasFrame) {
+        return std::nullopt;
+    }
+    const PixelRect whole = PixelRect::Whole(impl->screen);
+    for (auto each = impl->uiQuads.rbegin(); each != impl->uiQuads.rend(); ++each) {
+        if (impl->IsBackdropOver(*each, whole)) {
+            return glm::vec3(each->colour);
+        }
+    }
+    return impl->lastBackground;
 }
 
 void GlRenderer::InvalidateFrame() {

@@ -516,6 +516,8 @@ struct GlRenderer::Impl {
     bool drawsPart = false;
     long long drawnPixels = 0;
     PixelRect drawRegion;
+    // What the last frame was cleared to where nothing else is drawn.
+    glm::vec3 lastBackground{0.0f};
 
     // The screen's overlays of this frame, gathered before anything is drawn so that the
     // damage is known first; drawn in this order.

@@ -1,0 +1,53 @@
+// Kept apart from the platform: Xlib's header defines names (Status, Bool, None) as macros.
+#include "backends/sdl/detail/WindowBackground.h"
+
+#include <SDL_syswm.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Backends::detail {
+
+namespace {
+
+// `value` (0..1) in the bits of `mask`, as a visual's colour channel holds it.
+unsigned long InMask(float value, unsigned long mask) {
+    if (mask == 0) {
+        return 0;
+    }
+    int shift = 0;
+    while (((mask >> shift) & 1ul) == 0) {
+        ++shift;
+    }
+    const unsigned long top = mask >> shift;
+    const auto level = static_cast<unsigned long>(std::lround(std::clamp(value, 0.0f, 1.0f) * static_cast<float>(top)));
+    return (level << shift) & mask;
+}
+
+// The X11 window's background pixel; other window systems (Wayland) have none to set.
+} // namespace
+
+void SetWindowBackground(SDL_Window* window, glm::vec3 colour) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return;
+    }
+    Display* display = info.info.x11.display;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0 || !attributes.visual) {
+        return;
+    }
+    const Visual& visual = *attributes.visual;
+    const unsigned long pixel = InMask(colour.r, visual.red_mask) | InMask(colour.g, visual.green_mask) |
+                                InMask(colour.b, visual.blue_mask);
+    XSetWindowBackground(display, info.info.x11.window, pixel);
+#else
+    static_cast<void>(window);
+    static_cast<void>(colour);
+#endif
+}
+
+
+} // namespace Backends::detail
