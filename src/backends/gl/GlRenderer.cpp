@@ -8,6 +8,10 @@
 
 #include "backends/gl/detail/GlRendererImpl.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace Backends {
 
 // -----------------------------------------------------------------------------------------
@@ -30,6 +34,21 @@ GlRenderer::Impl::~Impl() {
     shadow.Release();
     sky.Release();
     glDeleteProgram(quad.id);
+}
+
+void GlRenderer::Impl::BuildRemainingPrograms() {
+    programsBuilt = true;
+    for (LazyProgram& each : lit) {
+        each.Get(es);
+    }
+    shadow.Get(es);
+    sky.Get(es);
+    glReleaseShaderCompiler();
+#ifdef __GLIBC__
+    // What the compiler and the start-up screen's reads freed goes back to the system instead
+    // of staying in the heap's free lists for the rest of the session.
+    malloc_trim(0);
+#endif
 }
 
 // The world layer at the screen's size; false when it cannot be made (reported once).
@@ -311,6 +330,10 @@ void GlRenderer::Render(Engine::Scene& scene) {
         impl->damage.Invalidate();
     }
     impl->screen = screen;
+    // The first frame has been shown: the programs it did not need are built now.
+    if (impl->hasFrame && !impl->programsBuilt) {
+        impl->BuildRemainingPrograms();
+    }
     // Without a world layer the depthless window cannot take the world: the targets can.
     if (impl->drawsToWindow && impl->MakeWorldLayer()) {
         impl->Draw(scene, 0, false);

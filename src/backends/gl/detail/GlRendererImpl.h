@@ -210,8 +210,9 @@ struct Program {
     }
 };
 
-// A program built the first time a frame needs it: the start-up screen draws no world, and
-// its frame comes sooner without compiling what it does not draw.
+// A program built after the first frame (or the first time a frame needs it, if sooner): the
+// start-up screen draws no world, and its frame comes sooner without compiling what it does not
+// draw.
 struct LazyProgram {
     const detail::ShaderSources* sources = nullptr;
     std::string defines;
@@ -586,6 +587,12 @@ struct GlRenderer::Impl {
     glm::ivec4 TexelsCovered(const std::vector<const LitDraw*>& casters) const;
 
     bool MakeStillShadow();
+
+    // Every program not built yet, and then the compiler handed back: the driver's GLSL
+    // compiler holds several megabytes from its first compile on, and would hold more with each
+    // program built later in play. Once, after the first frame has been shown.
+    void BuildRemainingPrograms();
+    bool programsBuilt = false;
 
     void SkyPass(const Engine::Scene& scene, const glm::mat4& projection);
 
