@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -149,44 +150,129 @@ std::string CheckCombinations(const std::vector<std::string>& given, const Optio
     return "";
 }
 
+constexpr FlagHelp Flags[] = {
+    {"--help", "", "show this text and exit"},
+    {"--version", "", "print the version and exit"},
+    {"--data-dir", "DIR", "keep saved progress and the log in DIR (default: the user's data folder, ~/.local/share/oddcard)"},
+    {"--config-url", "URL",
+     "read the remote config from URL (http, https or file://) (default: the document shipped with the game)"},
+    {"--ads", "PROFILE",
+     "how the house adverts load and fill: a JSON file, or inline JSON such as '{\"rewarded\": {\"fillRate\": 0}}'"},
+    {"--seed", "N", "seed the game's random draws, for a reproducible run"},
+    {"--screen", "WxH", "window (or headless screen) size in pixels, e.g. 540x960"},
+    {"--fullscreen", "", "start in fullscreen (F11 toggles it)"},
+    {"--headless", "", "no window and no sound device; a virtual clock as fast as it can"},
+    {"--realtime", "", "headless, but paced by the real clock"},
+    {"--script", "FILE|-",
+     "run the JSON Lines commands in FILE (- : standard input); each is answered by one JSON line on standard "
+     "output"},
+    {"--pause-when-left", "",
+     "with --script: leaving the window pauses the game, as it does when no script runs"},
+    {"--autoplay", "", "a bot plays the game through the pointer"},
+    {"--miss-rate", "P", "with --autoplay: this share (0 to 1) of first answers is wrong"},
+    {"--runs", "N", "with --autoplay: play N runs, then end (default headless: 1)"},
+    {"--online", "", "the game always sees the network as reachable"},
+    {"--offline", "",
+     "the game always sees no network (default: reachable while an interface other than loopback is up)"},
+    {"--lang", "ja|en",
+     "the language of this run (default: the kept setting, else LANGUAGE, LC_ALL, LC_MESSAGES, LANG; Japanese "
+     "if none of them)"},
+    {"--quit-after", "SECONDS", "end by itself after this much game time"},
+    {"--export-history", "FILE|-",
+     "write every finished run as CSV to FILE (- : standard output) and exit, without a window"},
+};
+
+constexpr KeyHelp Keys[] = {
+    {"1 to 4", "the answer buttons of a hidden-card stage, left to right"},
+    {"Enter, Space", "the one button that leads on: OK, next, retry, HOME, start"},
+    {"Esc", "closes a dialog, an advert or the history"},
+    {"H", "the history, from the title or the result"},
+#ifdef ODDCARD_HAS_DEBUG_OVERLAY
+    {"F1", "the debug options panel, open and closed"},
+#endif
+    {"F11", "fullscreen on and off"},
+    {"F12", "a screenshot, screenshot-N.png in the data folder"},
+};
+
+constexpr ExitStatusHelp ExitStatuses[] = {
+    {0, "fine"},
+    {1, "a script line or the bot failed, or --export-history could not read the run record or write the file"},
+    {2, "bad options, a script that cannot be read or answers that cannot be written"},
+    {3, "another running game has the data folder"},
+};
+
+// `text` in lines of at most `width` characters, all starting at column `indent`: the first
+// after `first` when that leaves a space, else on a line of its own.
+std::string Wrapped(std::string first, std::string_view text, std::size_t indent, std::size_t width) {
+    std::string out = std::move(first);
+    std::size_t column = out.size();
+    const std::string margin(indent, ' ');
+    if (column + 1 > indent) {
+        out += "\n" + margin;
+        column = indent;
+    } else {
+        out += std::string(indent - column, ' ');
+        column = indent;
+    }
+    bool lineEmpty = true;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t space = text.find(' ', at);
+        const std::string_view word = text.substr(at, space == std::string_view::npos ? std::string_view::npos : space - at);
+        at = space == std::string_view::npos ? text.size() : space + 1;
+        if (word.empty()) {
+            continue;
+        }
+        if (!lineEmpty && column + 1 + word.size() > width) {
+            out += "\n" + margin;
+            column = indent;
+            lineEmpty = true;
+        }
+        if (!lineEmpty) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        lineEmpty = false;
+    }
+    return out + "\n";
+}
+
 } // namespace
 
+std::span<const FlagHelp> FlagHelps() {
+    return Flags;
+}
+
+std::span<const KeyHelp> KeyHelps() {
+    return Keys;
+}
+
+std::span<const ExitStatusHelp> ExitStatusHelps() {
+    return ExitStatuses;
+}
+
 std::string UsageText() {
-    return "Usage: oddcard [options]\n"
-           "\n"
-           "  --help               show this text and exit\n"
-           "  --version            print the version and exit\n"
-           "  --data-dir DIR       keep saved progress and the log in DIR\n"
-           "                       (default: the user's data folder, ~/.local/share/oddcard)\n"
-           "  --config-url URL     read the remote config from URL (http, https or file://)\n"
-           "                       (default: the document shipped with the game)\n"
-           "  --ads PROFILE        how the house adverts load and fill: a JSON file, or inline\n"
-           "                       JSON such as '{\"rewarded\": {\"fillRate\": 0}}'\n"
-           "  --seed N             seed the game's random draws, for a reproducible run\n"
-           "  --screen WxH         window (or headless screen) size in pixels, e.g. 540x960\n"
-           "  --fullscreen         start in fullscreen (F11 toggles it)\n"
-           "  --headless           no window and no sound device; a virtual clock as fast as it can\n"
-           "  --realtime           headless, but paced by the real clock\n"
-           "  --script FILE|-      run the JSON Lines commands in FILE (- : standard input);\n"
-           "                       each is answered by one JSON line on standard output\n"
-           "  --pause-when-left    with --script: leaving the window pauses the game, as it does\n"
-           "                       when no script runs\n"
-           "  --autoplay           a bot plays the game through the pointer\n"
-           "  --miss-rate P        with --autoplay: this share (0 to 1) of first answers is wrong\n"
-           "  --runs N             with --autoplay: play N runs, then end (default headless: 1)\n"
-           "  --online             the game always sees the network as reachable\n"
-           "  --offline            the game always sees no network\n"
-           "                       (default: reachable while an interface other than loopback is up)\n"
-           "  --lang ja|en         the language of this run (default: the kept setting, else\n"
-           "                       LANGUAGE, LC_ALL, LC_MESSAGES, LANG; Japanese if none of them)\n"
-           "  --quit-after SECONDS end by itself after this much game time\n"
-           "  --export-history FILE|-\n"
-           "                       write every finished run as CSV to FILE (- : standard output)\n"
-           "                       and exit, without a window\n"
-           "\n"
-           "Exit status: 0 fine, 1 a script line or the bot failed, 2 bad options, a script that\n"
-           "cannot be read or answers that cannot be written, 3 another running game has the data\n"
-           "folder.\n";
+    constexpr std::size_t Indent = 23;
+    constexpr std::size_t Width = 79;
+    std::string text = "Usage: oddcard [options]\n\n";
+    for (const FlagHelp& flag : Flags) {
+        std::string name = "  " + std::string(flag.flag);
+        if (!flag.value.empty()) {
+            name += " " + std::string(flag.value);
+        }
+        text += Wrapped(std::move(name), flag.text, Indent, Width);
+    }
+    text += "\nKeys in the window:\n";
+    for (const KeyHelp& key : Keys) {
+        text += Wrapped("  " + std::string(key.key), key.text, Indent, Width);
+    }
+    text += "\nExit status:\n";
+    for (const ExitStatusHelp& status : ExitStatuses) {
+        text += Wrapped("  " + std::to_string(status.status), status.text, Indent, Width);
+    }
+    return text;
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -200,6 +286,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             flag.resize(equals);
         }
         given.push_back(flag);
+        // Only what --help lists is taken, so a flag cannot be added here and left out of the help
+        // and the manual page.
+        if (flag != "-h" && std::ranges::find(Flags, flag, &FlagHelp::flag) == std::end(Flags)) {
+            return ParseResult::Failure("unknown option \"" + arguments[i] + "\"");
+        }
 
         if (const auto valueFlag = ValueFlags().find(flag); valueFlag != ValueFlags().end()) {
             std::string value;

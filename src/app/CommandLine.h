@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace App {
@@ -60,6 +62,30 @@ struct Options {
 using ParseResult = Engine::Result<Options>;
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
+
+// What --help prints, held once as tables so that the manual page is made from the same rows
+// (packaging/ManPageMain.cpp) and the two cannot tell different stories.
+struct FlagHelp {
+    std::string_view flag;
+    // The value it takes, as written after the flag ("DIR", "FILE|-"); empty: none.
+    std::string_view value;
+    // One paragraph, wrapped by whoever prints it.
+    std::string_view text;
+};
+struct KeyHelp {
+    std::string_view key;
+    std::string_view text;
+};
+struct ExitStatusHelp {
+    int status = 0;
+    std::string_view text;
+};
+
+std::span<const FlagHelp> FlagHelps();
+// The keys of a window; a build without the debug panel leaves its key out.
+std::span<const KeyHelp> KeyHelps();
+std::span<const ExitStatusHelp> ExitStatusHelps();
+
 std::string UsageText();
 
 } // namespace App
