@@ -440,6 +440,8 @@ void Program::StartDrivers() {
         };
         if (platform->HasWindow()) {
             services.screenshot = [this](const std::string& path) { return renderer->Screenshot(path).Error(); };
+        } else if (auto* headless = dynamic_cast<Backends::HeadlessPlatform*>(platform.get())) {
+            services.resizeScreen = [headless](glm::ivec2 size) { headless->SetScreenSize(size); };
         }
         script = std::make_unique<Automation::ScriptRunner>(*scriptSource, std::cout, std::move(services));
     }

@@ -57,6 +57,9 @@ struct ScriptServices {
     std::function<std::optional<glm::vec2>(const Engine::UI::Label&)> measureText;
     // Real seconds since the process started.
     std::function<double()> wallSeconds;
+    // Gives a run with no window another screen size from the next frame on, as a window
+    // dragged, maximised or made fullscreen would; empty in a window, which is sized by its edge.
+    std::function<void(glm::ivec2 size)> resizeScreen;
     // The events logged by this process; none is answered when there is no logger.
     const Sdk::Analytics::DesktopAnalytics* analytics = nullptr;
 };
@@ -131,6 +134,7 @@ private:
     static Engine::Result<const Engine::GameObject*> ScopeOf(const Json& value, std::string_view usage);
     void Dump(const Json& value);
     void TextFit(const Json& value);
+    void Screen(const Json& value);
     void Expect(const Json& value);
     void Events(const Json& value);
     void ExpectPref(const Json& value);

@@ -18,8 +18,6 @@ constexpr glm::vec4 CountdownFill{1.0f, 0.78f, 0.2f, 1.0f};
 // Below the table, above the room left for a banner at the bottom edge.
 constexpr glm::vec3 AnswerRowPosition{0.0f, -640.0f, 0.0f};
 
-// Larger than any screen shape the canvas is fitted into, so the veil reaches every edge.
-constexpr glm::vec2 VeilSize{Engine::UI::Canvas::ReferenceSize * 2.0f};
 constexpr glm::vec4 VeilColor{0.0f, 0.0f, 0.0f, 0.55f};
 constexpr glm::vec2 HowToPanelSize{920.0f, 1324.0f};
 constexpr glm::vec4 PanelWhite{1.0f, 1.0f, 1.0f, 1.0f};
@@ -31,7 +29,7 @@ void BuildHowTo(Engine::GameObject& layout, Select::SelectPresenter& presenter) 
     dialog.SetActive(false);
 
     // The veil takes every press, so nothing below answers while the panel is up.
-    AddImage(dialog, "Backdrop", "UI/backdrop", glm::vec3(0.0f), VeilSize, VeilColor);
+    AddImage(dialog, "Backdrop", "UI/backdrop", glm::vec3(0.0f), WindowCoverSize, VeilColor);
     Engine::UI::Image& panel = AddImage(dialog, "Panel", "UI/panel_tall", glm::vec3(0.0f), HowToPanelSize, PanelWhite);
     Engine::GameObject& page = panel.GetGameObject();
 
