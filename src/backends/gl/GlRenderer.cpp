@@ -133,7 +133,7 @@ void GlRenderer::Impl::Draw(Engine::Scene& scene, GLuint framebuffer, bool offsc
     // drawn again over a copy of the world beneath it.
     const bool layered = drawsWorld && (kept || framebuffer == 0) && MakeWorldLayer();
     if (kept) {
-        changes = NameFrame(scene, opaque, blended, drawsWorld, background, !worldEffects.empty());
+        changes = NameFrame(scene, opaque, blended, drawsWorld, background, worldEffects);
         // A layer that missed frames (new, or the world was not drawn) is drawn whole.
         if (layered && !worldLayerHolds) {
             changes.reset();

@@ -495,7 +495,8 @@ struct GlRenderer::Impl {
     // holds the still layer at all.
     std::optional<glm::ivec4> movedTexels;
 
-    mutable std::uint64_t particleFrames = 0;
+    // Counts effects named with particles: each time a look no other frame had.
+    std::uint64_t particleFrames = 0;
     // The frame's target keeps the last frame (the window, shown a part at a time, or the
     // renderer's own target): only what changed is drawn again.
     bool keepsFrame = false;
@@ -674,7 +675,7 @@ struct GlRenderer::Impl {
     PixelRect UiRectOf(const UiQuad& each) const;
 
     // What every pixel of the frame depends on.
-    std::uint64_t SceneLook(Engine::Scene& scene, bool drawsWorld, glm::vec4 background, bool worldParticles) const;
+    std::uint64_t SceneLook(Engine::Scene& scene, bool drawsWorld, glm::vec4 background) const;
 
     // A draw's bounds in the light's clip space: x and y across the shadow map, z from its near
     // plane (-1) to its far one (1).
@@ -758,7 +759,7 @@ struct GlRenderer::Impl {
     // the last one, or none when it differs everywhere.
     std::optional<FrameChanges> NameFrame(Engine::Scene& scene, const std::vector<LitDraw>& opaque,
                                          const std::vector<LitDraw>& blended, bool drawsWorld, glm::vec4 background,
-                                         bool worldParticles);
+                                         const std::vector<const Engine::ParticleEffect*>& worldEffects);
 
     // What the next Present shows grows by this frame's change.
     void AddUnshown(const std::optional<PixelRegion>& changed);
