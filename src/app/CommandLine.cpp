@@ -150,7 +150,7 @@ std::string CheckCombinations(const std::vector<std::string>& given, const Optio
     return "";
 }
 
-constexpr FlagHelp Flags[] = {
+constexpr Engine::HelpText::Row Flags[] = {
     {"--help", "", "show this text and exit"},
     {"--version", "", "print the version and exit"},
     {"--data-dir", "DIR", "keep saved progress and the log in DIR (default: the user's data folder, ~/.local/share/oddcard)"},
@@ -159,7 +159,7 @@ constexpr FlagHelp Flags[] = {
     {"--ads", "PROFILE",
      "how the house adverts load and fill: a JSON file, or inline JSON such as '{\"rewarded\": {\"fillRate\": 0}}'"},
     {"--seed", "N", "seed the game's random draws, for a reproducible run"},
-    {"--screen", "WxH", "window (or headless screen) size in pixels, e.g. 540x960"},
+    {"--screen", "WxH", "window size in pixels (default 540x960; headless: 1080x1920)"},
     {"--fullscreen", "", "start in fullscreen (F11 toggles it)"},
     {"--headless", "", "no window and no sound device; a virtual clock as fast as it can"},
     {"--realtime", "", "headless, but paced by the real clock"},
@@ -182,97 +182,42 @@ constexpr FlagHelp Flags[] = {
      "write every finished run as CSV to FILE (- : standard output) and exit, without a window"},
 };
 
-constexpr KeyHelp Keys[] = {
-    {"1 to 4", "the answer buttons of a hidden-card stage, left to right"},
-    {"Enter, Space", "the one button that leads on: OK, next, retry, HOME, start"},
-    {"Esc", "closes a dialog, an advert or the history"},
-    {"H", "the history, from the title or the result"},
+constexpr Engine::HelpText::Row Keys[] = {
+    {"1 to 4", "", "the answer buttons of a hidden-card stage, left to right"},
+    {"Enter, Space", "", "the one button that leads on: OK, next, retry, HOME, start"},
+    {"Esc", "", "closes a dialog, an advert or the history"},
+    {"H", "", "the history, from the title or the result"},
 #ifdef ODDCARD_HAS_DEBUG_OVERLAY
-    {"F1", "the debug options panel, open and closed"},
+    {"F1", "", "the debug options panel, open and closed"},
 #endif
-    {"F11", "fullscreen on and off"},
-    {"F12", "a screenshot, screenshot-N.png in the data folder"},
+    {"F11", "", "fullscreen on and off"},
+    {"F12", "", "a screenshot, screenshot-N.png in the data folder"},
 };
 
-constexpr ExitStatusHelp ExitStatuses[] = {
-    {0, "fine"},
-    {1, "a script line or the bot failed, or --export-history could not read the run record or write the file"},
-    {2, "bad options, a script that cannot be read or answers that cannot be written"},
-    {3, "another running game has the data folder"},
+constexpr Engine::HelpText::Row ExitStatuses[] = {
+    {"0", "", "fine"},
+    {"1", "", "a script line or the bot failed, or --export-history could not read the run record or write the file"},
+    {"2", "", "bad options, a script that cannot be read or answers that cannot be written"},
+    {"3", "", "another running game has the data folder"},
 };
-
-// `text` in lines of at most `width` characters, all starting at column `indent`: the first
-// after `first` when that leaves a space, else on a line of its own.
-std::string Wrapped(std::string first, std::string_view text, std::size_t indent, std::size_t width) {
-    std::string out = std::move(first);
-    std::size_t column = out.size();
-    const std::string margin(indent, ' ');
-    if (column + 1 > indent) {
-        out += "\n" + margin;
-        column = indent;
-    } else {
-        out += std::string(indent - column, ' ');
-        column = indent;
-    }
-    bool lineEmpty = true;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t space = text.find(' ', at);
-        const std::string_view word = text.substr(at, space == std::string_view::npos ? std::string_view::npos : space - at);
-        at = space == std::string_view::npos ? text.size() : space + 1;
-        if (word.empty()) {
-            continue;
-        }
-        if (!lineEmpty && column + 1 + word.size() > width) {
-            out += "\n" + margin;
-            column = indent;
-            lineEmpty = true;
-        }
-        if (!lineEmpty) {
-            out += ' ';
-            ++column;
-        }
-        out += word;
-        column += word.size();
-        lineEmpty = false;
-    }
-    return out + "\n";
-}
 
 } // namespace
 
-std::span<const FlagHelp> FlagHelps() {
+std::span<const Engine::HelpText::Row> FlagHelps() {
     return Flags;
 }
 
-std::span<const KeyHelp> KeyHelps() {
+std::span<const Engine::HelpText::Row> KeyHelps() {
     return Keys;
 }
 
-std::span<const ExitStatusHelp> ExitStatusHelps() {
+std::span<const Engine::HelpText::Row> ExitStatusHelps() {
     return ExitStatuses;
 }
 
 std::string UsageText() {
-    constexpr std::size_t Indent = 23;
-    constexpr std::size_t Width = 79;
-    std::string text = "Usage: oddcard [options]\n\n";
-    for (const FlagHelp& flag : Flags) {
-        std::string name = "  " + std::string(flag.flag);
-        if (!flag.value.empty()) {
-            name += " " + std::string(flag.value);
-        }
-        text += Wrapped(std::move(name), flag.text, Indent, Width);
-    }
-    text += "\nKeys in the window:\n";
-    for (const KeyHelp& key : Keys) {
-        text += Wrapped("  " + std::string(key.key), key.text, Indent, Width);
-    }
-    text += "\nExit status:\n";
-    for (const ExitStatusHelp& status : ExitStatuses) {
-        text += Wrapped("  " + std::to_string(status.status), status.text, Indent, Width);
-    }
-    return text;
+    return "Usage: oddcard [options]\n\n" + Engine::HelpText::Rows(Flags) + "\nKeys in the window:\n" +
+           Engine::HelpText::Rows(Keys) + "\nExit status:\n" + Engine::HelpText::Rows(ExitStatuses);
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -288,7 +233,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         given.push_back(flag);
         // Only what --help lists is taken, so a flag cannot be added here and left out of the help
         // and the manual page.
-        if (flag != "-h" && std::ranges::find(Flags, flag, &FlagHelp::flag) == std::end(Flags)) {
+        if (flag != "-h" && std::ranges::find(Flags, flag, &Engine::HelpText::Row::term) == std::end(Flags)) {
             return ParseResult::Failure("unknown option \"" + arguments[i] + "\"");
         }
 

@@ -2,6 +2,7 @@
 // the message and picks the exit status, so tests can feed it any argument list.
 #pragma once
 
+#include "engine/core/HelpText.h"
 #include "engine/core/Result.h"
 #include "engine/i18n/I18n.h"
 
@@ -63,28 +64,11 @@ using ParseResult = Engine::Result<Options>;
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
 
-// What --help prints, held once as tables so that the manual page is made from the same rows
-// (packaging/ManPageMain.cpp) and the two cannot tell different stories.
-struct FlagHelp {
-    std::string_view flag;
-    // The value it takes, as written after the flag ("DIR", "FILE|-"); empty: none.
-    std::string_view value;
-    // One paragraph, wrapped by whoever prints it.
-    std::string_view text;
-};
-struct KeyHelp {
-    std::string_view key;
-    std::string_view text;
-};
-struct ExitStatusHelp {
-    int status = 0;
-    std::string_view text;
-};
-
-std::span<const FlagHelp> FlagHelps();
-// The keys of a window; a build without the debug panel leaves its key out.
-std::span<const KeyHelp> KeyHelps();
-std::span<const ExitStatusHelp> ExitStatusHelps();
+// What --help prints: the flags (the only ones the parser takes), the keys of a window (a build
+// without the debug panel leaves its key out) and the exit statuses.
+std::span<const Engine::HelpText::Row> FlagHelps();
+std::span<const Engine::HelpText::Row> KeyHelps();
+std::span<const Engine::HelpText::Row> ExitStatusHelps();
 
 std::string UsageText();
 

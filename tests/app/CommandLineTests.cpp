@@ -117,8 +117,8 @@ TEST(CommandLine, BadArgumentsSayWhatIsWrong) {
 // exactly when the row names one, and a flag outside the table is refused (the manual page is
 // made from the same rows).
 TEST(CommandLine, TheHelpListsExactlyTheFlagsTaken) {
-    for (const App::FlagHelp& row : App::FlagHelps()) {
-        const std::string flag(row.flag);
+    for (const Engine::HelpText::Row& row : App::FlagHelps()) {
+        const std::string flag(row.term);
         const std::string alone = App::ParseCommandLine({flag}).Error();
         EXPECT_EQ(alone.find("unknown option"), std::string::npos) << flag << ": " << alone;
         EXPECT_EQ(alone.find("needs a value") != std::string::npos, !row.value.empty()) << flag << ": " << alone;
@@ -139,8 +139,8 @@ TEST(CommandLine, TheHelpWrapsWithinEightyColumns) {
         EXPECT_FALSE(!line.empty() && line.back() == ' ') << "trailing space: \"" << line << "\"";
         start = end + 1;
     }
-    for (const App::ExitStatusHelp& row : App::ExitStatusHelps()) {
-        EXPECT_NE(text.find("  " + std::to_string(row.status) + " "), std::string::npos) << row.status;
+    for (const Engine::HelpText::Row& row : App::ExitStatusHelps()) {
+        EXPECT_NE(text.find("  " + std::string(row.term) + " "), std::string::npos) << row.term;
     }
 }
 

@@ -159,4 +159,33 @@ Engine::Result<std::string> ReadDocument(const std::string& path) {
     return text;
 }
 
+namespace {
+
+constexpr Engine::HelpText::Row Flags[] = {
+    {"--help", "", "show this text and exit"},
+};
+
+constexpr Engine::HelpText::Row ExitStatuses[] = {
+    {"0", "", "usable (warnings and notes may be listed)"},
+    {"1", "", "errors found"},
+    {"2", "", "the file cannot be read, or the arguments are not one FILE"},
+};
+
+} // namespace
+
+std::span<const Engine::HelpText::Row> FlagHelps() {
+    return Flags;
+}
+
+std::span<const Engine::HelpText::Row> ExitStatusHelps() {
+    return ExitStatuses;
+}
+
+std::string UsageText() {
+    return "Usage: oddcard-configcheck FILE\n"
+           "Checks a remote-config document (JSON) against the keys the game reads: their types\n"
+           "and the forms of the advert ids, rates, versions and addresses.\n\n" +
+           Engine::HelpText::Rows(Flags) + "\nExit status:\n" + Engine::HelpText::Rows(ExitStatuses);
+}
+
 } // namespace ConfigCheck

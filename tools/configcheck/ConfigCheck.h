@@ -14,6 +14,7 @@
 // and nlohmann-json.
 #pragma once
 
+#include "engine/core/HelpText.h"
 #include "engine/core/Result.h"
 #include "game/Common/FBConfigCheck.h"
 
@@ -48,5 +49,10 @@ Engine::Result<std::string> ReadDocument(const std::string& path);
 
 // True when a problem is an error.
 bool HasErrors(const std::vector<Problem>& problems);
+
+// What --help prints, from rows the manual page is made from too.
+std::span<const Engine::HelpText::Row> FlagHelps();
+std::span<const Engine::HelpText::Row> ExitStatusHelps();
+std::string UsageText();
 
 } // namespace ConfigCheck
