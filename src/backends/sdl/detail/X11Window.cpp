@@ -54,7 +54,6 @@ unsigned long InMask(float value, unsigned long mask) {
     return (level << shift) & mask;
 }
 
-// The X11 window's background pixel; other window systems (Wayland) have none to set.
 } // namespace
 
 void SetWindowBackground(SDL_Window* window, glm::vec3 colour) {
@@ -78,6 +77,5 @@ void SetWindowBackground(SDL_Window* window, glm::vec3 colour) {
     static_cast<void>(colour);
 #endif
 }
-
 
 } // namespace Backends::detail
