@@ -151,7 +151,7 @@ std::string CheckCombinations(const std::vector<std::string>& given, const Optio
 }
 
 constexpr Engine::HelpText::Row Flags[] = {
-    {"--help", "", "show this text and exit"},
+    {"--help", "", "print the help (flags, keys and exit statuses) and exit"},
     {"--version", "", "print the version and exit"},
     {"--data-dir", "DIR", "keep saved progress and the log in DIR (default: the user's data folder, ~/.local/share/oddcard)"},
     {"--config-url", "URL",
@@ -196,9 +196,9 @@ constexpr Engine::HelpText::Row Keys[] = {
 
 constexpr Engine::HelpText::Row ExitStatuses[] = {
     {"0", "", "fine"},
-    {"1", "", "a script line or the bot failed, or --export-history could not read the run record or write the file"},
-    {"2", "", "bad options, a script that cannot be read or answers that cannot be written"},
-    {"3", "", "another running game has the data folder"},
+    {"1", "", "a script line or the bot failed, or --export-history could not read the run record or write its target"},
+    {"2", "", "bad options, a script that cannot be read or answers that cannot be written (--help and --version too)"},
+    {"3", "", "another running game has the data folder, or it cannot be locked at all"},
 };
 
 } // namespace
