@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -82,6 +83,30 @@ std::size_t LongestFit(TTF_Font* font, const std::string& text, int available) {
         }
     }
     return low == 0 ? 0 : ends[low - 1];
+}
+
+// Marks made of dots. The font has no bold face, and SDL_ttf makes its bold by widening every
+// glyph sideways, which turns a dot into a dash: "…" reads "---", "・" reads "ー". In a bold run
+// these are drawn in the regular weight.
+bool IsDotMark(std::string_view character) {
+    static constexpr std::string_view Marks[] = {"\u2026", "\u2025", "\u22EF", "\u30FB", "\uFF65", "\u00B7"};
+    return std::find(std::begin(Marks), std::end(Marks), character) != std::end(Marks);
+}
+
+// `text` cut where it goes from dot marks to other characters and back; each part with whether
+// it is marks.
+std::vector<std::pair<std::string, bool>> SplitDotMarks(std::string_view text) {
+    std::vector<std::pair<std::string, bool>> parts;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t next = NextCharacter(text, at);
+        const bool mark = IsDotMark(text.substr(at, next - at));
+        if (parts.empty() || parts.back().second != mark) {
+            parts.emplace_back(std::string(), mark);
+        }
+        parts.back().first.append(text.substr(at, next - at));
+        at = next;
+    }
+    return parts;
 }
 
 class Layout {
@@ -263,7 +288,18 @@ struct TextRasteriser::Impl {
                     layout.NewLine();
                 }
                 const std::size_t end = rest.find('\n');
-                layout.Place(std::string(rest.substr(0, end)));
+                if (!runLook.bold) {
+                    layout.Place(std::string(rest.substr(0, end)));
+                } else {
+                    FontLook markLook = runLook;
+                    markLook.bold = false;
+                    for (auto& [part, marks] : SplitDotMarks(rest.substr(0, end))) {
+                        // The same font object either way, its weight set as the part is placed.
+                        layout.Use(FontOf(marks ? markLook : runLook), marks ? markLook : runLook);
+                        layout.Place(std::move(part));
+                    }
+                    layout.Use(FontOf(runLook), runLook);
+                }
                 if (end == std::string_view::npos) {
                     break;
                 }
