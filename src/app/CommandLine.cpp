@@ -196,9 +196,9 @@ constexpr Engine::HelpText::Row Keys[] = {
 
 constexpr Engine::HelpText::Row ExitStatuses[] = {
     {"0", "", "fine"},
-    {"1", "", "a script line or the bot failed, or --export-history could not read the run record or write the file"},
-    {"2", "", "bad options, a script that cannot be read or answers that cannot be written"},
-    {"3", "", "another running game has the data folder"},
+    {"1", "", "a script line or the bot failed, or --export-history could not read the run record or write its target"},
+    {"2", "", "bad options, a script that cannot be read or answers that cannot be written (--help and --version too)"},
+    {"3", "", "another running game has the data folder, or it cannot be locked at all"},
 };
 
 } // namespace

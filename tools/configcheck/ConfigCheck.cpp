@@ -168,7 +168,7 @@ constexpr Engine::HelpText::Row Flags[] = {
 constexpr Engine::HelpText::Row ExitStatuses[] = {
     {"0", "", "usable (warnings and notes may be listed)"},
     {"1", "", "errors found"},
-    {"2", "", "the file cannot be read, or the arguments are not one FILE"},
+    {"2", "", "the file cannot be read, the report cannot be written, or the arguments are not one FILE"},
 };
 
 } // namespace
