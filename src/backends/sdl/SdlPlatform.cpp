@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <stb_image.h>
 
+
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -323,6 +324,19 @@ glm::ivec2 SdlPlatform::GetDrawableSize() const {
 
 void SdlPlatform::RequestQuit() {
     impl->state.quit = true;
+}
+
+void SdlPlatform::Show(glm::vec3 background) {
+    if (IsShown()) {
+        return;
+    }
+    detail::SetWindowBackground(impl->window, background);
+    // SDL waits for the window system to map it.
+    SDL_ShowWindow(impl->window);
+}
+
+bool SdlPlatform::IsShown() const {
+    return (SDL_GetWindowFlags(impl->window) & SDL_WINDOW_SHOWN) != 0;
 }
 
 void SdlPlatform::SetFullscreen(bool value) {
