@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "app/KeyBindings.h"
+
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -152,7 +154,7 @@ std::string CheckCombinations(const std::vector<std::string>& given, const Optio
 } // namespace
 
 std::string UsageText() {
-    return "Usage: oddcard [options]\n"
+    return std::string("Usage: oddcard [options]\n"
            "\n"
            "  --help               show this text and exit\n"
            "  --version            print the version and exit\n"
@@ -186,7 +188,9 @@ std::string UsageText() {
            "\n"
            "Exit status: 0 fine, 1 a script line or the bot failed, 2 bad options, a script that\n"
            "cannot be read or answers that cannot be written, 3 another running game has the data\n"
-           "folder.\n";
+           "folder.\n"
+           "\n") +
+           KeysHelpText();
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {

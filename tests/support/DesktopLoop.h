@@ -15,6 +15,7 @@ protected:
         taps.BeforeFrame(input);
         keyboard.BeforeStep(runtime.GetScene(), input);
         runtime.Step(seconds);
+        keyboard.AfterStep(runtime.GetScene());
         taps.AfterFrame();
     }
 

@@ -1,5 +1,6 @@
 #include "app/automation/SceneDump.h"
 
+#include "app/KeyboardOverlay.h"
 #include "app/SceneQuery.h"
 #include "app/ads/HouseAdView.h"
 #include "engine/core/Runtime.h"
@@ -124,13 +125,21 @@ nlohmann::ordered_json DumpScene(Engine::Scene& scene, const Engine::GameObject*
     }
     dump["objects"] = std::move(objects);
 
+    // What the keys would press: the ring's, null while no key has been used (or a pointer
+    // hid it).
+    const auto* ring = FindAnyComponent<FocusRing>(scene);
+    dump["focus"] = ring && ring->IsShown() ? nlohmann::ordered_json(ring->GetPath()) : nlohmann::ordered_json();
+
     nlohmann::ordered_json cards = nlohmann::ordered_json::array();
     for (const CardInfo& card : ReadCards(scene)) {
+        // Something of the UI over the card takes a press there (a panel, the pause's cover).
+        const bool covered = card.at && Engine::UI::EventSystem::Raycast(scene, *card.at) != nullptr;
         cards.push_back({{"slot", card.slot},
                          {"path", PathOf(*card.object)},
                          {"active", card.isActive},
                          {"face", card.face},
-                         {"at", PointOrNull(card.at)}});
+                         {"at", PointOrNull(card.at)},
+                         {"covered", covered}});
     }
     dump["cards"] = std::move(cards);
 

@@ -122,6 +122,18 @@ void SelectPresenter::ShowHowTo() {
     SetAlpha(howToDialog->GetComponent<Engine::UI::PanelGroup>(), 1.0f);
 }
 
+bool SelectPresenter::IsHowToShown() const { return howToDialog && howToDialog->IsActiveInHierarchy(); }
+
+void SelectPresenter::Leave() {
+    isGameStart = false;
+    // An OK pressed just before: its fade must not start the countdown after all.
+    howToFade.Kill();
+    if (howToDialog) {
+        howToDialog->SetActive(false);
+    }
+    SetInput(canvasGroup, false);
+}
+
 void SelectPresenter::GameStart() {
     isGameStart = true;
     gameStartFrame = Engine::GetTime().GetFrameCount();
