@@ -23,6 +23,10 @@ nlohmann::ordered_json Point(glm::vec2 p) {
     return nlohmann::ordered_json::array({Rounded(p.x, 1), Rounded(p.y, 1)});
 }
 
+nlohmann::ordered_json WorldPoint(glm::vec3 p) {
+    return nlohmann::ordered_json::array({Rounded(p.x, 4), Rounded(p.y, 4), Rounded(p.z, 4)});
+}
+
 nlohmann::ordered_json PointOrNull(const std::optional<glm::vec2>& p) { return p ? Point(*p) : nlohmann::ordered_json(); }
 
 void DumpObject(const Engine::GameObject& object, nlohmann::ordered_json& out) {
@@ -139,7 +143,9 @@ nlohmann::ordered_json DumpScene(Engine::Scene& scene, const Engine::GameObject*
                          {"active", card.isActive},
                          {"face", card.face},
                          {"at", PointOrNull(card.at)},
-                         {"covered", covered}});
+                         {"covered", covered},
+                         // Where the table's physics has it, in world units.
+                         {"position", WorldPoint(card.object->GetTransform().GetPosition())}});
     }
     dump["cards"] = std::move(cards);
 
@@ -191,6 +197,7 @@ nlohmann::ordered_json DumpScene(Engine::Scene& scene, const Engine::GameObject*
                      {"type", stage->type},
                      {"correctSlot", stage->correctSlot},
                      {"timeLimit", ShortestDouble(stage->timeLimitSeconds)},
+                     {"timeLeft", Rounded(stage->timeLeftSeconds, 4)},
                      {"hiddenFace", stage->hiddenFace},
                      {"layout", stage->layout},
                      {"buttons", std::move(buttons)}};
