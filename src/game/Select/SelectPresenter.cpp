@@ -151,6 +151,10 @@ void SelectPresenter::OnUpdate() {
     if (!isGameStart || Engine::GetTime().GetFrameCount() == gameStartFrame) {
         return;
     }
+    // A paused stage takes no answer: its cards lie under the pause's cover.
+    if (Engine::GetTime().IsPaused()) {
+        return;
+    }
     // Handled before the clock moves on: a tap in the frame that reaches the limit still wins.
     if (stageType == 0 && Engine::GetRuntime().GetInput().GetPointerDown()) {
         auto* table = Common::PolygonObjectManager::Instance();
