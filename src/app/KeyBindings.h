@@ -28,7 +28,7 @@ inline constexpr std::array<KeyBinding, 12> KeyBindings{{
     {"Arrows, Tab, Shift+Tab", "D-pad, left stick", "カードやボタンをえらぶ", "move between cards and buttons"},
     {"Enter, Space", "A", "えらんだものを押す", "press what is chosen"},
     {"1-4", "", "答えのボタンを押す", "press answer button 1 to 4"},
-    {"Esc", "B", "もどる・いいえ・閉じる", "back, no, close"},
+    {"Esc", "B", "もどる・閉じる", "back, close"},
     {"P, Pause", "Start", "一時停止・再開", "pause, resume"},
     {"H", "", "きろくを見る", "history"},
     {"F1", "Back", "キー操作のヘルプ", "this list of keys"},
