@@ -146,6 +146,7 @@ private:
 
     const Options& options;
     std::string dataDir;
+    FontFiles fonts;
     // Held until everything that writes into the folder has gone.
     DataFolderLock folderLock;
     // Before the runtime, so it outlives the scene: the adverts the scene still holds and the
@@ -263,6 +264,7 @@ void Program::SetUpGame() {
     Engine::RuntimeOptions runtimeOptions;
     runtimeOptions.seed = options.seed;
     runtimeOptions.assetRoots = ResolveAssetRoots();
+    fonts = ResolveFonts(runtimeOptions.assetRoots);
     runtime = std::make_unique<Engine::Runtime>(runtimeOptions);
     if (auto store = OpenSettings(dataDir)) {
         runtime->SetSettings(std::move(store));
@@ -407,7 +409,10 @@ bool Program::OpenWindow() {
 // device, a controller's rumble, and the window's first events.
 bool Program::OpenDrawing() {
     if (window) {
-        auto created = Backends::GlRenderer::Create();
+        Backends::RendererOptions drawing;
+        drawing.fontFile = fonts.main;
+        drawing.latinFontFile = fonts.latin;
+        auto created = Backends::GlRenderer::Create(drawing);
         if (!created) {
             std::fprintf(stderr, "oddcard: cannot draw in the window: %s\n", created.Error().c_str());
             return false;
@@ -417,7 +422,9 @@ bool Program::OpenDrawing() {
 #ifdef ODDCARD_HAS_DEBUG_OVERLAY
         // F1 opens the debug options panel over the game; release builds leave it out.
         Common::DebugOptions::Register();
-        renderer = Backends::WithDebugOverlay(*platform, std::move(renderer));
+        Backends::DebugOverlayOptions panel;
+        panel.fontFile = fonts.main;
+        renderer = Backends::WithDebugOverlay(*platform, std::move(renderer), panel);
 #endif
         // The clips the scene listed on the silent backend are handed over and decoded by the
         // device, each on a thread of its own.
@@ -454,11 +461,13 @@ void Program::StartDrivers() {
         services.analytics = analytics.get();
         // Headless too: the layout is the renderer's, on the CPU, so a run with no window can
         // check that every text fits as well as one in a window.
-        services.measureText = [measure = std::make_shared<Backends::TextMeasure>()](const Engine::UI::Label& label) {
+        services.measureText = [measure = std::make_shared<Backends::TextMeasure>(fonts.main, fonts.latin)](const Engine::UI::Label& label) {
             return measure->Measure(label);
         };
         if (platform->HasWindow()) {
             services.screenshot = [this](const std::string& path) { return renderer->Screenshot(path).Error(); };
+        } else if (auto* headless = dynamic_cast<Backends::HeadlessPlatform*>(platform.get())) {
+            services.resizeScreen = [headless](glm::ivec2 size) { headless->SetScreenSize(size); };
         }
         services.pad = [this] { return VirtualPadSink(); };
         script = std::make_unique<Automation::ScriptRunner>(*scriptSource, std::cout, std::move(services));

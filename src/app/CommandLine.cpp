@@ -2,6 +2,7 @@
 
 #include "app/KeyBindings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -151,46 +152,62 @@ std::string CheckCombinations(const std::vector<std::string>& given, const Optio
     return "";
 }
 
+constexpr Engine::HelpText::Row Flags[] = {
+    {"--help", "", "show this text and exit"},
+    {"--version", "", "print the version and exit"},
+    {"--data-dir", "DIR", "keep saved progress and the log in DIR (default: the user's data folder, ~/.local/share/oddcard)"},
+    {"--config-url", "URL",
+     "read the remote config from URL (http, https or file://) (default: the document shipped with the game)"},
+    {"--ads", "PROFILE",
+     "how the house adverts load and fill: a JSON file, or inline JSON such as '{\"rewarded\": {\"fillRate\": 0}}'"},
+    {"--seed", "N", "seed the game's random draws, for a reproducible run"},
+    {"--screen", "WxH", "window (or headless screen) size in pixels, e.g. 540x960"},
+    {"--fullscreen", "", "start in fullscreen (F11 toggles it)"},
+    {"--headless", "", "no window and no sound device; a virtual clock as fast as it can"},
+    {"--realtime", "", "headless, but paced by the real clock"},
+    {"--script", "FILE|-",
+     "run the JSON Lines commands in FILE (- : standard input); each is answered by one JSON line on standard "
+     "output"},
+    {"--pause-when-left", "",
+     "with --script: leaving the window pauses the game, as it does when no script runs"},
+    {"--autoplay", "", "a bot plays the game through the pointer"},
+    {"--miss-rate", "P", "with --autoplay: this share (0 to 1) of first answers is wrong"},
+    {"--runs", "N", "with --autoplay: play N runs, then end (default headless: 1)"},
+    {"--online", "", "the game always sees the network as reachable"},
+    {"--offline", "",
+     "the game always sees no network (default: reachable while an interface other than loopback is up)"},
+    {"--lang", "ja|en",
+     "the language of this run (default: the kept setting, else LANGUAGE, LC_ALL, LC_MESSAGES, LANG; Japanese "
+     "if none of them)"},
+    {"--quit-after", "SECONDS", "end by itself after this much game time"},
+    {"--export-history", "FILE|-",
+     "write every finished run as CSV to FILE (- : standard output) and exit, without a window"},
+};
+
+constexpr Engine::HelpText::Row ExitStatuses[] = {
+    {"0", "", "fine"},
+    {"1", "", "a script line or the bot failed, or --export-history could not read the run record or write the file"},
+    {"2", "", "bad options, a script that cannot be read or answers that cannot be written"},
+    {"3", "", "another running game has the data folder"},
+};
+
 } // namespace
 
+std::span<const Engine::HelpText::Row> FlagHelps() {
+    return Flags;
+}
+
+std::span<const Engine::HelpText::Row> KeyHelps() {
+    return KeyBindingRows();
+}
+
+std::span<const Engine::HelpText::Row> ExitStatusHelps() {
+    return ExitStatuses;
+}
+
 std::string UsageText() {
-    return std::string("Usage: oddcard [options]\n"
-           "\n"
-           "  --help               show this text and exit\n"
-           "  --version            print the version and exit\n"
-           "  --data-dir DIR       keep saved progress and the log in DIR\n"
-           "                       (default: the user's data folder, ~/.local/share/oddcard)\n"
-           "  --config-url URL     read the remote config from URL (http, https or file://)\n"
-           "                       (default: the document shipped with the game)\n"
-           "  --ads PROFILE        how the house adverts load and fill: a JSON file, or inline\n"
-           "                       JSON such as '{\"rewarded\": {\"fillRate\": 0}}'\n"
-           "  --seed N             seed the game's random draws, for a reproducible run\n"
-           "  --screen WxH         window (or headless screen) size in pixels, e.g. 540x960\n"
-           "  --fullscreen         start in fullscreen (F11 toggles it)\n"
-           "  --headless           no window and no sound device; a virtual clock as fast as it can\n"
-           "  --realtime           headless, but paced by the real clock\n"
-           "  --script FILE|-      run the JSON Lines commands in FILE (- : standard input);\n"
-           "                       each is answered by one JSON line on standard output\n"
-           "  --pause-when-left    with --script: leaving the window pauses the game, as it does\n"
-           "                       when no script runs\n"
-           "  --autoplay           a bot plays the game through the pointer\n"
-           "  --miss-rate P        with --autoplay: this share (0 to 1) of first answers is wrong\n"
-           "  --runs N             with --autoplay: play N runs, then end (default headless: 1)\n"
-           "  --online             the game always sees the network as reachable\n"
-           "  --offline            the game always sees no network\n"
-           "                       (default: reachable while an interface other than loopback is up)\n"
-           "  --lang ja|en         the language of this run (default: the kept setting, else\n"
-           "                       LANGUAGE, LC_ALL, LC_MESSAGES, LANG; Japanese if none of them)\n"
-           "  --quit-after SECONDS end by itself after this much game time\n"
-           "  --export-history FILE|-\n"
-           "                       write every finished run as CSV to FILE (- : standard output)\n"
-           "                       and exit, without a window\n"
-           "\n"
-           "Exit status: 0 fine, 1 a script line or the bot failed, 2 bad options, a script that\n"
-           "cannot be read or answers that cannot be written, 3 another running game has the data\n"
-           "folder.\n"
-           "\n") +
-           KeysHelpText();
+    return "Usage: oddcard [options]\n\n" + Engine::HelpText::Rows(Flags) + "\nKeys in the window:\n" +
+           Engine::HelpText::Rows(KeyHelps()) + "\nExit status:\n" + Engine::HelpText::Rows(ExitStatuses);
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -204,6 +221,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             flag.resize(equals);
         }
         given.push_back(flag);
+        // Only what --help lists is taken, so a flag cannot be added here and left out of the help
+        // and the manual page.
+        if (flag != "-h" && std::ranges::find(Flags, flag, &Engine::HelpText::Row::term) == std::end(Flags)) {
+            return ParseResult::Failure("unknown option \"" + arguments[i] + "\"");
+        }
 
         if (const auto valueFlag = ValueFlags().find(flag); valueFlag != ValueFlags().end()) {
             std::string value;

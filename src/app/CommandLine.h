@@ -2,12 +2,15 @@
 // the message and picks the exit status, so tests can feed it any argument list.
 #pragma once
 
+#include "engine/core/HelpText.h"
 #include "engine/core/Result.h"
 #include "engine/i18n/I18n.h"
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace App {
@@ -60,6 +63,13 @@ struct Options {
 using ParseResult = Engine::Result<Options>;
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
+
+// What --help prints: the flags (the only ones the parser takes), the keys of a window (a build
+// without the debug panel leaves its key out) and the exit statuses.
+std::span<const Engine::HelpText::Row> FlagHelps();
+std::span<const Engine::HelpText::Row> KeyHelps();
+std::span<const Engine::HelpText::Row> ExitStatusHelps();
+
 std::string UsageText();
 
 } // namespace App

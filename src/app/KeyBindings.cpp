@@ -1,6 +1,6 @@
 #include "app/KeyBindings.h"
 
-#include <algorithm>
+#include <vector>
 
 namespace App {
 
@@ -13,24 +13,29 @@ bool IsInThisBuild(const KeyBinding& binding) {
 #endif
 }
 
-std::string KeysHelpText() {
-    constexpr std::size_t KeysColumn = 24;
-    constexpr std::size_t PadColumn = 20;
-    const auto padded = [](std::string_view text, std::size_t width) {
-        std::string cell(text);
-        cell.append(width > cell.size() ? width - cell.size() : 1, ' ');
-        return cell;
-    };
-    std::string text = "Keys (in the window):\n  " + padded("key", KeysColumn) + padded("controller", PadColumn) +
-                       "what it does\n";
-    for (const KeyBinding& binding : KeyBindings) {
-        if (!IsInThisBuild(binding)) {
-            continue;
+std::span<const Engine::HelpText::Row> KeyBindingRows() {
+    // Built once; the rows' views point into texts that stay where they are.
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> made;
+        for (const KeyBinding& binding : KeyBindings) {
+            if (IsInThisBuild(binding)) {
+                made.push_back(std::string(binding.english) +
+                               (binding.pad.empty() ? "" : "; controller: " + std::string(binding.pad)));
+            }
         }
-        text += "  " + padded(binding.keys, KeysColumn) + padded(binding.pad.empty() ? "-" : binding.pad, PadColumn) +
-                std::string(binding.english) + "\n";
-    }
-    return text;
+        return made;
+    }();
+    static const std::vector<Engine::HelpText::Row> rows = [] {
+        std::vector<Engine::HelpText::Row> made;
+        std::size_t text = 0;
+        for (const KeyBinding& binding : KeyBindings) {
+            if (IsInThisBuild(binding)) {
+                made.push_back({binding.keys, "", texts[text++]});
+            }
+        }
+        return made;
+    }();
+    return rows;
 }
 
 } // namespace App

@@ -1,11 +1,14 @@
 // Every key and controller button the game answers, in one table: the help panel shows it in
-// the player's language, `--help` prints it, and the manual pages are written from it.
+// the player's language, `--help` prints it, and the manual page is written from it.
 //
 // Implements: the table, and its plain-text form for the command line.
 // Does not: bind anything (KeyboardControls reads the keys themselves).
 #pragma once
 
+#include "engine/core/HelpText.h"
+
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,8 +44,8 @@ inline constexpr std::array<KeyBinding, 12> KeyBindings{{
 
 // The binding works in this build (the debug panel's only where it is built in).
 bool IsInThisBuild(const KeyBinding& binding);
-// The table as --help prints it: a heading, then one line a binding: keys, controller, what it
-// does.
-std::string KeysHelpText();
+// The table as --help prints it and the manual page lists it: a row a binding of this build,
+// its keys and what they do, with the controller's buttons for the same.
+std::span<const Engine::HelpText::Row> KeyBindingRows();
 
 } // namespace App

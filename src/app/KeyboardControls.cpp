@@ -4,8 +4,6 @@
 #include "app/SceneQuery.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
-#include "engine/physics/Physics.h"
-#include "engine/render/Render.h"
 #include "engine/ui/UI.h"
 #include "game/Dialog/DialogPresenter.h"
 #include "game/Select/PausePanel.h"
@@ -91,29 +89,6 @@ std::optional<std::pair<glm::vec2, glm::vec2>> ButtonRect(const Engine::UI::Butt
     return std::nullopt;
 }
 
-// A card's face on the screen: the corners of its collider seen through the camera.
-std::optional<std::pair<glm::vec2, glm::vec2>> CardRect(const Engine::GameObject& card) {
-    const Engine::Camera* camera = Engine::Camera::Main();
-    const auto* box = card.GetComponent<Engine::BoxCollider>();
-    if (!camera || !box) {
-        return std::nullopt;
-    }
-    const glm::mat4 toWorld = card.GetTransform().GetLocalToWorldMatrix();
-    const glm::vec3 half = box->GetSize() * 0.5f;
-    glm::vec2 low(std::numeric_limits<float>::max());
-    glm::vec2 high(std::numeric_limits<float>::lowest());
-    for (const glm::vec2 corner : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) {
-        const glm::vec4 world = toWorld * glm::vec4(box->GetCenter() + glm::vec3(corner * glm::vec2(half), 0.0f), 1.0f);
-        const glm::vec3 screen = camera->WorldToScreenPoint(glm::vec3(world));
-        if (screen.z <= 0.0f) {
-            return std::nullopt;
-        }
-        low = glm::min(low, glm::vec2(screen));
-        high = glm::max(high, glm::vec2(screen));
-    }
-    return std::make_pair(low, high);
-}
-
 // The cards a tap could answer with now: an odd-card stage waiting for its answer, the card
 // shown, and nothing of the UI over its centre.
 void AddCards(Engine::Scene& scene, std::vector<KeyboardControls::Focusable>& focusables) {
@@ -128,11 +103,10 @@ void AddCards(Engine::Scene& scene, std::vector<KeyboardControls::Focusable>& fo
         if (Engine::UI::EventSystem::Raycast(scene, *card.at) != nullptr || HitAt(scene, *card.at) != card.object) {
             continue;
         }
-        const auto rect = CardRect(*card.object);
-        if (!rect) {
+        if (!card.rect) {
             continue;
         }
-        focusables.push_back({card.object, PathOf(*card.object), *card.at, *rect, true});
+        focusables.push_back({card.object, PathOf(*card.object), *card.at, *card.rect, true});
     }
 }
 

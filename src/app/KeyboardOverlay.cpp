@@ -25,7 +25,6 @@ constexpr glm::vec3 NoticePosition{0.0f, -560.0f, 0.0f};
 constexpr glm::vec2 NoticeSize{1000.0f, 150.0f};
 constexpr glm::vec4 NoticeBackdrop{0.03f, 0.16f, 0.09f, 0.92f};
 
-constexpr glm::vec2 HelpVeilSize{Engine::UI::Canvas::ReferenceSize * 2.0f};
 constexpr glm::vec4 HelpVeil{0.0f, 0.0f, 0.0f, 0.7f};
 constexpr glm::vec2 HelpPanelSize{1040.0f, 1560.0f};
 constexpr float HelpFirstRow = 470.0f;
@@ -169,7 +168,7 @@ KeyboardOverlay BuildKeyboardOverlay() {
     built.help = &help.AddComponent<HelpPanel>();
     Engine::GameObject& helpCover = help.CreateChild("helpDialog");
     helpCover.SetActive(false);
-    AddImage(helpCover, "Backdrop", "", glm::vec3(0.0f), HelpVeilSize, HelpVeil);
+    AddImage(helpCover, "Backdrop", "", glm::vec3(0.0f), WindowCoverSize, HelpVeil);
     Engine::UI::Image& panel = AddImage(helpCover, "Panel", "UI/panel_tall", glm::vec3(0.0f), HelpPanelSize, glm::vec4(1.0f));
     Engine::GameObject& page = panel.GetGameObject();
     AddLabel(page, "Title", "キー操作", {0.0f, 640.0f, 0.0f}, {900.0f, 130.0f}, 84.0f).bold = true;

@@ -21,16 +21,48 @@ fs::path ExecutableDir() {
 
 } // namespace
 
-std::vector<std::string> ResolveAssetRoots() {
-    if (const char* overridden = std::getenv("ODDCARD_ASSETS"); overridden && *overridden) {
-        return {overridden};
+std::vector<std::string> ResolveAssetRoots(const AssetLookup& lookup) {
+    if (!lookup.overridden.empty()) {
+        return {lookup.overridden};
     }
-    const fs::path installed = ExecutableDir() / ".." / "share" / "oddcard" / "assets";
     std::error_code error;
-    if (fs::is_directory(installed, error)) {
-        return {fs::weakly_canonical(installed, error).string()};
+    if (!lookup.programDir.empty()) {
+        const fs::path program(lookup.programDir);
+        if (fs::equivalent(program, lookup.buildProgramDir, error)) {
+            return lookup.buildTrees;
+        }
+        const fs::path besideProgram = program / lookup.fromProgram;
+        if (fs::is_directory(besideProgram, error)) {
+            return {fs::weakly_canonical(besideProgram, error).string()};
+        }
     }
-    return {ODDCARD_GENERATED_ASSETS, ODDCARD_SOURCE_ASSETS};
+    if (fs::is_directory(lookup.installed, error)) {
+        return {lookup.installed};
+    }
+    return lookup.buildTrees;
+}
+
+std::vector<std::string> ResolveAssetRoots() {
+    AssetLookup lookup;
+    if (const char* overridden = std::getenv("ODDCARD_ASSETS")) {
+        lookup.overridden = overridden;
+    }
+    lookup.programDir = ExecutableDir().string();
+    return ResolveAssetRoots(lookup);
+}
+
+FontFiles ResolveFonts(const std::vector<std::string>& assetRoots, const std::string& systemDir) {
+    auto find = [&](const char* name) {
+        for (const std::string& root : assetRoots) {
+            const fs::path file = fs::path(root) / "Fonts" / name;
+            std::error_code error;
+            if (fs::is_regular_file(file, error)) {
+                return file.string();
+            }
+        }
+        return (fs::path(systemDir) / name).string();
+    };
+    return {find("ipag.ttf"), find("ipagp.ttf")};
 }
 
 std::string ResolveDataDir(const std::string& requested) {

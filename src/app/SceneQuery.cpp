@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <cmath>
 
 namespace App {
@@ -126,6 +127,28 @@ glm::vec2 ScreenSize() {
 bool IsOnScreen(glm::vec2 point) {
     const glm::vec2 screen = ScreenSize();
     return point.x >= 0.0f && point.y >= 0.0f && point.x < screen.x && point.y < screen.y;
+}
+
+std::optional<std::pair<glm::vec2, glm::vec2>> ScreenBoundsOf(const Engine::GameObject& object,
+                                                               const Engine::Camera& camera) {
+    const auto* box = object.GetComponent<Engine::BoxCollider>();
+    if (!box) {
+        return std::nullopt;
+    }
+    const glm::mat4 toWorld = object.GetTransform().GetLocalToWorldMatrix();
+    glm::vec2 low(std::numeric_limits<float>::max());
+    glm::vec2 high(std::numeric_limits<float>::lowest());
+    for (int corner = 0; corner < 8; ++corner) {
+        const glm::vec3 sign{corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f, corner & 4 ? 0.5f : -0.5f};
+        const glm::vec3 local = box->GetCenter() + sign * box->GetSize();
+        const glm::vec3 seen = camera.WorldToScreenPoint(glm::vec3(toWorld * glm::vec4(local, 1.0f)));
+        if (seen.z <= 0.0f) {
+            return std::nullopt;
+        }
+        low = glm::min(low, glm::vec2(seen));
+        high = glm::max(high, glm::vec2(seen));
+    }
+    return std::pair{low, high};
 }
 
 int FaceOf(const Select::SelectPresenter& presenter, const Select::AnswerButton& button) {
@@ -299,6 +322,7 @@ std::vector<CardInfo> ReadCards(const Engine::Scene& scene) {
             if (projected.z > 0.0f) {
                 card.at = glm::vec2(projected);
             }
+            card.rect = ScreenBoundsOf(*object, *camera);
         }
         cards.push_back(card);
     }

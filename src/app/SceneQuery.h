@@ -74,6 +74,9 @@ struct CardInfo {
     int face = -1;
     bool isActive = false;
     std::optional<glm::vec2> at;
+    // What the card covers on the screen (its collider's corners seen by the main camera): min
+    // corner, max corner; nothing while any corner is behind the camera.
+    std::optional<std::pair<glm::vec2, glm::vec2>> rect;
 };
 
 struct StageInfo {

@@ -113,6 +113,37 @@ TEST(CommandLine, BadArgumentsSayWhatIsWrong) {
     }
 }
 
+// The help's table is the list of flags: each row is a flag the parser takes, with a value
+// exactly when the row names one, and a flag outside the table is refused (the manual page is
+// made from the same rows).
+TEST(CommandLine, TheHelpListsExactlyTheFlagsTaken) {
+    for (const Engine::HelpText::Row& row : App::FlagHelps()) {
+        const std::string flag(row.term);
+        const std::string alone = App::ParseCommandLine({flag}).Error();
+        EXPECT_EQ(alone.find("unknown option"), std::string::npos) << flag << ": " << alone;
+        EXPECT_EQ(alone.find("needs a value") != std::string::npos, !row.value.empty()) << flag << ": " << alone;
+        EXPECT_NE(App::UsageText().find("  " + flag + (row.value.empty() ? "" : " " + std::string(row.value))),
+                  std::string::npos)
+            << flag;
+    }
+    EXPECT_NE(App::ParseCommandLine({"--bogus=1"}).Error().find("unknown option \"--bogus=1\""), std::string::npos);
+}
+
+TEST(CommandLine, TheHelpWrapsWithinEightyColumns) {
+    const std::string text = App::UsageText();
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end - start);
+        EXPECT_LE(line.size(), 79u) << line;
+        EXPECT_FALSE(!line.empty() && line.back() == ' ') << "trailing space: \"" << line << "\"";
+        start = end + 1;
+    }
+    for (const Engine::HelpText::Row& row : App::ExitStatusHelps()) {
+        EXPECT_NE(text.find("  " + std::string(row.term) + " "), std::string::npos) << row.term;
+    }
+}
+
 TEST(AdsOption, AProfileComesFromItsFileOrFromTheOptionItselfAndABadOneSaysWhy) {
     const auto folder = std::filesystem::path(ODDCARD_TEST_BINARY_DIR) / "automation-scratch";
     std::filesystem::create_directories(folder);

@@ -31,12 +31,14 @@ using Kind = TestSupport::ScriptedDirect::Kind;
 using DirectCode = Sdk::Ads::Direct::ErrorCode;
 using Sdk::Ads::Mediation::AdError;
 
-inline const std::string MaxBanner = "mbanner";
-inline const std::string MaxRectangle = "mrect";
-inline const std::string MaxPopup = "mpopup";
-inline const std::string MaxInterstitial = "minter";
-inline const std::string MaxMovie = "mmovie";
-inline const std::string MaxAppOpen = "mappopen";
+// Of the forms the game accepts (a unit id of another form is not used): one per slot, told
+// apart by their first digit.
+inline const std::string MaxBanner = "b000000000000001";
+inline const std::string MaxRectangle = "c000000000000002";
+inline const std::string MaxPopup = "d000000000000003";
+inline const std::string MaxInterstitial = "e000000000000004";
+inline const std::string MaxMovie = "f000000000000005";
+inline const std::string MaxAppOpen = "a000000000000006";
 inline const std::string FiveBanner = "100001";
 inline const std::string FiveRectangles = "200001,200002,200003";
 inline const std::string FiveMovie = "300001";

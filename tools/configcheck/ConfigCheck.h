@@ -9,10 +9,14 @@
 // something the operator may not mean (a rectangle renewed on every hide). Values that switch
 // a feature off are notes.
 // Does not: fetch anything or change the document.
-// Needs: the game's key table (Common::Consts::FBConfigParameter) and nlohmann-json.
+// Needs: the game's key table (Common::Consts::FBConfigParameter), the game's own check of a
+// value (Common::FBConfigCheck, so the checker's errors are exactly the values the game refuses)
+// and nlohmann-json.
 #pragma once
 
+#include "engine/core/HelpText.h"
 #include "engine/core/Result.h"
+#include "game/Common/FBConfigCheck.h"
 
 #include <string>
 #include <string_view>
@@ -20,8 +24,9 @@
 
 namespace ConfigCheck {
 
-// Only errors make the document unusable; a note says what a valid value does.
-enum class Severity { Error, Warning, Note };
+// Only errors make the document unusable (the game logs each and uses the key's built-in
+// default); a note says what a valid value does.
+using Severity = Common::FBConfigCheck::Severity;
 
 struct Problem {
     // Empty for the document as a whole.
@@ -44,5 +49,10 @@ Engine::Result<std::string> ReadDocument(const std::string& path);
 
 // True when a problem is an error.
 bool HasErrors(const std::vector<Problem>& problems);
+
+// What --help prints, from rows the manual page is made from too.
+std::span<const Engine::HelpText::Row> FlagHelps();
+std::span<const Engine::HelpText::Row> ExitStatusHelps();
+std::string UsageText();
 
 } // namespace ConfigCheck

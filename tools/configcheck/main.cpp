@@ -7,11 +7,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 2 || std::string(argv[1]) == "--help") {
-        std::fputs("Usage: oddcard-configcheck FILE\n"
-                   "Checks a remote-config document (JSON) against the keys the game reads: their types\n"
-                   "and the forms of the advert ids, rates, versions and addresses.\n"
-                   "Exit status: 0 usable (warnings and notes may be listed), 1 errors found, 2 unreadable.\n",
-                   argc == 2 ? stdout : stderr);
+        std::fputs(ConfigCheck::UsageText().c_str(), argc == 2 ? stdout : stderr);
         return argc == 2 ? 0 : 2;
     }
     const std::string path = argv[1];

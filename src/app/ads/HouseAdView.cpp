@@ -111,19 +111,23 @@ std::string_view HouseAdView::ObjectName(AdFormat format) {
 }
 
 PixelRect HouseAdView::PlacementOf(const ShownAd& ad) {
-    const glm::ivec2 screen = Engine::GetRuntime().GetDevice().GetScreenSize();
-    const auto W = static_cast<float>(screen.x);
-    const auto H = static_cast<float>(screen.y);
+    const Engine::Device& device = Engine::GetRuntime().GetDevice();
     if (IsFullScreen(ad.format)) {
-        return {0.0f, 0.0f, W, H};
+        const glm::vec2 screen(device.GetScreenSize());
+        return {0.0f, 0.0f, screen.x, screen.y};
     }
+    // The banner's tenth is of the play area, the phone-shaped part of the window.
+    const Engine::PixelArea area = device.GetPlayArea();
+    const glm::vec2 offset(area.offset);
+    const auto W = static_cast<float>(area.size.x);
+    const auto H = static_cast<float>(area.size.y);
     if (ad.network == NetworkKind::Direct) {
         const auto width = static_cast<float>(ad.width);
         const float height = ad.format == AdFormat::Banner ? BannerShare * H : RectangleAspect * width;
         return {static_cast<float>(ad.x), static_cast<float>(ad.y), width, height};
     }
     if (ad.format == AdFormat::Banner) {
-        return {0.0f, H - BannerShare * H, W, BannerShare * H};
+        return {offset.x, offset.y + H - BannerShare * H, W, BannerShare * H};
     }
     const bool centred = ad.rectanglePosition == Sdk::Ads::Mediation::RectanglePosition::Centered;
     return DirectRectangle(centred);
@@ -305,7 +309,10 @@ void HouseAdView::Layout(Entry& entry) {
         return;
     }
 
-    const glm::vec2 panelSize{std::min(900.0f, size.x * 0.9f), std::min(1100.0f, size.y * 0.6f)};
+    // The backdrop covers the whole window; what it says, its badge and its close button lie
+    // in the play area, where the player's eyes and hands already are.
+    const glm::vec2 area = glm::vec2(Engine::GetRuntime().GetDevice().GetPlayArea().size) / scale;
+    const glm::vec2 panelSize{std::min(900.0f, area.x * 0.9f), std::min(1100.0f, area.y * 0.6f)};
     if (Engine::GameObject* panel = root->FindChild("panel")) {
         Place(*panel, {0.0f, 0.0f}, panelSize);
     }
@@ -315,21 +322,22 @@ void HouseAdView::Layout(Entry& entry) {
     }
     const glm::vec2 badgeSize{150.0f, 80.0f};
     if (badge) {
-        Place(*badge, {-size.x * 0.5f + badgeSize.x * 0.5f + 30.0f, size.y * 0.5f - badgeSize.y * 0.5f - 30.0f}, badgeSize);
+        Place(*badge, {-area.x * 0.5f + badgeSize.x * 0.5f + 30.0f, area.y * 0.5f - badgeSize.y * 0.5f - 30.0f}, badgeSize);
         Place(*badge->FindChild("Text"), {0.0f, 0.0f}, badgeSize);
         badge->FindChild("Text")->GetComponent<Engine::UI::Label>()->fontSize = 50.0f;
     }
     if (Engine::UI::Label* countdown = entry.countdown.Get()) {
         countdown->text = CountdownText(entry.ad);
         countdown->fontSize = 60.0f;
-        Place(countdown->GetGameObject(), {0.0f, -panelSize.y * 0.5f - 90.0f}, {size.x * 0.9f, 100.0f});
+        Place(countdown->GetGameObject(), {0.0f, -panelSize.y * 0.5f - 90.0f}, {area.x * 0.9f, 100.0f});
     }
     if (Engine::GameObject* close = entry.closeButton.Get()) {
         // A rewarded video offers its close only once it has played its countdown.
         close->SetActive(entry.ad.isClosable);
         const glm::vec2 closeSize{140.0f, 140.0f};
-        Place(*close, {size.x * 0.5f - closeSize.x * 0.5f - 30.0f, size.y * 0.5f - closeSize.y * 0.5f - 30.0f}, closeSize);
-        Place(*close->FindChild("Text"), {0.0f, 0.0f}, closeSize);
+        Place(*close, {area.x * 0.5f - closeSize.x * 0.5f - 30.0f, area.y * 0.5f - closeSize.y * 0.5f - 30.0f}, closeSize);
+        // The cross keeps a margin inside its plate.
+        Place(*close->FindChild("Text"), {0.0f, 0.0f}, closeSize * 0.75f);
         close->FindChild("Text")->GetComponent<Engine::UI::Label>()->fontSize = 90.0f;
     }
 }

@@ -3,7 +3,7 @@
 // Implements: every frame, the adverts of HouseAdNetwork::GetShown() mirrored into objects of a
 // canvas of their own, created after the game's so that they draw over every screen, dialog
 // and fade, and catch the presses there, the way a network's adverts lie over an app:
-//   "AdBanner"       the strip where the network put it (the bottom tenth of the screen),
+//   "AdBanner"       the strip where the network put it (the bottom tenth of the play area),
 //   "AdRectangle"    a medium rectangle at its pixel rectangle,
 //   "AdInterstitial" full screen with "closeButton",
 //   "AdRewarded"     full screen with "countdownText", and "closeButton" once it may close,
@@ -45,10 +45,11 @@ public:
     // The object name of each format's advert.
     static std::string_view ObjectName(Sdk::Ads::House::AdFormat format);
     // Where an advert lies on the current runtime's screen. A direct-network advert was
-    // placed at its left and top with its width (a banner is a tenth of the screen tall, a
-    // rectangle 0.5625 of its width); a mediation banner takes the bottom tenth, a mediation
-    // rectangle the place the advertising controller gives the direct network's rectangle at
-    // that position; full-screen adverts cover the screen.
+    // placed at its left and top with its width (a banner is a tenth of the play area tall, a
+    // rectangle 0.5625 of its width); a mediation banner takes the play area's bottom tenth, a
+    // mediation rectangle the place the advertising controller gives the direct network's
+    // rectangle at that position; full-screen adverts cover the whole window, their content in
+    // the play area. Every frame, so they follow the window's size.
     static PixelRect PlacementOf(const Sdk::Ads::House::ShownAd& ad);
 
     // Not owned; null shows nothing (every advert object goes).

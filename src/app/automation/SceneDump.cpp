@@ -29,6 +29,35 @@ nlohmann::ordered_json WorldPoint(glm::vec3 p) {
 
 nlohmann::ordered_json PointOrNull(const std::optional<glm::vec2>& p) { return p ? Point(*p) : nlohmann::ordered_json(); }
 
+// Left, top, width, height in window pixels, to a tenth.
+nlohmann::ordered_json Rect(const std::pair<glm::vec2, glm::vec2>& corners) {
+    const glm::vec2 size = corners.second - corners.first;
+    return nlohmann::ordered_json::array(
+        {Rounded(corners.first.x, 1), Rounded(corners.first.y, 1), Rounded(size.x, 1), Rounded(size.y, 1)});
+}
+
+// What an active UI object covers on the screen, and whether a player can see it there: its
+// image or label enabled and not faded out by its colour or its panel groups.
+void DumpScreenRect(const Engine::GameObject& object, nlohmann::ordered_json& entry) {
+    std::optional<std::pair<glm::vec2, glm::vec2>> rect;
+    float opacity = 0.0f;
+    bool enabled = false;
+    if (const auto* image = object.GetComponent<Engine::UI::Image>()) {
+        rect = image->GetScreenRect();
+        opacity = image->color.a;
+        enabled = image->IsEnabled();
+    } else if (const auto* label = object.GetComponent<Engine::UI::Label>()) {
+        rect = label->GetScreenRect();
+        opacity = label->GetPlainText().empty() ? 0.0f : label->color.a;
+        enabled = label->IsEnabled();
+    }
+    if (!rect || !Engine::UI::Canvas::Of(object)) {
+        return;
+    }
+    entry["rect"] = Rect(*rect);
+    entry["visible"] = enabled && opacity * Engine::UI::PanelGroup::EffectiveAlpha(object) > 0.01f;
+}
+
 void DumpObject(const Engine::GameObject& object, nlohmann::ordered_json& out) {
     nlohmann::ordered_json entry = nlohmann::ordered_json::object();
     entry["path"] = PathOf(object);
@@ -43,6 +72,7 @@ void DumpObject(const Engine::GameObject& object, nlohmann::ordered_json& out) {
         if (auto centre = UiCentre(object)) {
             entry["at"] = Point(*centre);
         }
+        DumpScreenRect(object, entry);
     }
     out.push_back(std::move(entry));
     // An inactive object is listed (a hidden button is worth knowing about); what lies under it
@@ -118,6 +148,9 @@ nlohmann::ordered_json DumpScene(Engine::Scene& scene, const Engine::GameObject*
     nlohmann::ordered_json dump = nlohmann::ordered_json::object();
     const glm::ivec2 screen = Engine::GetRuntime().GetDevice().GetScreenSize();
     dump["screen"] = {screen.x, screen.y};
+    // Where the interface and the adverts are laid out: left, top, width, height.
+    const Engine::PixelArea playArea = Engine::GetRuntime().GetDevice().GetPlayArea();
+    dump["playArea"] = {playArea.offset.x, playArea.offset.y, playArea.size.x, playArea.size.y};
 
     nlohmann::ordered_json objects = nlohmann::ordered_json::array();
     if (root) {
@@ -145,7 +178,8 @@ nlohmann::ordered_json DumpScene(Engine::Scene& scene, const Engine::GameObject*
                          {"at", PointOrNull(card.at)},
                          {"covered", covered},
                          // Where the table's physics has it, in world units.
-                         {"position", WorldPoint(card.object->GetTransform().GetPosition())}});
+                         {"position", WorldPoint(card.object->GetTransform().GetPosition())},
+                         {"rect", card.rect ? Rect(*card.rect) : nlohmann::ordered_json()}});
     }
     dump["cards"] = std::move(cards);
 

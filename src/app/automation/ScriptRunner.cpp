@@ -428,6 +428,7 @@ std::span<const ScriptRunner::Command> ScriptRunner::Commands() {
         {"clock", &ScriptRunner::Clock, "set the local time the game reads, or \"system\"", ""},
         {"dump", &ScriptRunner::Dump, "every object, the cards and the stage, or one screen's", ""},
         {"textFit", &ScriptRunner::TextFit, "every active label measured against its rectangle and plate", ""},
+        {"screen", &ScriptRunner::Screen, "headless: another screen size [width, height] from the next frame on", ""},
         {"expect", &ScriptRunner::Expect, "check a label's text or a saved key's value", ""},
         {"events", &ScriptRunner::Events, "the analytics events this process has logged", ""},
         {"screenshot", &ScriptRunner::Screenshot, "write the window's last frame as a PNG file", ""},
@@ -728,17 +729,15 @@ void ScriptRunner::TextFit(const Json& value) {
                        {"text", label->text},
                        {"size", {label->size.x, label->size.y}},
                        {"textSize", {std::round(measured->x * 10.0f) / 10.0f, std::round(measured->y * 10.0f) / 10.0f}}};
-            // A label on a plate or panel must keep inside it as well.
-            const Engine::GameObject* parent = object.GetParent();
-            if (const auto* plate = parent ? parent->GetComponent<Engine::UI::Image>() : nullptr) {
-                const auto [labelMin, labelMax] = label->GetScreenRect();
-                const glm::vec2 textHalf = glm::min(*measured, label->size) * 0.5f *
-                                           (labelMax - labelMin) / glm::max(label->size, glm::vec2(1e-3f));
-                const glm::vec2 centre = (labelMin + labelMax) * 0.5f;
+            // A label on a plate or panel must keep inside it as well: the text where the
+            // renderer puts it by the label's alignment, against the nearest image under it
+            // (a chart's caption sits on the sheet, not on the chart's own container).
+            if (const Engine::UI::Image* plate = label->GetBackdrop()) {
+                const auto [textMin, textMax] = label->GetTextScreenRect(*measured);
                 const auto [plateMin, plateMax] = plate->GetScreenRect();
-                const bool inside = glm::all(glm::greaterThanEqual(centre - textHalf, plateMin - 1.0f)) &&
-                                    glm::all(glm::lessThanEqual(centre + textHalf, plateMax + 1.0f));
-                entry["onPlate"] = PathOf(*parent);
+                const bool inside = glm::all(glm::greaterThanEqual(textMin, plateMin - 1.0f)) &&
+                                    glm::all(glm::lessThanEqual(textMax, plateMax + 1.0f));
+                entry["onPlate"] = PathOf(plate->GetGameObject());
                 fits = fits && inside;
             }
             entry["fits"] = fits;
@@ -757,6 +756,21 @@ void ScriptRunner::TextFit(const Json& value) {
         }
     }
     Succeed(Json{{"labels", std::move(labels)}, {"overflowing", overflowing}});
+}
+
+void ScriptRunner::Screen(const Json& value) {
+    if (!services.resizeScreen) {
+        Fail("screen sizes a run with no window (--headless); a window is sized by its edge, F11 or --screen");
+        return;
+    }
+    constexpr int Largest = 16384;
+    const auto side = [](const Json& v) { return v.is_number_integer() && v.get<long long>() >= 1 && v.get<long long>() <= Largest; };
+    if (!value.is_array() || value.size() != 2 || !side(value[0]) || !side(value[1])) {
+        Fail("screen needs [width, height] in whole pixels from 1 to " + std::to_string(Largest) + ", not " + Shown(value));
+        return;
+    }
+    services.resizeScreen({value[0].get<int>(), value[1].get<int>()});
+    Succeed(Json{{"screen", value}});
 }
 
 void ScriptRunner::Expect(const Json& value) {

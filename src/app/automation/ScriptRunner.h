@@ -61,6 +61,9 @@ struct ScriptServices {
     // The virtual game controller's hands, attached at the first call; an empty sink when
     // none can be. Empty when the run has none.
     std::function<InputDriver::PadSink()> pad;
+    // Gives a run with no window another screen size from the next frame on, as a window
+    // dragged, maximised or made fullscreen would; empty in a window, which is sized by its edge.
+    std::function<void(glm::ivec2 size)> resizeScreen;
     // The events logged by this process; none is answered when there is no logger.
     const Sdk::Analytics::DesktopAnalytics* analytics = nullptr;
 };
@@ -136,6 +139,7 @@ private:
     static Engine::Result<const Engine::GameObject*> ScopeOf(const Json& value, std::string_view usage);
     void Dump(const Json& value);
     void TextFit(const Json& value);
+    void Screen(const Json& value);
     void Expect(const Json& value);
     void Events(const Json& value);
     void ExpectPref(const Json& value);

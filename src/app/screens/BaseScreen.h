@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/GameScene.h"
+#include "engine/core/GameObject.h"
 
 #include <glm/glm.hpp>
 
@@ -17,6 +18,11 @@ class PanelGroup;
 } // namespace Engine::UI
 
 namespace App {
+
+// The size of a veil, backdrop or cover that must reach every edge of the window: larger than any
+// window the canvas is fitted into, the layout root's wide-screen scale and a landscape window
+// around the play area included.
+inline constexpr glm::vec2 WindowCoverSize{1080.0f * 4.0f, 1920.0f * 4.0f};
 
 // A screen's object under the canvas, inactive, with its panel group on it.
 struct ScreenObject {
@@ -46,5 +52,19 @@ inline constexpr glm::vec4 HistoryIconYellow{0.97f, 0.76f, 0.23f, 1.0f};
 // A button on a plate with a caption, given in Japanese as a label's text is.
 Engine::UI::Button& AddButton(Engine::GameObject& parent, std::string name, std::string_view plateSpritePath,
                               std::string caption, glm::vec3 position, glm::vec4 fallbackColor);
+
+// Keeps a button under the rectangle advert on a screen that shows one (the confirm popups, the
+// between-stage screen): at its designed height, or lower wherever the advert's place on the
+// play area of the moment reaches down to it (a tablet's or a landscape window's shape puts the
+// advert lower, and the layout's wide-screen scale draws the button up). Every frame, so it
+// follows the window.
+class BelowRectangleAdvert final : public Engine::Component {
+public:
+    // The button's height in its parent's units when nothing is in its way.
+    float designedY = 0.0f;
+
+    void OnUpdate() override;
+};
+void KeepBelowRectangleAdvert(Engine::UI::Button& button);
 
 } // namespace App

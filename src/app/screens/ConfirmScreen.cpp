@@ -28,8 +28,6 @@ constexpr glm::vec4 NextBlue{0.16f, 0.47f, 0.86f, 1.0f};
 constexpr glm::vec4 RetryOrange{1.0f, 0.6f, 0.18f, 1.0f};
 constexpr glm::vec4 BackGrey{0.6f, 0.64f, 0.68f, 1.0f};
 
-// Larger than any screen shape the canvas is fitted into, so the veil reaches every edge.
-constexpr glm::vec2 VeilSize{Engine::UI::Canvas::ReferenceSize * 2.0f};
 constexpr glm::vec4 VeilColor{0.0f, 0.0f, 0.0f, 0.6f};
 // Below the centred popup rectangle on every screen shape.
 constexpr glm::vec3 CloseButtonPosition{0.0f, -420.0f, 0.0f};
@@ -70,10 +68,14 @@ void BuildConfirmScreen(GameRefs& refs) {
     // Last, so the advert popup lies over every other popup; its veil takes every press.
     Engine::GameObject& popupGroup = layout.CreateChild("popupCanvasGroup");
     auto& group = popupGroup.AddComponent<Engine::UI::PanelGroup>();
-    Engine::UI::Image& frame = AddImage(popupGroup, "popupImage", "UI/backdrop", glm::vec3(0.0f), VeilSize, VeilColor);
+    Engine::UI::Image& frame = AddImage(popupGroup, "popupImage", "UI/backdrop", glm::vec3(0.0f), WindowCoverSize, VeilColor);
     frame.GetGameObject().SetActive(false);
     presenter.popupCloseButton =
         &AddButton(frame.GetGameObject(), "popupCloseButton", "UI/plate_grey", "とじる", CloseButtonPosition, BackGrey);
+
+    for (Engine::UI::Button* button : {presenter.clearButton, presenter.missButton, presenter.retryButton, presenter.topButton}) {
+        KeepBelowRectangleAdvert(*button);
+    }
 
     presenter.canvasGroup = screen.canvasGroup;
     presenter.popupCanvasGroup = &group;

@@ -10,8 +10,6 @@ namespace {
 
 // The popup panel of the UI art, in canvas units.
 constexpr glm::vec2 PanelSize{920.0f, 724.0f};
-// Larger than any screen shape the canvas is fitted into, so the veil reaches every edge.
-constexpr glm::vec2 VeilSize{Engine::UI::Canvas::ReferenceSize * 4.0f};
 // Two plates side by side fit the panel at this scale.
 constexpr float PairedButtonScale = 0.8f;
 constexpr float PairedButtonX = 210.0f;
@@ -31,7 +29,7 @@ constexpr glm::vec4 NoGrey{0.6f, 0.64f, 0.68f, 1.0f};
 } // namespace
 
 Engine::UI::Image& AddPopupVeil(Engine::GameObject& parent) {
-    Engine::UI::Image& veil = AddImage(parent, "backdrop", "UI/backdrop", glm::vec3(0.0f), VeilSize, VeilColor);
+    Engine::UI::Image& veil = AddImage(parent, "backdrop", "UI/backdrop", glm::vec3(0.0f), WindowCoverSize, VeilColor);
     veil.raycastTarget = true;
     return veil;
 }

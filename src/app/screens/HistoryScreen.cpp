@@ -75,11 +75,25 @@ void BuildChart(Engine::GameObject& sheet, HistoryPresenter& presenter) {
                {90.0f, 50.0f}, 40.0f)
         .alignment = Engine::UI::TextAnchor::MiddleRight;
 
+    // The first day's date starts at the chart's left edge and "today" ends at its right one,
+    // so neither reaches past the sheet in any language; the middle one is centred on its day.
     constexpr int LastDay = HistorySummary::ChartDays - 1;
-    const std::array<float, 3> dayX{-W * 0.5f, -W * 0.5f + W * static_cast<float>(LastDay / 2) / LastDay, W * 0.5f};
-    for (std::size_t i = 0; i < dayX.size(); ++i) {
-        presenter.dayAxisTexts[i] = &AddCaption(chart, "dayAxisText" + std::to_string(i), "",
-                                                {dayX[i], -H * 0.5f - 50.0f, 0.0f}, {160.0f, 50.0f}, 38.0f);
+    constexpr glm::vec2 DayTextSize{200.0f, 50.0f};
+    constexpr float GroundEdge = W * 0.5f + 20.0f;
+    struct DayText {
+        float x;
+        Engine::UI::TextAnchor alignment;
+    };
+    const std::array<DayText, 3> days{{
+        {-GroundEdge + DayTextSize.x * 0.5f, Engine::UI::TextAnchor::MiddleLeft},
+        {-W * 0.5f + W * static_cast<float>(LastDay / 2) / LastDay, Engine::UI::TextAnchor::MiddleCenter},
+        {GroundEdge - DayTextSize.x * 0.5f, Engine::UI::TextAnchor::MiddleRight},
+    }};
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        Engine::UI::Label& day = AddCaption(chart, "dayAxisText" + std::to_string(i), "",
+                                            {days[i].x, -H * 0.5f - 50.0f, 0.0f}, DayTextSize, 38.0f);
+        day.alignment = days[i].alignment;
+        presenter.dayAxisTexts[i] = &day;
     }
 
     // Segments first, so the dots draw over the line's ends.

@@ -32,6 +32,11 @@ void BuildNextScreen(GameRefs& refs) {
     Engine::UI::Button& next = AddButton(layout, "nextButton", "UI/plate_blue", "NEXT", ButtonPosition, NextBlue);
     Engine::UI::Button& movie =
         AddButton(layout, "nextMovieAdButton", "UI/plate_yellow", "動画を見てNEXT", ButtonPosition, RewardYellow);
+    // The longest caption of all, in either language: a size that keeps it clear of the ends.
+    movie.GetGameObject().FindChild("Text")->GetComponent<Engine::UI::Label>()->fontSize = 52.0f;
+
+    KeepBelowRectangleAdvert(next);
+    KeepBelowRectangleAdvert(movie);
 
     auto& presenter = screen.object->AddComponent<Next::NextPresenter>();
     presenter.canvasGroup = screen.canvasGroup;

@@ -19,8 +19,6 @@ constexpr glm::vec4 CountdownFill{1.0f, 0.78f, 0.2f, 1.0f};
 // Below the table, above the room left for a banner at the bottom edge.
 constexpr glm::vec3 AnswerRowPosition{0.0f, -640.0f, 0.0f};
 
-// Larger than any screen shape the canvas is fitted into, so the veil reaches every edge.
-constexpr glm::vec2 VeilSize{Engine::UI::Canvas::ReferenceSize * 2.0f};
 constexpr glm::vec4 VeilColor{0.0f, 0.0f, 0.0f, 0.55f};
 constexpr glm::vec2 HowToPanelSize{920.0f, 1324.0f};
 constexpr glm::vec4 PanelWhite{1.0f, 1.0f, 1.0f, 1.0f};
@@ -38,7 +36,7 @@ void BuildHowTo(Engine::GameObject& layout, Select::SelectPresenter& presenter) 
     dialog.SetActive(false);
 
     // The veil takes every press, so nothing below answers while the panel is up.
-    AddImage(dialog, "Backdrop", "UI/backdrop", glm::vec3(0.0f), VeilSize, VeilColor);
+    AddImage(dialog, "Backdrop", "UI/backdrop", glm::vec3(0.0f), WindowCoverSize, VeilColor);
     Engine::UI::Image& panel = AddImage(dialog, "Panel", "UI/panel_tall", glm::vec3(0.0f), HowToPanelSize, PanelWhite);
     Engine::GameObject& page = panel.GetGameObject();
 
@@ -64,7 +62,7 @@ void BuildHowTo(Engine::GameObject& layout, Select::SelectPresenter& presenter) 
 void BuildPause(Engine::GameObject& layout, Engine::GameObject& screen, Select::SelectPresenter& presenter) {
     Engine::GameObject& cover = layout.CreateChild("pausePanel");
     cover.SetActive(false);
-    AddImage(cover, "Cover", "", glm::vec3(0.0f), VeilSize, PauseCover);
+    AddImage(cover, "Cover", "", glm::vec3(0.0f), WindowCoverSize, PauseCover);
     Engine::UI::Image& panel = AddImage(cover, "Panel", "UI/panel_tall", glm::vec3(0.0f), PausePanelSize, PanelWhite);
     Engine::GameObject& page = panel.GetGameObject();
     AddLabel(page, "Title", "一時停止", {0.0f, 220.0f, 0.0f}, {800.0f, 140.0f}, 96.0f).bold = true;

@@ -10,8 +10,6 @@
 namespace App {
 namespace {
 
-// Larger than any screen shape the canvas is fitted into, so the backdrop reaches every edge.
-constexpr glm::vec2 BackdropSize{Engine::UI::Canvas::ReferenceSize * 4.0f};
 constexpr glm::vec4 BackdropGreen{0.06f, 0.32f, 0.18f, 1.0f};
 constexpr glm::vec4 LogoInk{1.0f, 0.97f, 0.86f, 1.0f};
 constexpr glm::vec4 NoteInk{1.0f, 0.88f, 0.35f, 1.0f};
@@ -27,7 +25,7 @@ void BuildSplashScreen(GameRefs& refs) {
     // scaled for wide screens, and it has no input of its own to block.
     Engine::GameObject& root = refs.canvas->CreateChild("SplashPresenter");
     root.SetActive(false);
-    AddImage(root, "backgroundImage", "", {}, BackdropSize, BackdropGreen).raycastTarget = false;
+    AddImage(root, "backgroundImage", "", {}, WindowCoverSize, BackdropGreen).raycastTarget = false;
     for (std::size_t i = 0; i < CardSprites.size(); ++i) {
         const float x = (static_cast<float>(i) - 1.0f) * 250.0f;
         const float lift = i == 1 ? 40.0f : 0.0f;

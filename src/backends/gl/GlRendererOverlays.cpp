@@ -70,13 +70,9 @@ void GlRenderer::Impl::AddLabel(const Engine::UI::Label& label, const Engine::UI
     const glm::vec2 extent =
         glm::vec2(static_cast<float>(texture->texture.width), static_cast<float>(texture->texture.height)) /
         texture->pixelScale;
-    const glm::vec2 half = label.size * 0.5f;
-    // Anchors run upper-left to lower-right, three to a row.
-    const int anchor = static_cast<int>(label.alignment);
-    const int column = anchor % 3;
-    const int row = anchor / 3;
-    const float left = column == 0 ? -half.x : (column == 1 ? -extent.x * 0.5f : half.x - extent.x);
-    const float top = row == 0 ? half.y : (row == 1 ? extent.y * 0.5f : -half.y + extent.y);
+    const glm::vec2 topLeft = label.GetTextBlockTopLeft(extent);
+    const float left = topLeft.x;
+    const float top = topLeft.y;
     std::array<glm::vec3, 4> corners{
         CanvasToPixels(canvas, placement, {left, top}), CanvasToPixels(canvas, placement, {left + extent.x, top}),
         CanvasToPixels(canvas, placement, {left + extent.x, top - extent.y}),

@@ -2,6 +2,7 @@
 
 #include "engine/log/Log.h"
 
+#include <cmath>
 #include <ctime>
 #include <string>
 
@@ -48,6 +49,15 @@ void Device::SetScreenSize(glm::ivec2 size) {
         return;
     }
     screenSize = size;
+}
+
+PixelArea Device::PlayAreaOf(glm::ivec2 screen) {
+    const glm::ivec2 size = glm::max(screen, glm::ivec2(1));
+    const int widest = static_cast<int>(std::lround(static_cast<double>(size.y) * WidestDesignedAspect));
+    if (size.x <= widest) {
+        return {glm::ivec2(0), size};
+    }
+    return {{(size.x - widest) / 2, 0}, {widest, size.y}};
 }
 
 LocalTime Device::GetLocalTime() const { return localClock(); }

@@ -1,6 +1,7 @@
 // What the game may ask of the device and the installed app.
 //
-// Implements: screen size (the drawable's, in pixels), platform, package identifier, app
+// Implements: screen size (the drawable's, in pixels), the play area in it (the portrait part
+// the interface and the adverts are laid out in), platform, package identifier, app
 // version, network reachability, the local clock and "open this address in the browser".
 // Each is injectable, so tests and the debug panel can pose as another device.
 // Does not: talk to any system service itself except the local clock. The backend sets the
@@ -36,14 +37,33 @@ struct LocalTime {
 // time the zone skips or repeats takes the offset the C library picks.
 int SystemUtcOffsetSeconds(const LocalTime& wallTime);
 
+// A rectangle of whole screen pixels, from the top-left corner.
+struct PixelArea {
+    glm::ivec2 offset{0};
+    glm::ivec2 size{0};
+
+    bool operator==(const PixelArea&) const = default;
+};
+
 class Device {
 public:
+    // The shapes of phone and tablet screens the interface is designed for, as width / height:
+    // 9:16 to 3:4.
+    static constexpr float NarrowestDesignedAspect = 9.0f / 16.0f;
+    static constexpr float WidestDesignedAspect = 3.0f / 4.0f;
+
     Device();
 
     glm::ivec2 GetScreenSize() const { return screenSize; }
     // A minimised window reports 0 x 0; everything downstream divides by the size, so a
     // size that is not positive on both axes is logged and the last good one kept.
     void SetScreenSize(glm::ivec2 size);
+    // The part of the screen that stands for the phone or tablet the game was designed on: the
+    // whole screen while it is no wider than 3:4 (a tall narrow one included), else the widest
+    // designed shape, 3:4 at the full height, centred. A landscape or square window thus holds
+    // a portrait play area and the 3D scene fills the rest; it follows every size change.
+    PixelArea GetPlayArea() const { return PlayAreaOf(screenSize); }
+    static PixelArea PlayAreaOf(glm::ivec2 screen);
 
     Platform GetPlatform() const { return platform; }
     void SetPlatform(Platform value) { platform = value; }

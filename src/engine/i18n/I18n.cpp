@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -138,18 +139,39 @@ std::optional<std::string> ParseMo(std::string_view bytes, Catalogue& out) {
 }
 
 bool LoadCatalogue(Language language, const std::string& moFile) {
-    std::ifstream file(moFile, std::ios::binary);
-    if (!file) {
-        Log::Warning("cannot read the " + std::string(CodeOf(language)) + " catalogue " + moFile +
+    const std::string shown = Log::Escaped(moFile);
+    const auto refuse = [&](const std::string& why) {
+        Log::Warning("the " + std::string(CodeOf(language)) + " catalogue " + shown + " " + why +
+                     "; its texts show in Japanese");
+        return false;
+    };
+    // Looked at before it is opened: a pipe in its place would hold the start-up for ever.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(moFile, error);
+    std::ifstream file;
+    if (!error && std::filesystem::is_regular_file(status)) {
+        file.open(moFile, std::ios::binary);
+    }
+    if (!file.is_open()) {
+        Log::Warning("cannot read the " + std::string(CodeOf(language)) + " catalogue " + shown +
                      "; its texts show in Japanese");
         return false;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // At most one byte past the limit: enough to tell a catalogue too large from one at it,
+    // without reading (or holding) the rest.
+    std::string bytes(MaxCatalogueBytes + 1, '\0');
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (file.bad()) {
+        return refuse("could not be read");
+    }
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    if (bytes.size() > MaxCatalogueBytes) {
+        return refuse("is larger than the " + std::to_string(MaxCatalogueBytes / (1024 * 1024)) +
+                      " MiB a catalogue may have");
+    }
     Catalogue catalogue;
     if (const std::optional<std::string> problem = ParseMo(bytes, catalogue)) {
-        Log::Warning("the " + std::string(CodeOf(language)) + " catalogue " + moFile + " is broken: " + *problem +
-                     "; its texts show in Japanese");
-        return false;
+        return refuse("is broken: " + *problem);
     }
     InstallCatalogue(language, std::move(catalogue));
     return true;

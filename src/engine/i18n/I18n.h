@@ -59,8 +59,12 @@ struct Catalogue {
 // bad magic number, a table or string outside the file. The header entry (empty source) and
 // empty translations are left out.
 std::optional<std::string> ParseMo(std::string_view bytes, Catalogue& out);
+// The game's own catalogues are a few KiB; the largest one it reads, so that a file put in
+// their place costs neither the start-up's time nor its memory.
+inline constexpr std::size_t MaxCatalogueBytes = 4 * 1024 * 1024;
 // Reads and installs the catalogue of `language` from a .mo file; false, logged, when it cannot
-// (the texts of that language then stay Japanese).
+// (not a plain file, larger than MaxCatalogueBytes, broken): the texts of that language then
+// stay Japanese.
 bool LoadCatalogue(Language language, const std::string& moFile);
 void InstallCatalogue(Language language, Catalogue catalogue);
 

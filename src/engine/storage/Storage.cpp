@@ -521,6 +521,26 @@ OpenResult OpenForReading(const std::string& file) {
     return result;
 }
 
+OpenResult OpenDamagedForReading(const std::string& file) {
+    OpenResult result;
+    // Without a write-ahead log beside it everything is in the file itself: read as immutable,
+    // so not even a shared-memory file is left next to it. With one, its rows are read too.
+    const bool hasLog = Exists(file + "-wal");
+    Opener::Attempt attempt =
+        hasLog ? Opener::Connect(file, file, SQLITE_OPEN_READONLY)
+               : Opener::Connect(file, ToUri(file, "immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    if (attempt.code != SQLITE_OK && hasLog) {
+        attempt = Opener::Connect(file, ToUri(file, "immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    }
+    if (attempt.code != SQLITE_OK) {
+        result.error = attempt.error;
+        return result;
+    }
+    result.database = std::move(attempt.database);
+    result.status = OpenStatus::ReadOnly;
+    return result;
+}
+
 std::unique_ptr<Database> Database::OpenMemory() {
     Opener::Attempt attempt = Opener::Connect(":memory:", ":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     return attempt.code == SQLITE_OK ? std::move(attempt.database) : nullptr;

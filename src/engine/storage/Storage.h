@@ -224,6 +224,11 @@ OpenResult Open(const std::string& file, const OpenOptions& options = {});
 // either: Unavailable). A write-ahead-log file whose folder is read-only is read as it stands.
 OpenResult OpenForReading(const std::string& file);
 
+// Opens a file already moved aside as damaged, read only and without the integrity check, so a
+// store can read what is left of it (the rows on pages that are still whole) into its new file.
+// Reads may fail part-way with a Damaged failure; nothing is ever written to it.
+OpenResult OpenDamagedForReading(const std::string& file);
+
 // Moves `file`, with the journal or write-ahead log that belongs to it, to the first free
 // "<file>.damaged-<n>": left beside a new database, an old log would be replayed into it. A
 // symbolic link is moved itself, never its target. Returns the new name, or why it could not.

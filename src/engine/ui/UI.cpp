@@ -12,9 +12,15 @@
 namespace Engine::UI {
 namespace {
 
-glm::vec2 ScreenSize() {
-    const glm::ivec2 size = GetRuntime().GetDevice().GetScreenSize();
-    return {static_cast<float>(std::max(size.x, 1)), static_cast<float>(std::max(size.y, 1))};
+// The canvas lies in the play area, the portrait part of a window of any shape.
+struct CanvasArea {
+    glm::vec2 offset;
+    glm::vec2 size;
+};
+
+CanvasArea PlayArea() {
+    const PixelArea area = GetRuntime().GetDevice().GetPlayArea();
+    return {glm::vec2(area.offset), glm::max(glm::vec2(area.size), glm::vec2(1.0f))};
 }
 
 // The nearest enabled button on the object or above it, within its canvas: a press on a
@@ -180,20 +186,22 @@ void AppendRun(std::vector<TextRun>& runs, std::string_view text, float size) {
 // ---- canvas and groups --------------------------------------------------------------------
 
 float Canvas::GetScaleFactor() const {
-    const glm::vec2 screen = ScreenSize();
-    return std::min(screen.x / ReferenceSize.x, screen.y / ReferenceSize.y);
+    const glm::vec2 area = PlayArea().size;
+    return std::min(area.x / ReferenceSize.x, area.y / ReferenceSize.y);
 }
 
 glm::vec2 Canvas::CanvasToScreen(glm::vec2 canvasPoint) const {
-    const glm::vec2 screen = ScreenSize();
+    const CanvasArea area = PlayArea();
     const float scale = GetScaleFactor();
-    return {screen.x * 0.5f + canvasPoint.x * scale, screen.y * 0.5f - canvasPoint.y * scale};
+    const glm::vec2 centre = area.offset + area.size * 0.5f;
+    return {centre.x + canvasPoint.x * scale, centre.y - canvasPoint.y * scale};
 }
 
 glm::vec2 Canvas::ScreenToCanvas(glm::vec2 screenPoint) const {
-    const glm::vec2 screen = ScreenSize();
+    const CanvasArea area = PlayArea();
     const float scale = GetScaleFactor();
-    return {(screenPoint.x - screen.x * 0.5f) / scale, (screen.y * 0.5f - screenPoint.y) / scale};
+    const glm::vec2 centre = area.offset + area.size * 0.5f;
+    return {(screenPoint.x - centre.x) / scale, (centre.y - screenPoint.y) / scale};
 }
 
 glm::mat4 Canvas::GetCanvasMatrix(const Transform& pose) const {
@@ -245,6 +253,41 @@ bool Image::ContainsScreenPoint(glm::vec2 screenPoint) const {
 
 std::pair<glm::vec2, glm::vec2> Label::GetScreenRect() const {
     return ScreenRectOf(*this, size);
+}
+
+glm::vec2 Label::GetTextBlockTopLeft(glm::vec2 extent) const {
+    const glm::vec2 half = size * 0.5f;
+    // Anchors run upper-left to lower-right, three to a row.
+    const int anchor = static_cast<int>(alignment);
+    const int column = anchor % 3;
+    const int row = anchor / 3;
+    const float left = column == 0 ? -half.x : (column == 1 ? -extent.x * 0.5f : half.x - extent.x);
+    const float top = row == 0 ? half.y : (row == 1 ? extent.y * 0.5f : -half.y + extent.y);
+    return {left, top};
+}
+
+std::pair<glm::vec2, glm::vec2> Label::GetTextScreenRect(glm::vec2 extent) const {
+    const Canvas* canvas = Canvas::Of(GetGameObject());
+    if (!canvas) {
+        return {glm::vec2(0.0f), glm::vec2(0.0f)};
+    }
+    const glm::vec2 topLeft = GetTextBlockTopLeft(extent);
+    const glm::mat4 m = canvas->GetCanvasMatrix(GetTransform());
+    const glm::vec2 a = canvas->CanvasToScreen(glm::vec2(m * glm::vec4(topLeft, 0.0f, 1.0f)));
+    const glm::vec2 b = canvas->CanvasToScreen(glm::vec2(m * glm::vec4(topLeft + glm::vec2(extent.x, -extent.y), 0.0f, 1.0f)));
+    return {glm::min(a, b), glm::max(a, b)};
+}
+
+const Image* Label::GetBackdrop() const {
+    for (const GameObject* o = GetGameObject().GetParent(); o; o = o->GetParent()) {
+        if (const auto* image = o->GetComponent<Image>()) {
+            return image;
+        }
+        if (o->GetComponent<Canvas>()) {
+            break;
+        }
+    }
+    return nullptr;
 }
 
 bool Label::ContainsScreenPoint(glm::vec2 screenPoint) const {

@@ -43,12 +43,13 @@ struct UiNode {
 };
 
 // UI objects live below the object carrying the Canvas; their poses are in canvas units with
-// the origin at the screen centre and y up.
+// the origin at the centre of the play area (Device::GetPlayArea, the portrait part of the
+// window) and y up.
 class Canvas final : public Component {
 public:
     static constexpr glm::vec2 ReferenceSize{1080.0f, 1920.0f};
 
-    // Canvas units to screen pixels: the reference fits the screen whole.
+    // Canvas units to screen pixels: the reference fits the play area whole.
     float GetScaleFactor() const;
     glm::vec2 CanvasToScreen(glm::vec2 canvasPoint) const;
     glm::vec2 ScreenToCanvas(glm::vec2 screenPoint) const;
@@ -184,6 +185,15 @@ public:
     // The rectangle the label is laid out in, on the screen in pixels (min corner, max corner).
     std::pair<glm::vec2, glm::vec2> GetScreenRect() const;
     bool ContainsScreenPoint(glm::vec2 screenPoint) const;
+    // Where a laid-out text block `extent` canvas units large lies, placed in the rectangle by
+    // the alignment (a block larger than the rectangle runs over on the side away from its
+    // anchor): its left and top edge in the label's own units, y up.
+    glm::vec2 GetTextBlockTopLeft(glm::vec2 extent) const;
+    // The same block on the screen in pixels (min corner, max corner).
+    std::pair<glm::vec2, glm::vec2> GetTextScreenRect(glm::vec2 extent) const;
+    // The plate or panel the label is drawn on: the nearest image on an object above it, within
+    // its canvas; nothing when it sits on the screen itself.
+    const Image* GetBackdrop() const;
 
     // `<size=N>...</size>` with N a positive number, nested as deep as wanted; adjacent runs of
     // one size are merged and empty ones dropped. An opening tag without its closing tag, a

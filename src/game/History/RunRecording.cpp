@@ -7,6 +7,7 @@
 #include "game/Common/PrefsKey.h"
 #include "game/Common/Velmo/FBConfigUtility.h"
 #include "game/Common/Velmo/PrefsUtility.h"
+#include "game/Result/ResultPresenter.h"
 
 #include <algorithm>
 #include <limits>
@@ -20,7 +21,8 @@ Sdk::History::RunRecord MakeFinishedRun(float ratePercent, std::optional<int> br
     const std::int64_t total = Common::Velmo::FBConfigUtility::GetValueLong(Common::FBConfigKey::TotalStage);
     run.stages = static_cast<int>(std::clamp<std::int64_t>(total, 0, std::numeric_limits<int>::max()));
     const std::vector<bool> answers = PrefsUtility::GetList<bool>(Common::PrefsKey::CorrectCount);
-    run.firstAnswersRight = static_cast<int>(std::count(answers.begin(), answers.end(), true));
+    // Counted as the rate counts them, so a record never has more right than stages.
+    run.firstAnswersRight = static_cast<int>(Result::ResultPresenter::CountFirstAnswersRight(answers, run.stages));
     run.ratePercent = ratePercent;
     run.brainAge = brainAge;
     run.answerSeconds = Engine::GetRuntime().GetSettings().GetFloat(Common::PrefsKey::AnswerTime, 0.0f);

@@ -51,12 +51,15 @@ float ResultPresenter::CalculateCorrectRate(const std::vector<bool>& correctCoun
                            "; the run's rate is taken as 0%");
         return 0.0f;
     }
-    // One answer a stage: answers past the run's length (a run shortened by the operator after
-    // they were given) are not the run's, and a rate is never above 100 %.
-    const std::size_t counted = std::min<std::uint64_t>(correctCount.size(), static_cast<std::uint64_t>(totalStage));
-    const auto correct =
-        std::count(correctCount.begin(), correctCount.begin() + static_cast<std::ptrdiff_t>(counted), true);
+    const std::int64_t correct = CountFirstAnswersRight(correctCount, totalStage);
     return std::min(static_cast<float>(correct) / static_cast<float>(totalStage) * 100.0f, MaxRate);
+}
+
+std::int64_t ResultPresenter::CountFirstAnswersRight(const std::vector<bool>& correctCount, std::int64_t totalStage) {
+    // One answer a stage: answers past the run's length are not the run's.
+    const std::size_t counted =
+        std::min<std::uint64_t>(correctCount.size(), static_cast<std::uint64_t>(std::max<std::int64_t>(totalStage, 0)));
+    return std::count(correctCount.begin(), correctCount.begin() + static_cast<std::ptrdiff_t>(counted), true);
 }
 
 std::string ResultPresenter::FormatCorrectRate(float correctRate) {

@@ -56,8 +56,12 @@ public:
 
     static constexpr float MaxRate = 100.0f;
 
+    // The first answers right among the run's own stages: the first `totalStage` answers only
+    // (answers past them were given before the operator shortened the runs). The rate and the
+    // run record both count this way.
+    static std::int64_t CountFirstAnswersRight(const std::vector<bool>& correctCount, std::int64_t totalStage);
     // Percent of the run's stages answered right at the first attempt, in single precision:
-    // the first `totalStage` answers only, so never above 100.
+    // CountFirstAnswersRight over `totalStage`, so never above 100.
     // `totalStage` below 1 is not a run; it gives 0 (and an error log).
     static float CalculateCorrectRate(const std::vector<bool>& correctCount, std::int64_t totalStage);
     // "39%" for 38.5: rounded to 7 significant digits, then to a whole number, halves away from

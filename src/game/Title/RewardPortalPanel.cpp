@@ -29,7 +29,8 @@ std::string ListOf(const std::vector<Sdk::Reward::RewardItem>& items) {
     for (std::size_t i = 0; i < listed; ++i) {
         // "YYYY-MM-DD HH:MM", the seconds say nothing to a player.
         const std::string& when = items[i].reportedAt;
-        text += "\n・" + (when.empty() ? Engine::I18n::Tr("クリア報酬") : when.substr(0, 16));
+        // The bullet is the language's own: a Latin text wants a space after its bullet.
+        text += "\n" + Engine::I18n::Tr("・{0}", when.empty() ? Engine::I18n::Tr("クリア報酬") : when.substr(0, 16));
     }
     if (items.size() > listed) {
         text += "\n" + Engine::I18n::Tr("ほか{0}件", items.size() - listed);

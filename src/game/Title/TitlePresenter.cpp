@@ -8,6 +8,7 @@
 #include "engine/ui/UI.h"
 #include "game/Base/BasePresenter.h"
 #include "game/Common/Consts.h"
+#include "game/Common/FBConfigCheck.h"
 #include "game/Common/FBConfigKey.h"
 #include "game/Common/GlobalParams.h"
 #include "game/Common/InAppReviewManager.h"
@@ -51,14 +52,6 @@ void WireTouch(Engine::UI::Button* button, Engine::Component& owner, std::functi
             .OnClick.Subscribe(std::move(action))
             .AddTo(owner);
     }
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(a) == lower(b);
-           });
 }
 
 // A remote value quoted in a log line: control characters escaped, and cut short, so a
@@ -165,7 +158,7 @@ void TitlePresenter::OnStartClicked() {
         if (GlobalParams::StageNumber == 1) {
             ResetRun(base);
         } else {
-            DropAnswersFrom(GlobalParams::StageNumber);
+            DropAnswersBeyond(total);
         }
     }
     if (GlobalParams::StageNumber == 1) {
@@ -185,12 +178,12 @@ void TitlePresenter::ResetRun(Base::BasePresenter* base) {
     }
 }
 
-// A run moved back (the operator shortened the runs) keeps only the answers of the stages
-// before the one it goes on from: the stages after it are played again and answered afresh,
-// and the result counts one answer a stage.
-void TitlePresenter::DropAnswersFrom(int stage) {
+// A run moved back keeps its answers: the stages played again are not answered afresh, only
+// their first answers count. Answers past the run's own stages exist only where the operator
+// shortened the runs after they were given; they belong to no stage of this run.
+void TitlePresenter::DropAnswersBeyond(std::int64_t totalStages) {
     std::vector<bool> answers = PrefsUtility::GetList<bool>(PrefsKey::CorrectCount);
-    const auto kept = static_cast<std::size_t>(stage - 1);
+    const auto kept = static_cast<std::size_t>(std::max<std::int64_t>(totalStages, 0));
     if (answers.size() > kept) {
         answers.resize(kept);
         PrefsUtility::SetList(PrefsKey::CorrectCount, answers);
@@ -210,7 +203,7 @@ void TitlePresenter::OnReviewClicked() {
 }
 
 void TitlePresenter::OnSoundClicked() {
-    PrefsUtility::SetBool(PrefsKey::IsMute, !PrefsUtility::GetBool(PrefsKey::IsMute, false));
+    PrefsUtility::SetBool(PrefsKey::IsMute, !PrefsUtility::GetBool(PrefsKey::IsMute, Common::PrefsDefaultValue::IsMute));
     SetSound();
 }
 
@@ -232,9 +225,10 @@ void TitlePresenter::OnInfoClicked() {
         return;
     }
     const std::string address = FBConfigUtility::GetValueString(Common::FBConfigKey::InfoUrl);
-    // The address comes from the remote configuration: only a web page goes to the browser,
-    // never a script, a local file or another app's scheme.
-    if (!IsWebAddress(address)) {
+    // The address comes from the remote configuration, whose read already answers the default
+    // for any other: only a web page goes to the browser, never a script, a local file or
+    // another app's scheme.
+    if (!Common::FBConfigCheck::IsWebAddress(address)) {
         Engine::Log::Warning("InfoUrlがhttp/httpsのアドレスではないため開きません: " + Quoted(address));
         return;
     }
@@ -258,31 +252,6 @@ void TitlePresenter::SetSound() {
         // A missing texture is logged by CreateSprite and leaves the button without a picture.
         image->sprite = Util::CreateSprite(mute ? SoundOffSprite : SoundOnSprite);
     }
-}
-
-// [SECTION] Addresses
-
-bool TitlePresenter::IsWebAddress(std::string_view address) {
-    std::string_view rest;
-    if (StartsWithNoCase(address, "https://")) {
-        rest = address.substr(8);
-    } else if (StartsWithNoCase(address, "http://")) {
-        rest = address.substr(7);
-    } else {
-        return false;
-    }
-    const std::size_t hostEnd = rest.find_first_of("/?#");
-    const std::string_view authority = rest.substr(0, hostEnd);
-    // "http://", "http:///path" and "http://user@" name no host.
-    const std::size_t at = authority.rfind('@');
-    const std::string_view host = at == std::string_view::npos ? authority : authority.substr(at + 1);
-    if (host.empty() || host.front() == ':') {
-        return false;
-    }
-    return std::none_of(address.begin(), address.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte <= 0x20 || byte == 0x7F || c == '\\';
-    });
 }
 
 } // namespace Title

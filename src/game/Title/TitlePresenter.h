@@ -9,6 +9,7 @@
 
 #include "engine/core/GameObject.h"
 
+#include <cstdint>
 #include <string_view>
 
 namespace Engine::UI {
@@ -61,10 +62,6 @@ public:
     // Starts the play screen with the how-to and hides the title, without a fade.
     void TransitionSelect();
 
-    // An address the information button may hand to the browser: http or https with a host,
-    // and nothing in it that is not part of an address (white space, control characters).
-    static bool IsWebAddress(std::string_view address);
-
     void OnCreate() override;
     void OnStart() override;
 
@@ -72,7 +69,7 @@ private:
     void OnStartClicked();
     // A new run: stage 1, no answers, no time.
     static void ResetRun(Base::BasePresenter* base);
-    static void DropAnswersFrom(int stage);
+    static void DropAnswersBeyond(std::int64_t totalStages);
     void OnReviewClicked();
     void OnSoundClicked();
     void OnRakutenClicked();

@@ -52,6 +52,7 @@ class SilentLayoutAd final : public SilentDirectAd<Direct::LayoutAd> {
 public:
     using SilentDirectAd::SilentDirectAd;
     void AddAt(int, int) override {}
+    void MoveTo(int, int, int) override {}
     void Remove() override {}
     void Dispose() override {}
 };

@@ -3,8 +3,9 @@
 // Implements: RunHistoryStore as the table `runs`, one row per run, written through before
 // Append returns in a single statement (so a kill at any moment leaves the run whole or not
 // yet begun, and never loses one that was appended); a damaged file moved aside
-// ("history.db.damaged-<n>") and a new one started; reading the file for the export without
-// writing to it or moving it.
+// ("history.db.damaged-<n>") and a new one started with every run still readable in it
+// (logged with their number); reading the file for the export without writing to it or moving
+// it; rows holding what no run can have left out (said once).
 // Does not: keep runs it could not write beyond this session. A file that is locked, read-only
 // or full is logged once; its runs are still read, and this session's are kept in memory (and
 // written with the next run the file takes).
@@ -17,6 +18,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace Engine::Storage {
+struct OpenResult;
+} // namespace Engine::Storage
 
 namespace Sdk::History {
 
@@ -46,6 +51,7 @@ public:
 
 private:
     explicit DesktopRunHistory(std::string file);
+    void KeepWhatIsLeft(const Engine::Storage::OpenResult& opened);
 
     std::string file;
     std::string damagedFile;
@@ -54,6 +60,9 @@ private:
     std::vector<RunRecord> unsaved;
     // Said once per failing stretch; while said, runs are not being stored.
     Engine::Log::Once writeFailure;
+    // Rows the file holds that no version of the game wrote; LoadAll runs at every visit of the
+    // history screen.
+    mutable Engine::Log::Once skippedRows;
 };
 
 } // namespace Sdk::History

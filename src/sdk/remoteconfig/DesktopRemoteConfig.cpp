@@ -337,9 +337,26 @@ Transferred Transfer(const DesktopRemoteConfigOptions& options, Download& downlo
     return transferred;
 }
 
-// The document's values as texts; a value of no usable type is logged and left out, so that
-// its key keeps the default. Fails when the document is not a JSON object.
-Engine::Result<FetchedValues> ParseDocument(const std::string& body) {
+// What a document's value must be for a key of the default `type` (a DefaultValue index), or
+// nothing when it may stand: a boolean key takes true or false, an integer key a whole number,
+// both also as text converted when read ("true", "200"); a text key takes text only, so a
+// number given for an advert slot is refused as the checker refuses it, not read as digits.
+std::optional<std::string_view> Refusal(std::size_t type, const nlohmann::json& value) {
+    if (value.is_string()) {
+        return std::nullopt;
+    }
+    switch (type) {
+    case 0: return value.is_boolean() ? std::nullopt : std::optional<std::string_view>("true or false");
+    case 1: return value.is_number_integer() ? std::nullopt : std::optional<std::string_view>("a whole number");
+    default: return "text";
+    }
+}
+
+// The document's values as texts; a value of no usable type, or of another type than the key's
+// default (`types`), is logged and left out, so that its key keeps the default. Fails when the
+// document is not a JSON object.
+Engine::Result<FetchedValues> ParseDocument(const std::string& body,
+                                            const std::map<std::string, std::size_t, std::less<>>& types) {
     const nlohmann::json document = nlohmann::json::parse(body, nullptr, false);
     if (document.is_discarded() || !document.is_object()) {
         return Engine::Result<FetchedValues>::Failure(document.is_discarded() ? "the document is not valid JSON"
@@ -347,7 +364,15 @@ Engine::Result<FetchedValues> ParseDocument(const std::string& body) {
     }
     FetchedValues values;
     for (const auto& [key, value] : document.items()) {
-        if (value.is_string()) {
+        const auto type = types.find(key);
+        const std::optional<std::string_view> refusal =
+            type == types.end() ? std::nullopt : Refusal(type->second, value);
+        if (refusal) {
+            const std::string shown = value.is_structured() ? std::string("(") + value.type_name() + ")" : value.dump();
+            Engine::Log::Warning("Remote config \"" + Engine::Log::Escaped(key) + "\": the value " +
+                                 Engine::Log::Escaped(shown) + " is not " + std::string(*refusal) +
+                                 "; its default is used");
+        } else if (value.is_string()) {
             values.emplace(key, value.get<std::string>());
         } else if (value.is_boolean()) {
             values.emplace(key, value.get<bool>() ? "true" : "false");
@@ -493,7 +518,12 @@ void DesktopRemoteConfig::RunFetch(std::chrono::seconds maxCacheAge, const Fetch
                (transferred.httpStatus < 200 || transferred.httpStatus > 299)) {
         error = "the server answered " + std::to_string(transferred.httpStatus);
     } else if (error.empty()) {
-        Engine::Result<FetchedValues> parsed = ParseDocument(download.body);
+        std::map<std::string, std::size_t, std::less<>> types;
+        {
+            std::lock_guard lock(mutex);
+            types = defaultTypes;
+        }
+        Engine::Result<FetchedValues> parsed = ParseDocument(download.body, types);
         if (parsed.IsOk()) {
             values = std::move(parsed).Value();
         } else {
@@ -558,11 +588,14 @@ void DesktopRemoteConfig::Persist(const FetchedValues& values) {
 
 void DesktopRemoteConfig::SetDefaults(const Defaults& newDefaults) {
     std::map<std::string, std::string, std::less<>> texts;
+    std::map<std::string, std::size_t, std::less<>> types;
     for (const DefaultEntry& entry : newDefaults) {
         texts.insert_or_assign(entry.key, ToText(entry.value));
+        types.insert_or_assign(entry.key, entry.value.index());
     }
     std::lock_guard lock(mutex);
     defaults = std::move(texts);
+    defaultTypes = std::move(types);
     ++valuesAge;
 }
 

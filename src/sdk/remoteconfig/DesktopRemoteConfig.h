@@ -78,6 +78,9 @@ private:
     // Activations write the store one at a time, in the order they take effect.
     std::mutex persistMutex;
     std::map<std::string, std::string, std::less<>> defaults;
+    // The type of each registered default, as the index of its DefaultValue alternative: a
+    // document's value of another JSON type is refused at the fetch.
+    std::map<std::string, std::size_t, std::less<>> defaultTypes;
     FetchedValues active;
     FetchedValues fetched;
     LastFetchStatus status = LastFetchStatus::NoFetchYet;

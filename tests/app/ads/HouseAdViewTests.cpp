@@ -83,8 +83,12 @@ TEST_F(HouseAdViewTest, EachAdvertLiesAtItsPixelRectangleOnAnyScreen) {
          "AdRectangle", {54, 413, 972, 546.75f}},
         {"mediation rectangle, small window", {540, 960}, mediation(AdFormat::Rectangle, RectanglePosition::BottomCenter),
          "AdRectangle", {27, 481, 486, 273.375f}},
-        // A landscape window letterboxes the canvas: the pixel rectangle must still hold.
-        {"direct rectangle, wide window", {1600, 900}, direct(960, 320, 300), "AdRectangle", {320, 300, 960, 540}},
+        // A landscape window holds a 3:4 play area in its middle (675 x 900 from x = 462): the
+        // banner spans it, not the window; the pixel rectangle of a direct advert still holds.
+        {"mediation banner, wide window", {1600, 900}, mediation(AdFormat::Banner, {}), "AdBanner", {462, 810, 675, 90}},
+        {"direct rectangle, wide window", {1600, 900}, direct(405, 597, 558), "AdRectangle", {597, 558, 405, 227.8125f}},
+        {"direct banner, wide window", {1600, 900}, direct(675, 462, 810), "AdBanner", {462, 810, 675, 90}},
+        {"interstitial, wide window", {1600, 900}, interstitial, "AdInterstitial", {0, 0, 1600, 900}},
         {"direct banner", {540, 960}, direct(540, 0, 864), "AdBanner", {0, 864, 540, 96}},
         // Narrower than the screen: a rectangle, however small the window.
         {"direct rectangle, small window", {540, 960}, direct(486, 27, 481), "AdRectangle", {27, 481, 486, 273.375f}},

@@ -33,6 +33,35 @@ TEST(Device, ScreenSizeKeepsTheLastUsableOne) {
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "ignored screen size 0 x 0"));
 }
 
+// Portrait shapes up to 3:4 are the whole screen; anything wider holds a 3:4 area at the full
+// height in its middle; a tall narrow one keeps the full width and height.
+TEST(Device, ThePlayAreaIsThePortraitPartOfTheScreen) {
+    struct Case {
+        glm::ivec2 screen;
+        glm::ivec2 offset;
+        glm::ivec2 size;
+    };
+    const std::vector<Case> cases = {
+        {{540, 960}, {0, 0}, {540, 960}},
+        {{360, 640}, {0, 0}, {360, 640}},
+        {{1125, 2436}, {0, 0}, {1125, 2436}},
+        {{1536, 2048}, {0, 0}, {1536, 2048}},
+        {{1200, 1600}, {0, 0}, {1200, 1600}},
+        {{1201, 1600}, {0, 0}, {1200, 1600}},
+        {{1280, 720}, {370, 0}, {540, 720}},
+        {{1920, 1080}, {555, 0}, {810, 1080}},
+        {{1920, 1920}, {240, 0}, {1440, 1920}},
+        {{64, 64}, {8, 0}, {48, 64}},
+    };
+    Device device;
+    for (const Case& c : cases) {
+        device.SetScreenSize(c.screen);
+        const Engine::PixelArea area = device.GetPlayArea();
+        EXPECT_EQ(area.offset, c.offset) << c.screen.x << " x " << c.screen.y;
+        EXPECT_EQ(area.size, c.size) << c.screen.x << " x " << c.screen.y;
+    }
+}
+
 TEST(Device, LocalClockIsInjectableAndFallsBackToTheSystem) {
     Device device;
     device.SetLocalClock([] { return LocalTime{2024, 3, 9, 3, 59, 30}; });

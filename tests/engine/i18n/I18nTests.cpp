@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -211,6 +216,37 @@ TEST(BuiltCatalogueTest, TheEnglishCatalogueLoads) {
     EXPECT_FALSE(Engine::I18n::LoadCatalogue(Language::English, ODDCARD_GENERATED_ASSETS "/Locale/none.mo"));
     EXPECT_EQ(Count(log, "cannot read the en catalogue"), 1);
     Engine::I18n::InstallCatalogue(Language::English, {});
+}
+
+// A file in the catalogue's place is read no further than a catalogue can be (a 2 GiB one with a
+// good header took 8 s and 4 GB), and a pipe or a folder is not opened at all.
+TEST(BuiltCatalogueTest, OnlyAPlainFileOfACataloguesSizeIsRead) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("oddcard-mo-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "folder.mo");
+    // A valid header with no strings, then far more bytes than any catalogue has; sparse, so
+    // the test writes almost nothing.
+    const std::string header = MoBytes({}, false);
+    {
+        std::ofstream(dir / "huge.mo", std::ios::binary) << header;
+    }
+    std::filesystem::resize_file(dir / "huge.mo", 2ULL * 1024 * 1024 * 1024);
+    ASSERT_EQ(::mkfifo((dir / "pipe.mo").c_str(), 0600), 0);
+    struct Case {
+        const char* file;
+        const char* complaint;
+    };
+    const Case cases[] = {
+        {"huge.mo", "is larger than the 4 MiB a catalogue may have"},
+        {"pipe.mo", "cannot read the en catalogue"},
+        {"folder.mo", "cannot read the en catalogue"},
+    };
+    for (const Case& c : cases) {
+        Engine::Log::Capture log;
+        EXPECT_FALSE(Engine::I18n::LoadCatalogue(Language::English, (dir / c.file).string())) << c.file;
+        EXPECT_EQ(Count(log, c.complaint), 1) << c.file;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -295,7 +295,7 @@ TEST_F(UtilTest, ARemoteTotalOfNoStagesIsLoggedAndTheDefaultRunUsed) {
     GlobalParams::StageNumber = 50;
 
     EXPECT_FLOAT_EQ(Util::GetStageProgressRate(), 0.25f);
-    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Remote config \"AndroidTotalStage\" is 0; a run of 200 stages is used"));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Remote config \"AndroidTotalStage\" = 0: must be at least 1 stage"));
 }
 
 } // namespace

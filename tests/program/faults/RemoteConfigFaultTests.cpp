@@ -7,6 +7,7 @@
 
 #include "engine/log/Log.h"
 #include "game/Common/Consts.h"
+#include "game/Common/FBConfigCheck.h"
 #include "game/Common/Velmo/FBConfigUtility.h"
 #include "sdk/remoteconfig/DesktopRemoteConfig.h"
 
@@ -64,23 +65,31 @@ const std::vector<BadValue> BadValues = {
     {"a long text", std::string(5000, '7')},
 };
 
-// Whether a reader of this key's type can use the value (it answers it) or must fall back to
-// the default (and log it). Numbers and booleans arrive as their text.
-bool IsUsable(const DefaultValue& declared, const json& value) {
-    const std::optional<std::string> text = value.is_string()           ? std::optional(value.get<std::string>())
-                                            : value.is_boolean()        ? std::optional(value.dump())
-                                            : value.is_number_integer() ? std::optional(value.dump())
-                                                                        : std::nullopt;
-    if (!text) {
+// Whether the game uses the value (it answers it) or must fall back to the default (and log it):
+// a value of the key's type (a number or a boolean may also come as its text), converted, that
+// the game's check of the key's form takes.
+bool IsUsable(const std::string& key, const DefaultValue& declared, const json& value) {
+    std::optional<Common::FBConfigCheck::Value> read;
+    if (std::holds_alternative<std::int32_t>(declared)) {
+        if (const auto number = Sdk::RemoteConfig::ParseLong(value.is_string() ? value.get<std::string>()
+                                                             : value.is_number_integer() ? value.dump()
+                                                                                         : std::string())) {
+            read = *number;
+        }
+    } else if (std::holds_alternative<bool>(declared)) {
+        if (const auto flag = Sdk::RemoteConfig::ParseBool(value.is_string() ? value.get<std::string>()
+                                                           : value.is_boolean() ? value.dump()
+                                                                                : std::string())) {
+            read = *flag;
+        }
+    } else if (value.is_string()) {
+        read = value.get<std::string>();
+    }
+    if (!read) {
         return false;
     }
-    if (std::holds_alternative<std::int32_t>(declared)) {
-        return Sdk::RemoteConfig::ParseLong(*text).has_value();
-    }
-    if (std::holds_alternative<bool>(declared)) {
-        return Sdk::RemoteConfig::ParseBool(*text).has_value();
-    }
-    return true;
+    const auto finding = Common::FBConfigCheck::Check(key, *read);
+    return !finding || finding->severity != Common::FBConfigCheck::Severity::Error;
 }
 
 std::string DefaultText(const DefaultValue& value) { return Sdk::RemoteConfig::ToText(value); }
@@ -117,15 +126,24 @@ Sdk::RemoteConfig::FetchOutcome FetchAndActivate(Sdk::RemoteConfig::DesktopRemot
     return outcome;
 }
 
-// A good value of the key's type that is not its default.
-json OtherGoodValue(const DefaultValue& value) {
+// A good value of the key's type and form that is not its default.
+json OtherGoodValue(const std::string& key, const DefaultValue& value) {
     if (const auto* number = std::get_if<std::int32_t>(&value)) {
         return *number + 1;
     }
     if (const auto* flag = std::get_if<bool>(&value)) {
         return !*flag;
     }
-    return std::get<std::string>(value) + "1";
+    // The default with its last character changed, which keeps the form of an id, or with a
+    // digit more.
+    const std::string& text = std::get<std::string>(value);
+    for (const char last : std::string_view("0123456789abcdef")) {
+        std::string candidate = text.empty() ? std::string(1, last) : text.substr(0, text.size() - 1) + last;
+        if (candidate != text && IsUsable(key, value, candidate)) {
+            return candidate;
+        }
+    }
+    return text + "1";
 }
 
 TEST(RemoteConfigValues, EveryKeyWithABadValueIsLoggedAndAnswersItsDefault) {
@@ -143,7 +161,7 @@ TEST(RemoteConfigValues, EveryKeyWithABadValueIsLoggedAndAnswersItsDefault) {
 
         for (const auto& entry : Common::Consts::FBConfigParameter) {
             const std::string answered = ReadAsDeclared(entry.key, entry.value);
-            if (IsUsable(entry.value, bad.value)) {
+            if (IsUsable(entry.key, entry.value, bad.value)) {
                 EXPECT_NE(answered, DefaultText(entry.value)) << entry.key << " takes the value";
                 continue;
             }
@@ -166,7 +184,7 @@ TEST(RemoteConfigValues, AKeyLeftOutAnswersItsDefaultWithoutAWord) {
         json document = json::object();
         for (const auto& entry : Common::Consts::FBConfigParameter) {
             if (entry.key != left.key) {
-                document[entry.key] = OtherGoodValue(entry.value);
+                document[entry.key] = OtherGoodValue(entry.key, entry.value);
             }
         }
         Sdk::RemoteConfig::DesktopRemoteConfig service(Serving(folder, document));

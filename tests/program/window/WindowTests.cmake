@@ -30,6 +30,26 @@ set_tests_properties(program.language_flag_over_environment PROPERTIES
 set_tests_properties(program.language_screens_en program.language_screens_ja program.language_screens_c
   program.language_flag_over_environment PROPERTIES LABELS program)
 
+# The same walk at the window sizes players make, small phone to square monitor, each screen's
+# layout checked (layout-check.jq) as well as its texts: in Japanese launched at the size; in
+# English launched at another size and resized once the title is up, so every advert made at
+# the launch must follow the window.
+set(ODDCARD_LAYOUT_SIZES 360x640 540x960 1080x1920 1280x720 1920x1080 1920x1920)
+foreach(size ${ODDCARD_LAYOUT_SIZES})
+  set(launch 540x960)
+  if(size STREQUAL 540x960)
+    set(launch 1280x720)
+  endif()
+  add_test(NAME program.layout_${size}_ja
+    COMMAND ${ODDCARD_LANGUAGE_SCREENS} $<TARGET_FILE:oddcard> ${CMAKE_CURRENT_BINARY_DIR}/program-layout-${size}-ja headless ja)
+  set_tests_properties(program.layout_${size}_ja PROPERTIES LABELS program
+    ENVIRONMENT "${ODDCARD_LANGUAGE_ENV};LANG=ja_JP.UTF-8;LANGUAGE_TEST_ARGS=--screen ${size}")
+  add_test(NAME program.layout_${size}_en_resized
+    COMMAND ${ODDCARD_LANGUAGE_SCREENS} $<TARGET_FILE:oddcard> ${CMAKE_CURRENT_BINARY_DIR}/program-layout-${size}-en headless en)
+  set_tests_properties(program.layout_${size}_en_resized PROPERTIES LABELS program
+    ENVIRONMENT "${ODDCARD_LANGUAGE_ENV};LANG=en_US.UTF-8;LANGUAGE_TEST_ARGS=--screen ${launch};RESIZE_TO=${size}")
+endforeach()
+
 # xvfb-run -a picks a free display by looking, so two starting at once can pick the same one:
 # the window runs take turns.
 if(XVFB_RUN)

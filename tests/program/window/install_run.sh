@@ -17,7 +17,7 @@ for asset in Config/remote.json Master/question.csv Cards/0.png Cards/question.p
              Audio/BGM/bgm_game.wav Skybox/Day.material.json; do
   [ -s "$prefix/share/oddcard/assets/$asset" ] || fail "asset $asset not installed"
 done
-desktop="$prefix/share/applications/oddcard.desktop"
+desktop=$(echo "$prefix"/share/applications/*.desktop)
 [ -f "$desktop" ] || fail "no menu entry"
 desktop-file-validate "$desktop" || fail "the menu entry does not validate"
 icon="$prefix/share/icons/hicolor/256x256/apps/oddcard.png"

@@ -5,11 +5,15 @@
 # popup with its rectangle advert, the between-stage screen with its interstitial and the
 # rewarded video, the result; and, in launches of their own, the continue and update dialogs.
 # On each, the renderer's text layout measures every label against its rectangle and the plate
-# or panel it sits on ("textFit"): none may run over. In English no label may hold a Japanese
+# or panel it sits on ("textFit"): none may run over; and the layout holds at the window's size
+# (layout-check.jq: everything inside the window, the adverts in the play area and off the
+# buttons and the cards in play, a banner where the screen has one). In English no label may hold a Japanese
 # character; in Japanese every text must be exactly EXPECTED's (path, a tab, the text as JSON).
 # In a window, a picture of each screen is written to WORK_DIR/NAME.png.
 # Usage: language_screens.sh PROGRAM WORK_DIR headless|window en|ja [EXPECTED]
-# (LANGUAGE_TEST_ARGS: more flags for the program, such as "--lang en")
+# (LANGUAGE_TEST_ARGS: more flags for the program, such as "--lang en" or "--screen 1280x720";
+# RESIZE_TO=WxH, headless: the screen takes that size once the title is up, with every advert of
+# the launch made at the size before, as a window dragged, maximised or made fullscreen)
 set -euo pipefail
 source "$(dirname "$0")/drive.sh"
 program=$1 work=$2 mode=$3 language=$4 expected=${5:-}
@@ -21,6 +25,9 @@ mode_args=()
 read -r -a extra_args <<<"${LANGUAGE_TEST_ARGS:-}"
 mode_args+=("${extra_args[@]}")
 : >"$work/texts.tsv"
+
+# The screens that show a banner along the bottom (under a launch advert it waits for its close).
+BANNER_SCREENS="title points-portal network-dialog how-to stage result history continue-dialog update-dialog"
 
 # Hiragana, katakana, kanji, the Japanese punctuation and the full-width forms.
 JAPANESE='[\p{Hiragana}\p{Katakana}\p{Han}\x{3000}-\x{303F}\x{FF01}-\x{FF5E}]'
@@ -44,6 +51,12 @@ check() {
       '[.objects[] | select(.active and .text != null and (.text | test($re))) | "\(.path) \(.text | tojson)"] | .[]' <<<"$DUMP")
     [ -z "$japanese" ] || fail "$name: Japanese in the dump of an English screen: $japanese"
   fi
+  send_ok '{"dump": true}'
+  echo "$DUMP" >"$work/$name.dump.json"
+  local banner=false broken
+  case " $BANNER_SCREENS " in *" $name "*) banner=true ;; esac
+  broken=$(jq -r --argjson banner "$banner" -f "$WINDOW_TESTS/layout-check.jq" <<<"$DUMP")
+  [ -z "$broken" ] || fail "$name at $(jq -c .screen <<<"$DUMP"): $broken"
   if [ "$mode" = window ]; then
     send_ok "{\"screenshot\": \"$work/$name.png\"}"
   fi
@@ -77,6 +90,9 @@ if [ "$(jq '[.ads[]?] | length' <<<"$ANSWER")" -gt 0 ]; then
 fi
 close_adverts press
 send_ok '{"waitFor": "TitlePresenter/startButton"}'
+if [ -n "${RESIZE_TO:-}" ]; then
+  send_ok "{\"screen\": [${RESIZE_TO%x*}, ${RESIZE_TO#*x}]}"
+fi
 send_ok '{"wait": 1}'
 check title
 

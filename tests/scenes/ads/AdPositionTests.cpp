@@ -4,6 +4,8 @@
 
 #include "engine/device/Device.h"
 
+#include <array>
+
 namespace AdTests {
 namespace {
 
@@ -88,6 +90,8 @@ TEST_F(AdPositions, AnAndroidTabletGetsTheNarrowerRectangle) {
     EXPECT_EQ(rectangle->onScreen, At(180, 582));
 }
 
+// A landscape or square window is measured as the 3:4 play area in its middle: the tablet's
+// geometry, moved by the play area's left edge.
 TEST_F(AdPositions, PlacementRectanglesPerPlatformAndScreenShape) {
     struct Case {
         const char* name;
@@ -95,13 +99,24 @@ TEST_F(AdPositions, PlacementRectanglesPerPlatformAndScreenShape) {
         glm::ivec2 screen;
         AdPlacement rectangle;
         float popupY;
+        // Left edge, top edge and width.
+        glm::vec3 banner;
     };
     const std::vector<Case> cases = {
-        {"android phone", Engine::Platform::Android, {1080, 1920}, {54.0f, 990.525f, 972.0f, 546.75f}, 595.5f},
-        {"android tablet", Engine::Platform::Android, {1200, 1920}, {180.0f, 1093.125f, 840.0f, 472.5f}, 582.0f},
-        {"tall phone", Engine::Platform::IOS, {900, 1950}, {45.0f, 1084.65625f, 810.0f, 455.625f}, 679.1875f},
-        {"tablet", Engine::Platform::IOS, {1536, 2048}, {307.2f, 1270.4f, 921.6f, 518.4f}, 164.2667f},
-        {"desktop 9:16", Engine::Platform::Desktop, {1080, 1920}, {54.0f, 963.1875f, 972.0f, 546.75f}, 413.25f},
+        {"android phone", Engine::Platform::Android, {1080, 1920}, {54.0f, 990.525f, 972.0f, 546.75f}, 595.5f,
+         {0.0f, 1728.0f, 1080.0f}},
+        {"android tablet", Engine::Platform::Android, {1200, 1920}, {180.0f, 1093.125f, 840.0f, 472.5f}, 582.0f,
+         {0.0f, 1728.0f, 1200.0f}},
+        {"tall phone", Engine::Platform::IOS, {900, 1950}, {45.0f, 1084.65625f, 810.0f, 455.625f}, 679.1875f,
+         {0.0f, 1755.0f, 900.0f}},
+        {"tablet", Engine::Platform::IOS, {1536, 2048}, {307.2f, 1270.4f, 921.6f, 518.4f}, 164.2667f,
+         {0.0f, 1843.2f, 1536.0f}},
+        {"desktop 9:16", Engine::Platform::Desktop, {1080, 1920}, {54.0f, 963.1875f, 972.0f, 546.75f}, 413.25f,
+         {0.0f, 1728.0f, 1080.0f}},
+        {"desktop 16:9", Engine::Platform::Desktop, {1920, 1080}, {717.0f, 669.9375f, 486.0f, 273.375f}, 86.625f,
+         {555.0f, 972.0f, 810.0f}},
+        {"desktop square", Engine::Platform::Desktop, {1920, 1920}, {528.0f, 1191.0f, 864.0f, 486.0f}, 154.0f,
+         {240.0f, 1728.0f, 1440.0f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,9 +132,55 @@ TEST_F(AdPositions, PlacementRectanglesPerPlatformAndScreenShape) {
         EXPECT_NEAR(popup.width, c.rectangle.width, 1e-3);
         EXPECT_NEAR(popup.height, c.rectangle.height, 1e-3);
         const AdPlacement banner = AdManager::GetFiveBannerRect();
-        EXPECT_NEAR(banner.y, 0.9f * static_cast<float>(c.screen.y), 1e-3);
-        EXPECT_NEAR(banner.width, static_cast<float>(c.screen.x), 1e-3);
+        EXPECT_NEAR(banner.x, c.banner.x, 1e-3);
+        EXPECT_NEAR(banner.y, c.banner.y, 1e-3);
+        EXPECT_NEAR(banner.width, c.banner.z, 1e-3);
+        EXPECT_NEAR(banner.height, 0.1f * static_cast<float>(c.screen.y), 1e-3);
     }
+}
+
+// The window dragged, maximised or made fullscreen while the adverts show: on the next frame the
+// one on screen lies where the new play area puts it, as wide as it says, with no new
+// impression; the one off the screen comes up at its new width when it is shown next.
+TEST_F(AdPositions, TheDirectAdvertsFollowTheWindowWhenItsSizeChanges) {
+    struct Case {
+        const char* name;
+        glm::ivec2 screen;
+        // Left, top, width.
+        std::array<int, 3> banner;
+        std::array<int, 3> popup;
+    };
+    const std::vector<Case> cases = {
+        {"landscape", {1280, 720}, {370, 648, 540}, {478, 57, 324}},
+        {"small phone", {360, 640}, {0, 576, 360}, {18, 137, 324}},
+        {"square", {1920, 1920}, {240, 1728, 1440}, {528, 153, 864}},
+        {"back to the default", {540, 960}, {0, 864, 540}, {27, 206, 486}},
+    };
+    SetScreen(Engine::Platform::Desktop, {540, 960});
+    StartUp({false, false, false, false});
+    const auto banner = Banner();
+    const auto rectangle = Rectangle();
+    ASSERT_TRUE(banner && rectangle);
+    net.direct.FireLoad(*banner);
+    net.direct.FireLoad(*rectangle);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ads->ShowBanner();
+        runtime.GetDevice().SetScreenSize(c.screen);
+        runtime.Advance(0.05f);
+        EXPECT_EQ(banner->onScreen, At(c.banner[0], c.banner[1]));
+        EXPECT_EQ(banner->width, c.banner[2]);
+        EXPECT_EQ(rectangle->width, c.popup[2]);
+        ads->ShowPopupRectangle();
+        EXPECT_EQ(rectangle->onScreen, At(c.popup[0], c.popup[1]));
+        EXPECT_EQ(rectangle->width, c.popup[2]);
+    }
+    // A change while the popup shows moves it on the spot, at the popup's place.
+    runtime.GetDevice().SetScreenSize({1280, 720});
+    const std::size_t placements = rectangle->placements.size();
+    runtime.Advance(0.05f);
+    EXPECT_EQ(rectangle->onScreen, At(478, 57));
+    EXPECT_EQ(rectangle->placements.size(), placements);
 }
 
 TEST_F(AdPositions, AnAdvertNotLoadedIsNotPlacedNorShownWhenItLoadsLater) {

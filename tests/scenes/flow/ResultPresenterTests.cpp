@@ -3,11 +3,13 @@
 #include "engine/log/Log.h"
 #include "game/Base/BasePresenter.h"
 #include "game/Common/FBConfigKey.h"
+#include "game/Common/InstalledServices.h"
 #include "game/Common/PrefsKey.h"
 #include "game/Common/Velmo/PrefsUtility.h"
 #include "game/Data/AnswerData.h"
 #include "game/Result/ResultPresenter.h"
 #include "game/Title/TitlePresenter.h"
+#include "sdk/history/RunHistory.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,13 @@ std::vector<bool> Answers(int correct, int wrong) {
     std::vector<bool> answers(static_cast<std::size_t>(correct), true);
     answers.insert(answers.end(), static_cast<std::size_t>(wrong), false);
     return answers;
+}
+
+// The run's own answers followed by answers past its length (given before the operator
+// shortened the runs).
+std::vector<bool> RunThenExtra(std::vector<bool> own, const std::vector<bool>& extra) {
+    own.insert(own.end(), extra.begin(), extra.end());
+    return own;
 }
 
 // [SECTION] Rate and ranking
@@ -65,6 +74,10 @@ TEST(ResultRate, OnlyTheAnswersOfTheRunsStagesCount) {
         {Answers(5, 0), 5, 100.0f},
         {Answers(2, 0), 5, 40.0f},
         {Answers(1, 0), 200, 0.5f},
+        // The run's own stages wrong, the answers past them right: still 0 %.
+        {Answers(0, 5), 5, 0.0f},
+        {RunThenExtra(Answers(0, 5), Answers(10, 0)), 5, 0.0f},
+        {RunThenExtra(Answers(2, 3), Answers(3, 0)), 5, 40.0f},
     };
     for (const Case& c : cases) {
         EXPECT_FLOAT_EQ(ResultPresenter::CalculateCorrectRate(c.answers, c.total), c.expected)
@@ -113,6 +126,9 @@ TEST_F(ResultScreen, RateOfTheRunAndItsRankingEntry) {
     };
     const Case cases[] = {
         {77, 200, "39%", 38}, {1, 200, "1%", 0}, {0, 200, "0%", 0}, {200, 200, "100%", 100}, {7, 10, "70%", 70},
+        // A run of no stages is refused when read: the built-in 200 answer (a run of every answer
+        // right once showed "0%" here).
+        {1, 0, "1%", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.correct) + " of " + std::to_string(c.total));
@@ -128,15 +144,34 @@ TEST_F(ResultScreen, RateOfTheRunAndItsRankingEntry) {
     }
 }
 
+// The rate and the run record count the same answers: a record never has more first answers
+// right than stages.
 TEST_F(ResultScreen, ARunCutShortByTheOperatorShowsAndKeepsNoRateAbove100) {
+    struct Case {
+        std::vector<bool> answers;
+        const char* expectedRate;
+        int expectedRight;
+        std::vector<std::int32_t> expectedRanking;
+    };
+    const Case cases[] = {
+        {Answers(150, 0), "100%", 5, {100, 80}},
+        {RunThenExtra(Answers(1, 4), Answers(10, 0)), "20%", 1, {80, 20}},
+    };
     game.remote.values[FBConfigKey::TotalStage] = "5";
-    PrefsUtility::SetList(PrefsKey::CorrectRanking, std::vector<std::int32_t>{3000, 80});
-    PlayRun(150, 0);
-    Arrive();
-    EXPECT_EQ(Result().correctRateText->text, "100%");
-    EXPECT_EQ(Result().firstRateText->text, "100%");
-    EXPECT_EQ(Result().secondRateText->text, "80%");
-    EXPECT_EQ(PrefsUtility::GetList<std::int32_t>(PrefsKey::CorrectRanking), (std::vector<std::int32_t>{100, 80}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expectedRate);
+        Sdk::History::MemoryRunHistory record;
+        Common::InstalledServices services({.history = &record});
+        PrefsUtility::SetList(PrefsKey::CorrectRanking, std::vector<std::int32_t>{3000, 80});
+        PrefsUtility::SetList(PrefsKey::CorrectCount, c.answers);
+        Arrive();
+        EXPECT_EQ(Result().correctRateText->text, c.expectedRate);
+        ASSERT_EQ(record.LoadAll().size(), 1u);
+        EXPECT_EQ(record.LoadAll()[0].stages, 5);
+        EXPECT_EQ(record.LoadAll()[0].firstAnswersRight, c.expectedRight);
+        EXPECT_EQ(PrefsUtility::GetList<std::int32_t>(PrefsKey::CorrectRanking), c.expectedRanking);
+        EXPECT_EQ(Result().firstRateText->text, std::to_string(c.expectedRanking[0]) + "%");
+    }
 }
 
 TEST_F(ResultScreen, BestThreeOfAllTimeWithEmptyPlaces) {

@@ -74,16 +74,29 @@ TEST(SavedCount, AVideoLongOverdueIsStillDemanded) {
     EXPECT_FALSE(IsShown(game.refs.nextPresenter->nextButton));
 }
 
-// A run the operator made longer than a stage number can count: the stage stops at the top too,
-// on screen and saved.
+// The longest run a stage number can count: its last stage saves no stage past the top. A
+// longer one is refused when read (its built-in 200 stages answer instead).
 TEST(SavedCount, TheStageStopsAtTheTopOfItsRange) {
-    FlowGame game;
-    game.remote.values[FBConfigKey::TotalStage] = "9223372036854775807";
-    Common::GlobalParams::StageNumber = Max;
-    game.refs.nextPresenter->Show();
-    game.Frames(1);
-    EXPECT_EQ(game.Settings().GetInt(PrefsKey::StageNumber), Max);
-    EXPECT_EQ(game.refs.nextPresenter->titleText->text, "NEXT 2147483647/9223372036854775807");
+    struct Case {
+        const char* total;
+        int stage;
+        const char* expectedTitle;
+    };
+    const Case cases[] = {
+        {"2147483647", Max - 1, "NEXT 2147483647/2147483647"},
+        {"2147483647", Max, "あなたの脳年齢は..."},
+        {"9223372036854775807", 199, "NEXT 200/200"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.total) + ", stage " + std::to_string(c.stage));
+        FlowGame game;
+        game.remote.values[FBConfigKey::TotalStage] = c.total;
+        Common::GlobalParams::StageNumber = c.stage;
+        game.refs.nextPresenter->Show();
+        game.Frames(1);
+        EXPECT_EQ(game.Settings().GetInt(PrefsKey::StageNumber), c.stage == Max ? Max : c.stage + 1);
+        EXPECT_EQ(game.refs.nextPresenter->titleText->text, c.expectedTitle);
+    }
 }
 
 } // namespace

@@ -197,12 +197,13 @@ void ExpectEnglishAndFitting(LanguageGame& game, Backends::TextMeasure& measure,
         ASSERT_TRUE(extent.has_value()) << "the font cannot be read";
         EXPECT_LE(extent->x, label->size.x + 0.5f) << path << " runs over its width: " << label->text;
         EXPECT_LE(extent->y, label->size.y + 0.5f) << path << " runs over its height: " << label->text;
-        const Engine::GameObject* parent = label->GetGameObject().GetParent();
-        if (const auto* plate = parent ? parent->GetComponent<Engine::UI::Image>() : nullptr) {
-            // Both in the same canvas units: the label sits centred on its plate or panel.
-            const glm::vec2 offset = glm::abs(glm::vec2(label->GetTransform().GetLocalPosition()));
-            EXPECT_LE(offset.x + extent->x * 0.5f, plate->size.x * 0.5f + 0.5f) << path << " runs off its plate";
-            EXPECT_LE(offset.y + extent->y * 0.5f, plate->size.y * 0.5f + 0.5f) << path << " runs off its plate";
+        // Where the renderer draws it, by its alignment, against the plate or panel under it.
+        if (const Engine::UI::Image* plate = label->GetBackdrop()) {
+            const auto [textMin, textMax] = label->GetTextScreenRect(*extent);
+            const auto [plateMin, plateMax] = plate->GetScreenRect();
+            EXPECT_TRUE(glm::all(glm::greaterThanEqual(textMin, plateMin - 1.0f)) &&
+                        glm::all(glm::lessThanEqual(textMax, plateMax + 1.0f)))
+                << path << " runs off " << App::PathOf(plate->GetGameObject()) << ": " << label->text;
         }
     }
 }

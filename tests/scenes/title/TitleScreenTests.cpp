@@ -7,6 +7,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/settings/SettingsStore.h"
 #include "game/Common/FBConfigKey.h"
+#include "game/Common/FBConfigValue.h"
 #include "game/Common/PrefsKey.h"
 #include "game/Common/Velmo/PrefsUtility.h"
 #include "game/Common/Velmo/SoundManager.h"
@@ -80,9 +81,11 @@ TEST(TitleScreen, StageOneStartsAtOnceWithTheHowTo) {
     EXPECT_EQ(GlobalParams::StageNumber, 1);
 }
 
-// Also what a run moved back keeps: the answers of the stages before the one it goes on from
-// (a run shortened by the operator once kept 150 answers for 5 stages, "3000%"), and a stage
-// no run can have starts a new one (counting up from -5 made a run of 11 stages).
+// Also what a run moved back keeps: every answer it has, so the stages played again are not
+// answered afresh (a run at 98 % could reach 100 % that way), except answers past the run's own
+// stages where the operator shortened the runs (150 answers kept for 5 stages once read
+// "3000%"); and a stage no run can have starts a new one (counting up from -5 made a run of 11
+// stages).
 TEST(TitleScreen, ARunResumedNearItsEndIsMovedBackSoTheLastTenArePlayed) {
     struct Case {
         const char* total;
@@ -93,8 +96,9 @@ TEST(TitleScreen, ARunResumedNearItsEndIsMovedBackSoTheLastTenArePlayed) {
         bool startsOver;
     };
     const Case cases[] = {
-        {"200", 195, 191, true, 190, false},
-        {"200", 192, 191, true, 190, false},
+        {"200", 195, 191, true, 194, false},
+        {"200", 192, 191, true, 191, false},
+        {"200", 201, 191, true, 200, false},
         {"200", 191, 191, true, 190, false},
         {"200", 37, 37, true, 36, false},
         {"200", 1, 1, false, 0, false},
@@ -104,7 +108,8 @@ TEST(TitleScreen, ARunResumedNearItsEndIsMovedBackSoTheLastTenArePlayed) {
         {"5", 3, 1, false, 0, true},
         {"5", 151, 1, false, 0, true},
         {"200", 151, 151, true, 150, false},
-        {"100", 151, 91, true, 90, false},
+        {"100", 151, 91, true, 100, false},
+        {"100", 95, 91, true, 94, false},
         {"200", 0, 1, false, 0, true},
         {"200", -5, 1, false, 0, true},
         {"200", std::numeric_limits<int>::min(), 1, false, 0, true},
@@ -260,7 +265,8 @@ TEST(TitleScreen, OnlyAWebAddressGoesToTheBrowser) {
             EXPECT_EQ(game.OpenedUrls(), std::vector<std::string>{c.address});
             EXPECT_TRUE(log.Entries().empty());
         } else {
-            EXPECT_TRUE(game.OpenedUrls().empty());
+            // Refused when read, as the operator's checker refuses it: the built-in page opens.
+            EXPECT_EQ(game.OpenedUrls(), std::vector<std::string>{std::string(Common::FBConfigValue::InfoUrl)});
             EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "InfoUrl"));
         }
         EXPECT_FALSE(IsShown(&game.Dialogs()));

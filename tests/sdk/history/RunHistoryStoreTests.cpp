@@ -3,6 +3,7 @@
 // held by another process, and the export's read of a folder it must not change.
 #include "sdk/history/DesktopRunHistory.h"
 #include "sdk/history/RunHistory.h"
+#include "support/RawSqlite.h"
 #include "support/SettingsTestSupport.h"
 
 #include "engine/log/Log.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -120,6 +122,41 @@ TEST(DesktopRunHistory, ADamagedFileIsMovedAsideAndANewHistoryStarts) {
     EXPECT_FALSE(fs::exists(file + ".damaged-2"));
 }
 
+// The runs are the player's: a few broken pages in a long record cost the runs on those pages,
+// not the whole history (20 damaged pages of a million runs once hid every one of them).
+TEST(DesktopRunHistory, ADamagedLongRecordKeepsEveryRunStillReadableInIt) {
+    TempFolder folder;
+    const std::string file = folder.File("history.db");
+    constexpr int Runs = 20000;
+    DesktopRunHistory::Open(file).reset();
+    TestSupport::ExecRaw(file, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                                   std::to_string(Runs) +
+                                   ") INSERT INTO runs (finished_at, finished_utc, stages, first_answers_right, "
+                                   "rate_percent, brain_age, answer_seconds) SELECT '2027-01-01T10:00:00+00:00', "
+                                   "1798797600, 200, 77, 38.5, 40, i FROM n");
+    std::string bytes = SettingsTests::ReadBytes(file);
+    const std::size_t pages = bytes.size() / 4096;
+    ASSERT_GT(pages, 100u);
+    // Pages spread over the file, the table's and the index's alike.
+    for (std::size_t page = 5; page < pages; page += pages / 12) {
+        std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(page * 4096), 4096, '\x5a');
+    }
+    SettingsTests::WriteBytes(file, bytes);
+
+    Engine::Log::Capture log;
+    auto store = DesktopRunHistory::Open(file);
+    EXPECT_EQ(store->GetDamagedFile(), file + ".damaged-1");
+    const std::size_t kept = store->LoadAll().size();
+    EXPECT_GT(kept, Runs * 9u / 10u);
+    EXPECT_LT(kept, static_cast<std::size_t>(Runs));
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "the " + std::to_string(kept) +
+                                                          " runs still readable in it are kept in the new history"));
+    // Kept in the new file, with this session's runs after them.
+    EXPECT_TRUE(store->Append(Finished({2027, 1, 2, 10, 0, 0, 0}, 40)));
+    store.reset();
+    EXPECT_EQ(DesktopRunHistory::Open(file)->LoadAll().size(), kept + 1);
+}
+
 TEST(DesktopRunHistory, AFileHeldByAnotherProcessKeepsTheSessionsRunsInMemoryAndWritesThemLater) {
     TempFolder folder;
     const std::string file = folder.File("history.db");
@@ -158,21 +195,59 @@ TEST(DesktopRunHistory, TheExportOfAFolderWithoutARecordFindsNoRunsAndCreatesNot
     EXPECT_TRUE(fs::is_empty(folder.Path()));
 }
 
+// A row holding what no run can have is left out of the screen and the export, and said once
+// however often the record is read (a brain age of 2147483647 overflowed the chart's axis,
+// 4294967326 stages read as 30, a rate of 1e308 was exported as "inf").
 TEST(DesktopRunHistory, ARowNoVersionOfTheGameWroteIsLeftOutAndTheOthersRead) {
-    TempFolder folder;
-    const std::string file = folder.File("history.db");
-    DesktopRunHistory::Open(file)->Append(Finished({2027, 1, 1, 10, 0, 0, 0}, 50));
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other,
-                           "INSERT INTO runs (finished_at, finished_utc, stages, first_answers_right, rate_percent, "
-                           "brain_age, answer_seconds) VALUES ('yesterday', 0, 1, 1, 100, 20, 1)",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(other);
-    Engine::Log::Capture log;
-    EXPECT_EQ(DesktopRunHistory::Open(file)->LoadAll().size(), 1u);
-    EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "1 rows of"));
+    // Each replaces one value of a good row: finished_at, finished_utc, stages,
+    // first_answers_right, rate_percent, brain_age, answer_seconds.
+    const char* const bad[] = {
+        "'yesterday', 0, 200, 77, 38.5, 40, 1",
+        "'2027-01-01T09:00:00+09:00', 0, 200, 77, 38.5, 2147483647, 1",
+        "'2027-01-01T09:00:00+09:00', 0, 200, 77, 38.5, -2147483648, 1",
+        "'2027-01-01T09:00:00+09:00', 0, 200, 77, 38.5, 100000, 1",
+        "'2027-01-01T09:00:00+09:00', 0, 200, 77, 38.5, -10, 1",
+        "'2027-01-01T09:00:00+09:00', 0, 200, 77, 38.5, 'forty', 1",
+        "'2027-01-01T09:00:00+09:00', 0, 200, 77, -50, 40, 1",
+        "'2027-01-01T09:00:00+09:00', 0, 200, 77, 1e308, 40, 1",
+        "'2027-01-01T09:00:00+09:00', 0, 200, 77, 100.5, 40, 1",
+        "'2027-01-01T09:00:00+09:00', 0, 4294967326, 77, 38.5, 40, 1",
+        "'2027-01-01T09:00:00+09:00', 0, 0, 0, 0, 40, 1",
+        "'2027-01-01T09:00:00+09:00', 0, 'two hundred', 77, 38.5, 40, 1",
+        "'2027-01-01T09:00:00+09:00', 0, 200, 201, 38.5, 40, 1",
+        "'2027-01-01T09:00:00+09:00', 0, 200, -1, 38.5, 40, 1",
+        "'2027-01-01T09:00:00+09:00', 0, 200, 77, 38.5, 40, -1",
+        "'2027-01-01T09:00:00+09:00', 0, 200, 77, 38.5, 40, 1e300",
+    };
+    for (const char* values : bad) {
+        SCOPED_TRACE(values);
+        TempFolder folder;
+        const std::string file = folder.File("history.db");
+        DesktopRunHistory::Open(file)->Append(Finished({2027, 1, 1, 10, 0, 0, 0}, 50));
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other,
+                               (std::string("INSERT INTO runs (finished_at, finished_utc, stages, first_answers_right, "
+                                            "rate_percent, brain_age, answer_seconds) VALUES (") +
+                                values + ")")
+                                   .c_str(),
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(other);
+
+        Engine::Log::Capture log;
+        auto store = DesktopRunHistory::Open(file);
+        ASSERT_EQ(store->LoadAll().size(), 1u);
+        EXPECT_EQ(store->LoadAll()[0].brainAge, 50);
+        EXPECT_EQ(log.Entries().size(), 1u);
+        EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "1 rows of"));
+
+        std::string error;
+        const auto exported = DesktopRunHistory::ReadFile(file, error);
+        ASSERT_TRUE(exported) << error;
+        EXPECT_EQ(Csv(*exported), "finished_at,stages,first_answers_right,rate_percent,brain_age,answer_seconds\n"
+                                  "2027-01-01T10:00:00+00:00,200,77,38.5,50,412.25\n");
+    }
 }
 
 } // namespace

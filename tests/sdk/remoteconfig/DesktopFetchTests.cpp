@@ -46,7 +46,8 @@ public:
             answer.set_content("[1, 2]", "application/json");
         });
         server.Get("/mistyped", [](const httplib::Request&, httplib::Response& answer) {
-            answer.set_content(R"({"AndroidTotalStage": "many", "AndroidInterstitialNum": 2.5, "AndroidMovieAdNum": 9})",
+            answer.set_content(R"({"AndroidTotalStage": "many", "AndroidInterstitialNum": 2.5, "AndroidMovieAdNum": 9,
+                                   "AndroidCamouflage": 1, "InfoUrl": 200009})",
                                "application/json");
         });
         server.Get("/moved", [](const httplib::Request&, httplib::Response& answer) {
@@ -166,6 +167,10 @@ TEST(DesktopFetch, MistypedValuesFallBackToTheirDefaultsKeyByKey) {
     EXPECT_EQ(service.GetLong("AndroidTotalStage"), 200);
     EXPECT_EQ(service.GetLong("AndroidInterstitialNum"), 2);
     EXPECT_EQ(service.GetLong("AndroidMovieAdNum"), 9);
+    // A number for a boolean or a text key is the wrong type, as the checker says, not read as
+    // true or as its digits.
+    EXPECT_EQ(service.GetBool("AndroidCamouflage"), false);
+    EXPECT_EQ(service.GetString("InfoUrl"), "https://example.org/");
 }
 
 TEST(DesktopFetch, AFileAddressIsRead) {

@@ -103,6 +103,13 @@ public:
             record->state = Direct::AdState::Showing;
         }
     }
+    void MoveTo(int x, int y, int width) override {
+        record->moves.push_back({x, y, width});
+        record->width = width;
+        if (record->onScreen) {
+            record->onScreen = std::make_pair(x, y);
+        }
+    }
     // Like the house network, a layout advert once placed reports Showing from then on.
     void Remove() override {
         ++record->removes;

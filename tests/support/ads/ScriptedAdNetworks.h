@@ -17,6 +17,7 @@
 #include "sdk/ads/mediation/MediationNetwork.h"
 #include "sdk/analytics/Analytics.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <set>
@@ -109,13 +110,15 @@ public:
     struct AdRecord {
         Kind kind = Kind::Layout;
         std::string slotId;
-        // Layout adverts only.
+        // Layout adverts only: the width it was made with, or moved to last.
         int width = 0;
         AdState state = AdState::NotLoaded;
         int loads = 0;
         // Every AddAt, in order; `onScreen` is the last one while it is not removed.
         std::vector<std::pair<int, int>> placements;
         std::optional<std::pair<int, int>> onScreen;
+        // Every MoveTo: left, top, width.
+        std::vector<std::array<int, 3>> moves;
         int removes = 0;
         int shows = 0;
         bool disposed = false;

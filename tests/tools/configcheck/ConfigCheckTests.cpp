@@ -1,6 +1,10 @@
 #include "ConfigCheck.h"
 
 #include "engine/json/Json.h"
+#include "game/Common/Consts.h"
+#include "game/Common/InstalledServices.h"
+#include "game/Common/Velmo/FBConfigUtility.h"
+#include "sdk/remoteconfig/DesktopRemoteConfig.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -42,29 +47,39 @@ TEST(ConfigCheck, TheBundledDocumentIsUsableAsItStands) {
     EXPECT_TRUE(problems.empty()) << Listed(problems);
 }
 
-TEST(ConfigCheck, EachBadValueIsNamedWithItsKey) {
-    using ConfigCheck::Severity;
+using ConfigCheck::Severity;
+
+struct Case {
+    const char* key;
+    nlohmann::json value;
+    // Part of the message, or empty when the value is fine.
+    const char* complaint;
+    Severity severity = Severity::Error;
+    // Text for a number adds a warning of its own, listed first.
+    std::size_t problems = 1;
+};
+
+const std::vector<Case>& Cases() {
     constexpr Severity Warning = Severity::Warning;
     constexpr Severity Note = Severity::Note;
-    struct Case {
-        const char* key;
-        nlohmann::json value;
-        // Part of the message, or empty when the value is fine.
-        const char* complaint;
-        Severity severity = Severity::Error;
-        // Text for a number adds a warning of its own, listed first.
-        std::size_t problems = 1;
-    };
-    const std::vector<Case> cases = {
+    static const std::vector<Case> cases = {
         // Text the game converts is read, but the document says it wrong.
         {"AndroidCamouflage", "false", "the key is true or false", Warning},
         {"AndroidCamouflage", "no", "must be true or false"},
         {"AndroidCamouflage", 0, "must be true or false"},
+        {"AndroidCamouflage", 1, "must be true or false"},
         {"AndroidTotalStage", "200", "the key is a whole number", Warning},
         {"AndroidTotalStage", "two hundred", "must be a whole number"},
         {"AndroidTotalStage", 200.5, "must be a whole number"},
         {"AndroidTotalStage", 4294967296LL, "fits 32 bits"},
-        {"AndroidTotalStage", -2147483648LL, ""},
+        {"AndroidTotalStage", -2147483648LL, "at least 1 stage"},
+        {"ShowPopupRectangleStage", -2147483648LL, ""},
+        // A run of no stages has no result.
+        {"AndroidTotalStage", 0, "at least 1 stage"},
+        {"AndroidTotalStage", "0", "at least 1 stage"},
+        {"AndroidTotalStage", 1, ""},
+        {"AndroidTotalStage", 2147483647LL, ""},
+        {"AndroidLAPBanner", 200009, "must be a string"},
         {"AndroidMaxBanner", "0000000000000B01", "16 lowercase hexadecimal digits"},
         {"AndroidMaxBanner", "000000000000b01", "16 lowercase hexadecimal digits"},
         {"AndroidMaxAppOpen", 12, "must be a string"},
@@ -103,10 +118,18 @@ TEST(ConfigCheck, EachBadValueIsNamedWithItsKey) {
         {"InfoUrl", "https://", "with a host"},
         {"InfoUrl", "http://example.jp/a b", "no spaces"},
         {"InfoUrl", "http://example.jp", ""},
+        {"InfoUrl", "HTTPS://Example.JP/info?lang=ja#top", ""},
+        {"InfoUrl", "https://:443/", "with a host"},
+        {"InfoUrl", "https://example.jp\\@evil.example/", "no spaces"},
+        {"InfoUrl", "javascript:alert(1)", "https:// or http://"},
         {"AndroidRakutenActionCode", "placeholder-odd~", "16 letters, digits"},
         {"AndroidRakutenActionCode", "short", "16 letters, digits"},
     };
-    for (const Case& c : cases) {
+    return cases;
+}
+
+TEST(ConfigCheck, EachBadValueIsNamedWithItsKey) {
+    for (const Case& c : Cases()) {
         nlohmann::json document = BundledDocument();
         document[c.key] = c.value;
         const auto problems = ConfigCheck::CheckDocument(document.dump());
@@ -122,6 +145,61 @@ TEST(ConfigCheck, EachBadValueIsNamedWithItsKey) {
         EXPECT_NE(problem.message.find(c.complaint), std::string::npos) << what << ": " << problem.message;
         EXPECT_EQ(ConfigCheck::HasErrors(problems), c.severity == Severity::Error) << what;
     }
+}
+
+// The checker and the game say and do the same thing: every value the checker calls an error,
+// served to the game, is logged and its built-in default answers; every other value is used as
+// given ("AndroidCamouflage": 1 and "AndroidLAPBanner": 200009 were errors to the checker, yet
+// the game used them silently; "AndroidTotalStage": 0 passed the checker and broke the result).
+TEST(ConfigCheck, TheGameUsesExactlyTheValuesTheCheckerCallsUsable) {
+    using Common::Velmo::FBConfigUtility;
+    const fs::path dir = fs::temp_directory_path() / ("configcheck-game-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const Sdk::RemoteConfig::Defaults& defaults = Common::Consts::FBConfigParameter;
+    for (const Case& c : Cases()) {
+        const std::string what = std::string(c.key) + " = " + c.value.dump();
+        nlohmann::json document = BundledDocument();
+        document[c.key] = c.value;
+        const bool usable = !ConfigCheck::HasErrors(ConfigCheck::CheckDocument(document.dump()));
+        std::ofstream(dir / "remote.json", std::ios::trunc) << document.dump();
+
+        // The fetch tells of a value of the wrong type, the read of one of the wrong form.
+        Engine::Log::Capture log;
+        Sdk::RemoteConfig::DesktopRemoteConfigOptions options;
+        options.sourceUrl = "file://" + (dir / "remote.json").string();
+        Sdk::RemoteConfig::DesktopRemoteConfig service(options);
+        service.SetDefaults(defaults);
+        std::promise<Sdk::RemoteConfig::FetchOutcome> ended;
+        service.Fetch(std::chrono::seconds(0), [&ended](Sdk::RemoteConfig::FetchOutcome outcome) { ended.set_value(outcome); });
+        ASSERT_EQ(ended.get_future().get(), Sdk::RemoteConfig::FetchOutcome::Completed) << what;
+        service.WaitForFetches();
+        service.ActivateFetched();
+        Common::InstalledServices installed({.remoteConfig = &service});
+
+        const auto entry = std::find_if(defaults.begin(), defaults.end(), [&](const auto& e) { return e.key == c.key; });
+        ASSERT_NE(entry, defaults.end()) << what;
+        // What the game reads, and what it would read were the value used as given.
+        std::string read;
+        std::string given = c.value.is_string() ? c.value.get<std::string>() : c.value.dump();
+        if (std::holds_alternative<bool>(entry->value)) {
+            read = FBConfigUtility::GetValueBool(c.key) ? "true" : "false";
+            const auto flag = Sdk::RemoteConfig::ParseBool(given);
+            given = flag ? (*flag ? "true" : "false") : given;
+        } else if (std::holds_alternative<std::int32_t>(entry->value)) {
+            read = std::to_string(FBConfigUtility::GetValueLong(c.key));
+            const auto number = Sdk::RemoteConfig::ParseLong(given);
+            given = number ? std::to_string(*number) : given;
+        } else {
+            read = FBConfigUtility::GetValueString(c.key);
+        }
+        if (usable) {
+            EXPECT_EQ(read, given) << what;
+        } else {
+            EXPECT_EQ(read, Sdk::RemoteConfig::ToText(entry->value)) << what;
+            EXPECT_FALSE(log.Entries().empty()) << what << ": the game used its default without a word";
+        }
+    }
+    fs::remove_all(dir);
 }
 
 TEST(ConfigCheck, UnknownAndMissingKeysAreWarningsAndABrokenDocumentAnError) {

@@ -60,6 +60,7 @@ void AdManager::OnUpdate() {
         AdInit();
     }
     SweepRetiredAds();
+    FollowPlayArea();
     RefreshFiveRectangle();
 }
 

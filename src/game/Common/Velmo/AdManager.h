@@ -17,6 +17,7 @@
 // component does nothing; adverts it owns never call it after it is gone.
 #pragma once
 
+#include "engine/device/Device.h"
 #include "engine/events/Subject.h"
 #include "engine/scheduler/Scheduler.h"
 #include "game/Common/Velmo/SceneSingleton.h"
@@ -105,12 +106,14 @@ public:
     static std::string GetFiveErrorMessage(Sdk::Ads::Direct::ErrorCode errorCode);
     // The code's name as the direct network declares it, or its number.
     static std::string GetFiveErrorCodeName(Sdk::Ads::Direct::ErrorCode errorCode);
-    // Of the current runtime's screen and platform.
+    // Of the current runtime's play area (Engine::Device::GetPlayArea) and platform, in the
+    // screen's pixels.
     static AdPlacement GetFiveBannerRect();
     static AdPlacement GetFiveRectangleRect();
     static AdPlacement GetFivePopupRectangleRect();
 
-    // The direct rectangle's refresh step; retired advert objects are let go here.
+    // The direct rectangle's refresh step; retired advert objects are let go here; the direct
+    // adverts follow a change of the screen's size to their place in the new play area.
     void OnUpdate() override;
     void OnDestroy() override;
 
@@ -152,8 +155,12 @@ private:
     void RequestFiveRectangle();
     Engine::Task RequestFiveRectangleSequence();
     void ShowMaxRectangle();
+    enum class RectanglePlace : int { Lower, Popup };
+    static AdPlacement RectangleRectOf(RectanglePlace place);
     // The one direct rectangle, at either position.
-    void ShowFiveRectangleAt(const AdPlacement& placement);
+    void ShowFiveRectangleAt(RectanglePlace place);
+    // Where the direct banner and rectangle belong in the play area of the moment.
+    void FollowPlayArea();
     void HideRectangle();
     void HideFiveRectangle();
     void ShowMaxPopupRectangle();
@@ -205,6 +212,9 @@ private:
     std::unique_ptr<Sdk::Ads::Direct::LayoutAd> fiveBannerAd;
     // At both the rectangle and the popup position.
     std::unique_ptr<Sdk::Ads::Direct::LayoutAd> fiveRectangleAd;
+    // Where fiveRectangleAd was last shown, and the play area the direct adverts were placed in.
+    RectanglePlace fiveRectanglePlace = RectanglePlace::Lower;
+    std::optional<Engine::PixelArea> placedInArea;
     std::unique_ptr<Sdk::Ads::Direct::RewardedAd> fiveMovieAd;
     std::unique_ptr<Sdk::Ads::Direct::InterstitialAd> fiveInterstitialAd;
     std::int32_t currentFiveRectangleIdIndex = 0;

@@ -3,6 +3,7 @@
 
 #include "game/Common/FBConfigKey.h"
 #include "game/Common/GlobalParams.h"
+#include "game/Common/PrefsDefaultValue.h"
 #include "game/Common/PrefsKey.h"
 #include "game/Common/Velmo/FBConfigUtility.h"
 #include "game/Common/Velmo/PrefsUtility.h"
@@ -129,6 +130,8 @@ void AdManager::SetMusicMute(bool mute) {
     }
 }
 
-void AdManager::RestoreMusicMute() { SetMusicMute(PrefsUtility::GetBool(PrefsKey::IsMute, false)); }
+void AdManager::RestoreMusicMute() {
+    SetMusicMute(PrefsUtility::GetBool(PrefsKey::IsMute, Common::PrefsDefaultValue::IsMute));
+}
 
 } // namespace Common::Velmo

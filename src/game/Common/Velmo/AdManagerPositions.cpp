@@ -29,15 +29,21 @@ struct RectangleLayout {
     float popupY;
 };
 
+Engine::PixelArea PlayArea() { return Engine::GetRuntime().GetDevice().GetPlayArea(); }
+
+// Measured on the play area as on a phone's screen, then moved to where the play area lies in
+// the window.
 RectangleLayout GetRectangleLayout() {
-    const glm::ivec2 size = Engine::GetRuntime().GetDevice().GetScreenSize();
-    const auto screenWidth = static_cast<float>(size.x);
-    const auto screenHeight = static_cast<float>(size.y);
+    const Engine::PixelArea area = PlayArea();
+    const auto screenWidth = static_cast<float>(area.size.x);
+    const auto screenHeight = static_cast<float>(area.size.y);
+    const glm::vec2 offset(area.offset);
     const float ratio = screenWidth / screenHeight;
     const auto layout = [&](float widthShare, float xShare, auto rectangleY, auto popupY) {
         const float width = widthShare * screenWidth;
         const float height = 0.5625f * width;
-        return RectangleLayout{xShare * screenWidth, width, height, rectangleY(height), popupY(height)};
+        return RectangleLayout{offset.x + xShare * screenWidth, width, height, offset.y + rectangleY(height),
+                               offset.y + popupY(height)};
     };
     if (Util::IsAndroid()) {
         if (ratio <= 0.5625f) {
@@ -65,7 +71,9 @@ RectangleLayout GetRectangleLayout() {
         [&](float h) { return screenHeight / 2.0f - h; });
 }
 
+// The width too: the screen may have changed size since the advert was made.
 void PlaceAt(Direct::LayoutAd& ad, const AdPlacement& placement) {
+    ad.MoveTo(static_cast<int>(placement.x), static_cast<int>(placement.y), static_cast<int>(placement.width));
     ad.AddAt(static_cast<int>(placement.x), static_cast<int>(placement.y));
 }
 
@@ -75,10 +83,11 @@ void PlaceAt(Direct::LayoutAd& ad, const AdPlacement& placement) {
 // [SECTION] Geometry
 
 AdPlacement AdManager::GetFiveBannerRect() {
-    const glm::ivec2 size = Engine::GetRuntime().GetDevice().GetScreenSize();
-    const auto width = static_cast<float>(size.x);
-    const auto height = static_cast<float>(size.y);
-    return {0.0f, height - 0.1f * height, width, 0.1f * height};
+    const Engine::PixelArea area = PlayArea();
+    const auto width = static_cast<float>(area.size.x);
+    const auto height = static_cast<float>(area.size.y);
+    const glm::vec2 offset(area.offset);
+    return {offset.x, offset.y + height - 0.1f * height, width, 0.1f * height};
 }
 
 AdPlacement AdManager::GetFiveRectangleRect() {
@@ -89,6 +98,30 @@ AdPlacement AdManager::GetFiveRectangleRect() {
 AdPlacement AdManager::GetFivePopupRectangleRect() {
     const RectangleLayout layout = GetRectangleLayout();
     return {layout.x, layout.popupY, layout.width, layout.height};
+}
+
+AdPlacement AdManager::RectangleRectOf(RectanglePlace place) {
+    return place == RectanglePlace::Popup ? GetFivePopupRectangleRect() : GetFiveRectangleRect();
+}
+
+// A window resized, maximised or made fullscreen: what the direct network shows moves to its
+// place and width in the new play area (the mediation network places its own by position).
+// Adverts off the screen take the new width for their next show.
+void AdManager::FollowPlayArea() {
+    const Engine::PixelArea area = PlayArea();
+    if (placedInArea == area) {
+        return;
+    }
+    placedInArea = area;
+    const auto moveTo = [](Direct::LayoutAd& ad, const AdPlacement& placement) {
+        ad.MoveTo(static_cast<int>(placement.x), static_cast<int>(placement.y), static_cast<int>(placement.width));
+    };
+    if (fiveBannerAd) {
+        moveTo(*fiveBannerAd, GetFiveBannerRect());
+    }
+    if (fiveRectangleAd) {
+        moveTo(*fiveRectangleAd, RectangleRectOf(fiveRectanglePlace));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -175,7 +208,7 @@ void AdManager::ShowRectangle() {
     if (GlobalParams::IsShowRectangleMax) {
         ShowMaxRectangle();
     } else {
-        ShowFiveRectangleAt(GetFiveRectangleRect());
+        ShowFiveRectangleAt(RectanglePlace::Lower);
     }
 }
 
@@ -184,7 +217,7 @@ void AdManager::ShowMaxRectangle() {
     HidePopupRectangle();
 }
 
-void AdManager::ShowFiveRectangleAt(const AdPlacement& placement) {
+void AdManager::ShowFiveRectangleAt(RectanglePlace place) {
     if (!fiveRectangleAd) {
         return;
     }
@@ -192,7 +225,8 @@ void AdManager::ShowFiveRectangleAt(const AdPlacement& placement) {
     HideFiveRectangle();
     if (IsLayoutLoaded(fiveRectangleAd.get())) {
         fiveRectangleStatus = FiveRectangleStatus::Show;
-        PlaceAt(*fiveRectangleAd, placement);
+        fiveRectanglePlace = place;
+        PlaceAt(*fiveRectangleAd, RectangleRectOf(place));
     }
 }
 
@@ -216,7 +250,7 @@ void AdManager::ShowPopupRectangle() {
     if (GlobalParams::IsShowRectangleMax) {
         ShowMaxPopupRectangle();
     } else {
-        ShowFiveRectangleAt(GetFivePopupRectangleRect());
+        ShowFiveRectangleAt(RectanglePlace::Popup);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "engine/log/Log.h"
 #include "engine/scheduler/Scheduler.h"
 #include "game/Common/Consts.h"
+#include "game/Common/FBConfigCheck.h"
 #include "game/Common/GlobalParams.h"
 
 #include <algorithm>
@@ -42,13 +43,32 @@ T BuiltInDefault(std::string_view key, std::string_view typeName,
     return T{};
 }
 
+std::string Shown(bool value) { return value ? "true" : "false"; }
+std::string Shown(std::int64_t value) { return std::to_string(value); }
+std::string Shown(const std::string& value) {
+    constexpr std::size_t MaxShown = 200;
+    return "\"" + Engine::Log::Escaped(std::string_view(value).substr(0, MaxShown)) +
+           (value.size() > MaxShown ? "...\"" : "\"");
+}
+
 template <typename T>
 T Read(RemoteConfigService* service, std::string_view key, std::string_view typeName,
        std::optional<T> (RemoteConfigService::*get)(std::string_view) const,
-       std::optional<T> (*parse)(std::string_view)) {
+       std::optional<T> (*parse)(std::string_view), Engine::Log::Once& said) {
     if (service) {
         if (auto value = (service->*get)(key)) {
-            return *value;
+            // The same check the operator's checker makes: what it calls an error is not used.
+            const std::optional<FBConfigCheck::Finding> finding = FBConfigCheck::Check(key, *value);
+            if (!finding || finding->severity == FBConfigCheck::Severity::Note) {
+                return *value;
+            }
+            // Once per value: a key read at every stage must not fill the log.
+            const std::string what = "Remote config \"" + Engine::Log::Escaped(key) + "\" = " + Shown(*value);
+            if (finding->severity == FBConfigCheck::Severity::Warning) {
+                said.Warning(what, what + ": " + finding->message);
+                return *value;
+            }
+            said.Warning(what, what + ": " + finding->message + "; its built-in default is used");
         }
     }
     return BuiltInDefault<T>(key, typeName, parse);
@@ -99,22 +119,26 @@ void FBConfigUtility::Init(const Sdk::RemoteConfig::Defaults& defaults) {
     }
 }
 
-void FBConfigUtility::SetService(RemoteConfigService* newService) { service = newService; }
+void FBConfigUtility::SetService(RemoteConfigService* newService) {
+    service = newService;
+    // Another service, other values: each of its faults is said afresh.
+    valueFaults.ForgetAll();
+}
 
 RemoteConfigService* FBConfigUtility::GetService() { return service; }
 
 std::string FBConfigUtility::GetValueString(std::string_view key) {
-    return Read<std::string>(service, key, "text", &RemoteConfigService::GetString, &AsText);
+    return Read<std::string>(service, key, "text", &RemoteConfigService::GetString, &AsText, valueFaults);
 }
 
 std::int64_t FBConfigUtility::GetValueLong(std::string_view key) {
     return Read<std::int64_t>(service, key, "an integer", &RemoteConfigService::GetLong,
-                              &Sdk::RemoteConfig::ParseLong);
+                              &Sdk::RemoteConfig::ParseLong, valueFaults);
 }
 
 bool FBConfigUtility::GetValueBool(std::string_view key) {
     return Read<bool>(service, key, "a boolean", &RemoteConfigService::GetBool,
-                      &Sdk::RemoteConfig::ParseBool);
+                      &Sdk::RemoteConfig::ParseBool, valueFaults);
 }
 
 } // namespace Common::Velmo

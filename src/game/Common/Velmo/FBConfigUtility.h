@@ -5,11 +5,14 @@
 // the service does not know (it failed to start, or the defaults were never registered), the
 // built-in default of Consts::FBConfigParameter answers, so the game stays playable offline.
 // Integer keys are read with GetValueLong, boolean keys with GetValueBool, the rest with
-// GetValueString.
+// GetValueString. A value that FBConfigCheck calls an error (an advert id of the wrong form, a
+// rate above 100 %, a run of no stages: exactly what the operator's checker calls "not usable")
+// is logged once and the built-in default answers.
 // Main thread only, except for the end of the start-up fetch, which touches only the two flags
 // (IsFetchError, GlobalParams::FetchFirebaseRemoteConfig) and starts the activation.
 #pragma once
 
+#include "engine/log/Log.h"
 #include "sdk/remoteconfig/RemoteConfig.h"
 
 #include <atomic>
@@ -46,6 +49,9 @@ public:
 
 private:
     static inline Sdk::RemoteConfig::RemoteConfigService* service = nullptr;
+    // Values the game's check refuses or warns about, each said once while its service is
+    // installed.
+    static inline Engine::Log::Once valueFaults;
 };
 
 } // namespace Common::Velmo

@@ -26,8 +26,10 @@ constexpr std::string_view AppStoreHost = "https://apps.apple.com";
 
 // Width over height, divided in single precision as the layout code has always done; the
 // thresholds below were tuned against exactly these values.
+// The shape of the play area: a landscape window holds a portrait one, which is what the
+// layout and the adverts are measured on.
 float ScreenAspect() {
-    const glm::ivec2 size = Engine::GetRuntime().GetDevice().GetScreenSize();
+    const glm::ivec2 size = Engine::GetRuntime().GetDevice().GetPlayArea().size;
     return static_cast<float>(size.x) / static_cast<float>(size.y);
 }
 
@@ -73,13 +75,9 @@ glm::vec3 Util::GetTabletCanvasScale() {
 // [SECTION] The run
 
 float Util::GetStageProgressRate() {
-    auto totalStages = FBConfigUtility::GetValueLong(FBConfigKey::TotalStage);
-    // A run of no stages cannot be meant; dividing by it would make every time limit infinite.
-    if (totalStages <= 0) {
-        Engine::Log::Warning("Remote config \"" + FBConfigKey::TotalStage + "\" is " + std::to_string(totalStages) +
-                             "; a run of " + std::to_string(FBConfigValue::TotalStage) + " stages is used");
-        totalStages = FBConfigValue::TotalStage;
-    }
+    // At least 1: a run of no stages is refused when it is read, as the operator's checker
+    // refuses it.
+    const std::int64_t totalStages = FBConfigUtility::GetValueLong(FBConfigKey::TotalStage);
     return static_cast<float>(GlobalParams::StageNumber) / static_cast<float>(totalStages);
 }
 

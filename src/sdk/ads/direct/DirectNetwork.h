@@ -2,7 +2,8 @@
 // answered through a load listener and a view-event listener.
 //
 // Implements (as an interface): start with a configuration and the controller's scene object;
-// layout adverts (created with a width, loaded, added at a pixel position, removed, disposed);
+// layout adverts (created with a width, loaded, added at a pixel position, moved and resized
+// with the screen, removed, disposed);
 // interstitials and rewarded videos (created, loaded, shown); each advert's slot id and state.
 // Does not: say how adverts are fetched or drawn; that is each network's own.
 //
@@ -85,6 +86,10 @@ class LayoutAd : public Ad {
 public:
     // Left and top edge, whole screen pixels from the top-left corner.
     virtual void AddAt(int x, int y) = 0;
+    // The screen changed size: from now on the advert is `width` pixels wide, and one on the
+    // screen moves to this left and top edge where it is, with no new impression. One off the
+    // screen keeps the width for its next AddAt.
+    virtual void MoveTo(int x, int y, int width) = 0;
     // Off screen, reusable.
     virtual void Remove() = 0;
     // Off screen for good; no listener call follows.

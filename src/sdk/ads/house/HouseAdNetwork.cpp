@@ -220,6 +220,22 @@ public:
         }
     }
 
+    void MoveTo(int x, int y, int width) {
+        core->width = width;
+        bool moved = false;
+        for (State::Entry& entry : state->shown) {
+            if (entry.direct.lock() == core) {
+                moved = moved || entry.ad.x != x || entry.ad.y != y || entry.ad.width != width;
+                entry.ad.x = x;
+                entry.ad.y = y;
+                entry.ad.width = width;
+            }
+        }
+        if (moved) {
+            state->Changed();
+        }
+    }
+
     void RemoveFromScreen() {
         if (std::erase_if(state->shown, [&](const State::Entry& entry) { return entry.direct.lock() == core; }) > 0) {
             state->Changed();
@@ -264,7 +280,8 @@ private:
     std::shared_ptr<DirectCore> core;
 };
 
-bool IsScreenWide(int width) { return width >= Engine::GetRuntime().GetDevice().GetScreenSize().x; }
+// The play area's width: a landscape window's adverts span its portrait middle, not the window.
+bool IsScreenWide(int width) { return width >= Engine::GetRuntime().GetDevice().GetPlayArea().size.x; }
 
 class HouseLayoutAd final : public Direct::LayoutAd {
 public:
@@ -278,6 +295,7 @@ public:
     void SetViewEventListener(Direct::ViewEventListener* listener) override { ad.SetViewEventListener(listener); }
     void LoadAdAsync() override { ad.Load(); }
     void AddAt(int x, int y) override { ad.AddAt(x, y); }
+    void MoveTo(int x, int y, int width) override { ad.MoveTo(x, y, width); }
     void Remove() override { ad.RemoveFromScreen(); }
     void Dispose() override { ad.Dispose(); }
 
