@@ -205,6 +205,7 @@ void GlRenderer::Impl::Draw(Engine::Scene& scene, GLuint framebuffer, bool offsc
     glDepthMask(GL_TRUE);
     hasFrame = true;
     lastScene = &scene;
+    windowDrawn = windowDrawn || ((framebuffer == 0 || !offscreenOnly) && !replaying);
 
     if (const GLenum error = glGetError(); error != GL_NO_ERROR && !faults.IsSaid("gl error")) {
         faults.Error("gl error", "OpenGL reported error " + std::to_string(error) + " while drawing a frame");
@@ -301,9 +302,9 @@ void GlRenderer::Render(Engine::Scene& scene) {
     if (screen.x <= 0 || screen.y <= 0) {
         return;
     }
-    // The window's size is asked of the X server (a round trip, about 0.1 ms) before the frame's
-    // first drawing, when the driver sizes its buffer if a swap came before.
-    if (screen != impl->screen || (impl->presenter && impl->presenter->WindowSize() != screen)) {
+    // A change of size already read (the event loop reads them) makes this frame one to swap,
+    // drawn whole; one still on its way is caught before the frame is shown (Present).
+    if (screen != impl->screen || (impl->presenter && !impl->presenter->IsSettledAt(screen))) {
         impl->swapsWhole = true;
         impl->damage.Invalidate();
     }
@@ -360,13 +361,26 @@ bool GlRenderer::Present(bool whole) {
         // The swap leaves the back buffer undefined: the next frame is drawn and shown whole.
         impl->damage.Invalidate();
         impl->unshown.reset();
+        impl->windowDrawn = false;
+        impl->presenter->SwappedWhole();
         return false;
     }
-    if (impl->hasFrame) {
-        const PixelRegion all{PixelRect::Whole(impl->screen)};
-        for (const PixelRect& part : whole || !impl->unshown ? all : *impl->unshown) {
-            impl->presenter->Show(part.ClippedTo(impl->screen));
-        }
+    const bool nothingToShow = impl->unshown && impl->unshown->empty() && !whole;
+    if (!impl->hasFrame || !impl->windowDrawn || nothingToShow) {
+        return true;
+    }
+    // The window changed size while the frame was drawn (or the change came after the screen's
+    // size was read): the driver may have sized its buffer to another size than the frame's.
+    // Nothing of it is shown; the next frame is drawn whole and swapped.
+    if (!impl->presenter->MayShowPartsOf(impl->screen)) {
+        impl->swapsWhole = true;
+        impl->damage.Invalidate();
+        impl->unshown.reset();
+        return true;
+    }
+    const PixelRegion all{PixelRect::Whole(impl->screen)};
+    for (const PixelRect& part : whole || !impl->unshown ? all : *impl->unshown) {
+        impl->presenter->Show(part.ClippedTo(impl->screen));
     }
     impl->unshown = PixelRegion{};
     return true;

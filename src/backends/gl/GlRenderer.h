@@ -26,8 +26,10 @@
 //      CPU (MeshBatch).
 //  [x] Into a window that can show a part of its buffer without a swap (RegionPresenter), the
 //      window keeps the frame: each frame draws and shows only where it differs from the last
-//      (FrameDamage). After a change of size, and while the window's size is not the frame's,
-//      frames are drawn whole and swapped (the platform swaps when Present says false).
+//      (FrameDamage). After a change of size, while the window's size is not the frame's, and
+//      whenever the window changed size between two frames shown (the X server's word, asked
+//      before each copy), frames are drawn whole and swapped (the platform swaps when Present
+//      says false); a frame drawn while the window changed size is not shown at all.
 //  [x] A screenshot any time after Render: straight to the window, the last scene is drawn
 //      again into a target of its own (the scene must still be alive).
 //  [x] A missing or broken texture file is logged once and drawn as a plain quad of the tint

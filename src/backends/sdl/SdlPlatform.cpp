@@ -1,6 +1,7 @@
 #include "backends/sdl/SdlPlatform.h"
 
 #include "backends/sdl/detail/EventTranslation.h"
+#include "backends/sdl/detail/X11Window.h"
 #include "engine/core/Runtime.h"
 #include "engine/device/Device.h"
 #include "engine/log/Log.h"
@@ -30,6 +31,22 @@ struct SdlPlatform::Impl {
     EventHook eventHook;
     EventHook controllerHook;
     bool iconTried = false;
+    // On X11: the X window, and its size as the X server last said (SDL's own idea of it can be
+    // wrong, see X11Window.h). SDL draws one pixel a point there.
+    std::optional<unsigned long> xWindow;
+    glm::ivec2 xSize{0};
+
+    // SDL's measure (points or pixels) of the window, but on X11 the X server's size.
+    glm::ivec2 Measured(void (*measure)(SDL_Window*, int*, int*)) const {
+        if (xWindow) {
+            return xSize;
+        }
+        glm::ivec2 size{0};
+        measure(window, &size.x, &size.y);
+        return size;
+    }
+    glm::ivec2 WindowSize() const { return Measured(SDL_GetWindowSize); }
+    glm::ivec2 DrawableSize() const { return Measured(SDL_GL_GetDrawableSize); }
 
     void RememberWindowedPlacement() {
         constexpr Uint32 NotOrdinary = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MINIMIZED |
@@ -38,7 +55,7 @@ struct SdlPlatform::Impl {
             return;
         }
         SDL_GetWindowPosition(window, &windowed.position.x, &windowed.position.y);
-        SDL_GetWindowSize(window, &windowed.size.x, &windowed.size.y);
+        windowed.size = WindowSize();
     }
 
     ~Impl() {
@@ -196,6 +213,9 @@ Opened<SdlPlatform> SdlPlatform::Open(const WindowOptions& options) {
         return Opened<SdlPlatform>::Failure("no window with OpenGL could be opened: " + tried.Error());
     }
     SDL_GL_MakeCurrent(impl->window, impl->context);
+    impl->xWindow = detail::WatchX11Window(impl->window);
+    // What SDL asked for; the X server's events say so when it or a window manager differs.
+    SDL_GetWindowSize(impl->window, &impl->xSize.x, &impl->xSize.y);
     impl->windowed = {.position = options.position.value_or(glm::ivec2(0)), .size = options.size};
     impl->RememberWindowedPlacement();
     if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync) {
@@ -250,17 +270,21 @@ bool SdlPlatform::PollEvents(Engine::Runtime& runtime) {
     }
 
     detail::EventContext context;
-    int pointsX = 0;
-    int pointsY = 0;
-    SDL_GetWindowSize(impl->window, &pointsX, &pointsY);
+    const glm::ivec2 points = impl->WindowSize();
     context.drawableSize = glm::vec2(drawable);
-    if (pointsX > 0 && pointsY > 0) {
-        context.pointsToPixels = glm::vec2(drawable) / glm::vec2(static_cast<float>(pointsX), static_cast<float>(pointsY));
+    if (points.x > 0 && points.y > 0) {
+        context.pointsToPixels = glm::vec2(drawable) / glm::vec2(points);
     }
     context.pauseWhenInactive = impl->pauseWhenInactive;
 
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
+        if (impl->xWindow && event.type == SDL_SYSWMEVENT) {
+            if (const std::optional<glm::ivec2> size = detail::X11ConfiguredSize(event, *impl->xWindow)) {
+                impl->xSize = *size;
+            }
+            continue;
+        }
         if (impl->controllerHook && impl->controllerHook(&event)) {
             continue;
         }
@@ -289,10 +313,7 @@ void SdlPlatform::Present() {
 }
 
 glm::ivec2 SdlPlatform::GetDrawableSize() const {
-    int width = 0;
-    int height = 0;
-    SDL_GL_GetDrawableSize(impl->window, &width, &height);
-    return {width, height};
+    return impl->DrawableSize();
 }
 
 void SdlPlatform::RequestQuit() {

@@ -80,6 +80,15 @@ if(XVFB_RUN)
             $<TARGET_FILE:oddcard> ${CMAKE_CURRENT_BINARY_DIR}/program-window-resize)
   set_tests_properties(program.window_resize PROPERTIES LABELS window RESOURCE_LOCK xvfb
     ENVIRONMENT SDL_AUDIODRIVER=dummy)
+  # The window's edge dragged: bursts of sizes 30-60 ms apart on the title, in a stage and during
+  # the rewarded video, on the bare X server and under a window manager.
+  foreach(manager none openbox)
+    add_test(NAME program.window_resize_bursts_${manager}
+      COMMAND ${XVFB_RUN} -a -s "-screen 0 1920x1920x24" ${ODDCARD_WINDOW_PROGRAM_DIR}/window_resize_bursts.sh
+              $<TARGET_FILE:oddcard> ${CMAKE_CURRENT_BINARY_DIR}/program-window-resize-bursts-${manager} ${manager})
+    set_tests_properties(program.window_resize_bursts_${manager} PROPERTIES LABELS window RESOURCE_LOCK xvfb
+      ENVIRONMENT SDL_AUDIODRIVER=dummy)
+  endforeach()
   if(TEST program.window_run)
     set_tests_properties(program.window_run PROPERTIES RESOURCE_LOCK xvfb)
   endif()

@@ -11,6 +11,10 @@
 #   grab NAME                             a picture of the window as the X server shows it
 #   expect_shown_whole NAME               the window shows what a frame drawn whole would
 #   focus_elsewhere                       another window takes the focus (the game's stays open)
+#   focus_game                            the game's window takes it back
+#   window_size                           "W H" of the game's window as the X server has it
+#   wait_screen "W H"                     waits until the game's screen is that size
+#   start_window_manager                  openbox manages the windows from here on
 #   region_stddev FILE WxH+X+Y            standard deviation (0..1) of a region's pixels
 
 # This folder, for the files the tests share.
@@ -43,6 +47,9 @@ game_start() {
 
 game_cleanup() {
   exec 3>&- 2>/dev/null || true
+  if [ -n "${WM_PID:-}" ]; then
+    kill "$WM_PID" 2>/dev/null || true
+  fi
   if [ -n "${OTHER_PID:-}" ]; then
     kill "$OTHER_PID" 2>/dev/null || true
   fi
@@ -115,6 +122,50 @@ focus_elsewhere() {
     sleep 0.1
   done
   fail "the other window does not take the focus"
+}
+
+focus_game() {
+  for _ in $(seq 20); do
+    if [ -n "${WM_PID:-}" ]; then
+      xdotool windowactivate --sync "$GAME_WINDOW" 2>/dev/null && return 0
+    else
+      xdotool windowfocus --sync "$GAME_WINDOW" 2>/dev/null && return 0
+    fi
+    sleep 0.1
+  done
+  fail "the game's window does not take the focus back"
+}
+
+window_size() {
+  xwininfo -id "$GAME_WINDOW" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }'
+}
+
+# Waits (real time) until the game's screen is `want` ("W H"); $SCREEN is then that.
+wait_screen() {
+  local want=$1 screen
+  for _ in $(seq 40); do
+    send_ok '{"dump": "TitlePresenter"}'
+    screen=$(jq -r '.screen | "\(.[0]) \(.[1])"' <<<"$ANSWER")
+    if [ "$screen" = "$want" ]; then
+      SCREEN=$screen
+      return 0
+    fi
+    sleep 0.25
+  done
+  fail "the game's screen stayed $screen (the window's is $want)"
+}
+
+# Openbox, as a desktop's window manager: it frames, places and resizes the windows from here
+# on, and goes when the test ends.
+start_window_manager() {
+  openbox --sm-disable >/dev/null 2>&1 &
+  WM_PID=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    kill -0 "$WM_PID" 2>/dev/null || fail "the window manager did not start"
+    sleep 0.05
+  done
+  fail "the window manager did not come up"
 }
 
 click() {

@@ -9,25 +9,6 @@ set -euo pipefail
 source "$(dirname "$0")/drive.sh"
 rm -rf "$2"
 
-# Waits (real time) until the game's screen is `want` ("W H").
-wait_screen() {
-  local want=$1 screen
-  for _ in $(seq 40); do
-    send_ok '{"dump": "TitlePresenter"}'
-    screen=$(jq -r '.screen | "\(.[0]) \(.[1])"' <<<"$ANSWER")
-    if [ "$screen" = "$want" ]; then
-      SCREEN=$screen
-      return 0
-    fi
-    sleep 0.25
-  done
-  fail "the game's screen stayed $screen (the window's is $want)"
-}
-
-window_size() {
-  xwininfo -id "$GAME_WINDOW" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }'
-}
-
 # One change, by name: "F11" or "WxH" (the window resized as a window manager would).
 change() {
   local step=$1 target
@@ -41,10 +22,12 @@ change() {
       WINDOWED=$(window_size)
       target="1920 1920"
     fi
-    # The game takes the new size at once and draws at it; the window follows when the window
-    # manager makes it so. The virtual screen has none: the test does its part, a while later.
+    # The window follows when a window manager makes it so, and the game then draws at its new
+    # size. The virtual screen has none: nothing changes, and the game must go on drawing at the
+    # size the window has. Then the test does the window manager's part.
     sleep 0.5
     kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended after $step"
+    wait_screen "$(window_size)"
     [ "$(window_size)" = "$target" ] || xdotool windowmove "$GAME_WINDOW" 0 0 windowsize "$GAME_WINDOW" $target
   else
     xdotool windowsize "$GAME_WINDOW" "${step%x*}" "${step#*x}"

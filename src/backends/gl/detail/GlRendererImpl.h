@@ -500,12 +500,17 @@ struct GlRenderer::Impl {
     bool keepsFrame = false;
     std::optional<RegionPresenter> presenter;
     // The frame is to be shown by a swap, not copied in parts: the screen's size changed (a
-    // resize, fullscreen, another display), or the window's differs from it. The driver sizes the
-    // window's back buffer to the window when first drawn after a swap; a part copied from a
-    // buffer of another size than the frame's goes past its end, and a software rasteriser on X
-    // then fails with an X error that ends the program. Such a frame is drawn whole and swapped,
-    // and so is every one after it until the window and the screen agree.
+    // resize, fullscreen, another display), the window's differs from it, or the window changed
+    // size since the last frame shown. The driver sizes the window's back buffer to the window
+    // when it draws into it after a swap or a viewport change; a part copied from a buffer of
+    // another size than the frame's goes past its end, and a software rasteriser on X then fails
+    // with an X error that ends the program. Such a frame is drawn whole and swapped, and so is
+    // every one after it until the window has held the screen's size from one frame to the next
+    // (RegionPresenter).
     bool swapsWhole = false;
+    // The window's buffer holds a frame drawn since the last swap, which left it undefined: only
+    // such a buffer is copied from.
+    bool windowDrawn = false;
     FrameDamage damage;
     // What Present has to show: parts, or (none) the whole frame.
     std::optional<PixelRegion> unshown = PixelRegion{};
