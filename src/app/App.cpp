@@ -53,11 +53,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <iostream>
@@ -234,9 +236,9 @@ int Program::Run() {
     return exitStatus;
 }
 
-// False when another running game has the folder. Each process keeps its own copy of the
-// settings and writes it through, so two on one folder would each overwrite what the other
-// saved: the second launch is refused before it reads anything.
+// False when another running game has the folder, or when nothing could keep one out. Each
+// process keeps its own copy of the settings and writes it through, so two on one folder would
+// each overwrite what the other saved: the second launch is refused before it reads anything.
 bool Program::OpenDataFolder() {
     dataDir = ResolveDataDir(options.dataDir);
     std::error_code error;
@@ -247,15 +249,19 @@ bool Program::OpenDataFolder() {
         dataDir.clear();
         return true;
     }
-    // The log is appended to, so the running game's log only gains the line below.
+    // The log is appended to, so the running game's log only gains the line below (or, should
+    // this launch find it full, goes on in the old log until it next starts a new one).
     Engine::Log::SetFile((fs::path(dataDir) / "oddcard.log").string());
-    if (folderLock.Take(dataDir) == DataFolderLock::Outcome::InUse) {
+    switch (folderLock.Take(dataDir)) {
+    case DataFolderLock::Outcome::Held: return true;
+    case DataFolderLock::Outcome::InUse:
         Engine::Log::Error("the data folder " + Engine::Log::Escaped(dataDir) +
                            " is in use by another running game; close that game first, or give this one "
                            "another --data-dir");
         return false;
+    case DataFolderLock::Outcome::Refused: Engine::Log::Error(folderLock.Error()); return false;
     }
-    return true;
+    return false;
 }
 
 // Everything of the game that needs no window: the runtime with its settings, the remote
@@ -699,6 +705,23 @@ ClosedStreams GuardStandardStreams() {
     return closed;
 }
 
+// The list of flags or the version, which is all such a launch is for: one that never arrived
+// (standard output closed, its device full) is an answer that cannot be written, status 2.
+int WriteOutput(const std::string& text, bool isOutputClosed) {
+    if (isOutputClosed) {
+        std::fprintf(stderr, "oddcard: standard output is closed: the answer has nowhere to go\n");
+        return 2;
+    }
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+    if (!written) {
+        std::fprintf(stderr, "oddcard: cannot write to standard output: %s\n",
+                     errno != 0 ? std::strerror(errno) : "write error");
+        return 2;
+    }
+    return 0;
+}
+
 } // namespace
 
 int Main(int argc, char** argv) {
@@ -721,15 +744,13 @@ int Main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::fputs(UsageText().c_str(), stdout);
-        return 0;
+        return WriteOutput(UsageText(), closed.output);
     }
     if (options.version) {
-        std::printf("Odd Card %s\n", std::string(BuildConfig::AppVersion).c_str());
-        return 0;
+        return WriteOutput("Odd Card " + std::string(BuildConfig::AppVersion) + "\n", closed.output);
     }
     if (!options.exportHistory.empty()) {
-        return ExportHistory(ResolveDataDir(options.dataDir), options.exportHistory);
+        return ExportHistory(ResolveDataDir(options.dataDir), options.exportHistory, closed.output);
     }
     Program program(options);
     return program.Run();

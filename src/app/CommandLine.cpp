@@ -153,7 +153,7 @@ std::string CheckCombinations(const std::vector<std::string>& given, const Optio
 }
 
 constexpr Engine::HelpText::Row Flags[] = {
-    {"--help", "", "show this text and exit"},
+    {"--help", "", "print the help (flags, keys and exit statuses) and exit"},
     {"--version", "", "print the version and exit"},
     {"--data-dir", "DIR", "keep saved progress and the log in DIR (default: the user's data folder, ~/.local/share/oddcard)"},
     {"--config-url", "URL",
@@ -161,7 +161,7 @@ constexpr Engine::HelpText::Row Flags[] = {
     {"--ads", "PROFILE",
      "how the house adverts load and fill: a JSON file, or inline JSON such as '{\"rewarded\": {\"fillRate\": 0}}'"},
     {"--seed", "N", "seed the game's random draws, for a reproducible run"},
-    {"--screen", "WxH", "window (or headless screen) size in pixels, e.g. 540x960"},
+    {"--screen", "WxH", "window size in pixels (default 540x960; headless: 1080x1920)"},
     {"--fullscreen", "", "start in fullscreen (F11 toggles it)"},
     {"--headless", "", "no window and no sound device; a virtual clock as fast as it can"},
     {"--realtime", "", "headless, but paced by the real clock"},
@@ -186,9 +186,9 @@ constexpr Engine::HelpText::Row Flags[] = {
 
 constexpr Engine::HelpText::Row ExitStatuses[] = {
     {"0", "", "fine"},
-    {"1", "", "a script line or the bot failed, or --export-history could not read the run record or write the file"},
-    {"2", "", "bad options, a script that cannot be read or answers that cannot be written"},
-    {"3", "", "another running game has the data folder"},
+    {"1", "", "a script line or the bot failed, or --export-history could not read the run record or write its target"},
+    {"2", "", "bad options, a script that cannot be read or answers that cannot be written (--help and --version too)"},
+    {"3", "", "another running game has the data folder, or it cannot be locked at all"},
 };
 
 } // namespace

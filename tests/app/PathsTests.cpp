@@ -14,7 +14,9 @@ namespace fs = std::filesystem;
 // A machine with the game installed under a prefix (program in games/, data in
 // share/games/oddcard), a build tree, and a folder holding neither.
 struct Machine {
-    fs::path root = fs::path(ODDCARD_TEST_BINARY_DIR) / "paths-scratch";
+    // One folder a test: ctest runs the tests of this file at once, each in its own process.
+    fs::path root = fs::path(ODDCARD_TEST_BINARY_DIR) /
+                    ("paths-scratch-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::path games = root / "usr/games";
     fs::path data = root / "usr/share/games/oddcard";
     fs::path build = root / "build";

@@ -58,6 +58,12 @@ for variable in LANGUAGE LC_ALL LC_MESSAGES LANG ODDCARD_ASSETS XDG_DATA_HOME; d
   grep -q "$variable" <<<"$page" || fail "oddcard.6 does not name $variable"
 done
 
+# The README's table of flags is the front door's copy of the same list.
+readme_flags=$(grep -oE '^\| `--[a-z-]+' "$source_dir/README.md" | sed 's/^| `//' | sort -u)
+help_flags=$(grep -oE '^  --[a-z-]+' <<<"$help" | sed 's/^  //' | sort -u)
+[ "$readme_flags" = "$help_flags" ] ||
+  fail "the README's flags and --help's differ: $(diff <(echo "$readme_flags") <(echo "$help_flags") | grep '^[<>]' | tr '\n' ' ')"
+
 # The traced SVG must draw the same picture as the PNG of the same size.
 icons="$build/packaging/icons/hicolor"
 for size in 16 32 48 64 128 256 512; do

@@ -48,6 +48,9 @@ oddcard_program_test(autoplay_whole_run 0
 
 # The remote-config checker: its cases in the automation tests, the bundled document here.
 target_link_libraries(oddcard_tests_tools_configcheck PRIVATE oddcard_configcheck)
+# and the checker itself, run as the operator runs it.
+add_dependencies(oddcard_tests_tools_configcheck oddcard-configcheck)
+target_compile_definitions(oddcard_tests_tools_configcheck PRIVATE ODDCARD_CONFIGCHECK="$<TARGET_FILE:oddcard-configcheck>")
 add_test(NAME configcheck.bundled_document
   COMMAND $<TARGET_FILE:oddcard-configcheck> ${CMAKE_SOURCE_DIR}/assets/Config/remote.json)
 add_test(NAME configcheck.bad_document

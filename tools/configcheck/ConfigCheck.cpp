@@ -162,13 +162,13 @@ Engine::Result<std::string> ReadDocument(const std::string& path) {
 namespace {
 
 constexpr Engine::HelpText::Row Flags[] = {
-    {"--help", "", "show this text and exit"},
+    {"--help", "", "print the help (usage and exit statuses) and exit"},
 };
 
 constexpr Engine::HelpText::Row ExitStatuses[] = {
     {"0", "", "usable (warnings and notes may be listed)"},
     {"1", "", "errors found"},
-    {"2", "", "the file cannot be read, or the arguments are not one FILE"},
+    {"2", "", "the file cannot be read, the report cannot be written, or the arguments are not one FILE"},
 };
 
 } // namespace

@@ -54,7 +54,19 @@ struct SdlPlatform::Impl {
         if ((SDL_GetWindowFlags(window) & NotOrdinary) != 0) {
             return;
         }
-        SDL_GetWindowPosition(window, &windowed.position.x, &windowed.position.y);
+        // SDL gives the place of what the game draws; a window manager puts its frame (title
+        // bar, border) around that, and places a window asked for at a point by its frame's
+        // corner. Remembered without the frame, the window would open lower and further right
+        // by the frame's width at every launch.
+        glm::ivec2 inside{0};
+        SDL_GetWindowPosition(window, &inside.x, &inside.y);
+        int top = 0;
+        int left = 0;
+        if (SDL_GetWindowBordersSize(window, &top, &left, nullptr, nullptr) != 0) {
+            top = 0;
+            left = 0;
+        }
+        windowed.position = inside - glm::ivec2(left, top);
         windowed.size = WindowSize();
     }
 

@@ -36,8 +36,9 @@ struct WindowOptions {
     std::string title = "Odd Card";
     // Window size in screen points; the drawable may be larger on high-DPI screens.
     glm::ivec2 size{540, 960};
-    // Top-left corner in screen points; centred when empty, or when the place is on no
-    // display connected now (a remembered place on a monitor since unplugged).
+    // Top-left corner in screen points of the window as the player sees it, a window manager's
+    // frame included; centred when empty, or when the place is on no display connected now (a
+    // remembered place on a monitor since unplugged).
     std::optional<glm::ivec2> position;
     bool resizable = true;
     bool fullscreen = false;
@@ -76,8 +77,9 @@ public:
 
     void SetFullscreen(bool value);
     bool IsFullscreen() const;
-    // The window's place and size the last time it was an ordinary window (not fullscreen,
-    // minimised or maximised), to open it there next time.
+    // The window's place (its frame's corner, as WindowOptions::position takes it) and size
+    // (what the game draws) the last time it was an ordinary window (not fullscreen, minimised
+    // or maximised), to open it there next time.
     ScreenRect GetWindowedPlacement() const;
     bool IsGlEs() const;
 

@@ -1,7 +1,14 @@
 #include "engine/log/Log.h"
 
+#include "engine/storage/Storage.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <mutex>
 
 namespace Engine::Log {
@@ -9,7 +16,11 @@ namespace {
 
 struct Sinks {
     std::mutex mutex;
-    std::ofstream file;
+    // The data folder's log, or -1.
+    int file = -1;
+    std::string path;
+    std::size_t fileBytes = 0;
+    std::size_t maxBytes = MaxFileBytes;
     LogLevel consoleLevel = LogLevel::Info;
     std::vector<Capture*> captures;
 };
@@ -67,6 +78,62 @@ std::size_t Utf8Length(std::string_view text) {
     return length;
 }
 
+void CloseFile(Sinks& sinks) {
+    if (sinks.file >= 0) {
+        ::close(sinks.file);
+        sinks.file = -1;
+    }
+}
+
+// Appending without following a FIFO's promise of a reader: O_NONBLOCK lets the open return at
+// once whatever stands there, and only a regular file is kept. Empty when opened, else why not.
+std::string OpenFile(Sinks& sinks) {
+    const int fd = ::open(sinks.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) {
+        return std::strerror(errno);
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return "it is not a regular file";
+    }
+    sinks.file = fd;
+    sinks.fileBytes = static_cast<std::size_t>(status.st_size);
+    return "";
+}
+
+// Whether the file at the log's name is still the one this process writes: another launch on
+// the folder (one refused because this game holds it) may have set it aside already.
+bool IsFileAtPath(const Sinks& sinks) {
+    struct stat atPath {};
+    struct stat written {};
+    return ::stat(sinks.path.c_str(), &atPath) == 0 && ::fstat(sinks.file, &written) == 0 &&
+           atPath.st_dev == written.st_dev && atPath.st_ino == written.st_ino;
+}
+
+// The full log becomes the one old log, and a new one starts. Should the old one's name be
+// taken by something that cannot be replaced (a folder), the log is cut instead: it stays
+// bounded either way. Set aside by another launch already, the new log is simply opened.
+void StartAfresh(Sinks& sinks) {
+    const bool isOurs = IsFileAtPath(sinks);
+    CloseFile(sinks);
+    if (!isOurs) {
+        OpenFile(sinks);
+        return;
+    }
+    if (::rename(sinks.path.c_str(), (sinks.path + ".1").c_str()) != 0) {
+        if (OpenFile(sinks).empty()) {
+            if (::ftruncate(sinks.file, 0) == 0) {
+                sinks.fileBytes = 0;
+            } else {
+                CloseFile(sinks);
+            }
+        }
+        return;
+    }
+    OpenFile(sinks);
+}
+
 } // namespace
 
 std::string Escaped(std::string_view value) {
@@ -107,9 +174,18 @@ void Write(LogLevel level, std::string_view text) {
     if (level >= sinks.consoleLevel) {
         std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
     }
-    if (sinks.file.is_open()) {
-        sinks.file << '[' << LevelName(level) << "] " << text << '\n';
-        sinks.file.flush();
+    if (sinks.file >= 0) {
+        std::string line = std::string("[") + LevelName(level) + "] ";
+        line.append(text);
+        line += '\n';
+        // One write a line: appended whole, never torn by another writer of the file. A line
+        // the disk cannot take is lost from the file alone; stderr has it.
+        if (::write(sinks.file, line.data(), line.size()) > 0) {
+            sinks.fileBytes += line.size();
+        }
+        if (sinks.fileBytes >= sinks.maxBytes) {
+            StartAfresh(sinks);
+        }
     }
     for (Capture* capture : sinks.captures) {
         capture->entries.push_back({level, std::string(text)});
@@ -120,12 +196,39 @@ void Info(std::string_view text) { Write(LogLevel::Info, text); }
 void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
 void Error(std::string_view text) { Write(LogLevel::Error, text); }
 
-void SetFile(const std::string& path) {
-    Sinks& sinks = GetSinks();
-    std::lock_guard lock(sinks.mutex);
-    sinks.file.close();
-    if (!path.empty()) {
-        sinks.file.open(path, std::ios::app);
+void SetFile(const std::string& path, std::size_t maxBytes) {
+    std::string told;
+    {
+        Sinks& sinks = GetSinks();
+        std::lock_guard lock(sinks.mutex);
+        CloseFile(sinks);
+        sinks.path = path;
+        sinks.maxBytes = maxBytes;
+        if (path.empty()) {
+            return;
+        }
+        if (std::optional<Storage::Unfit> unfit = Storage::CheckPlace(path)) {
+            // Told in the stores' own words for a file of theirs moved aside.
+            Storage::OpenResult found;
+            found.why = unfit->why;
+            found.error = std::move(unfit->error);
+            const Result<std::string> moved = Storage::MoveAside(path);
+            if (moved.IsOk()) {
+                found.movedTo = moved.Value();
+            } else {
+                found.error += "; it could not be moved aside: " + moved.Error();
+            }
+            told = Storage::DescribeMovedAside("Log file", path, found);
+        }
+        if (const std::string error = OpenFile(sinks); !error.empty()) {
+            told += (told.empty() ? "" : "; ") + std::string("cannot write the log file ") + Escaped(path) + ": " + error +
+                    "; the log goes to standard error only";
+        } else if (sinks.fileBytes >= sinks.maxBytes) {
+            StartAfresh(sinks);
+        }
+    }
+    if (!told.empty()) {
+        Warning(told);
     }
 }
 

@@ -1,6 +1,7 @@
 // The one logger: levels, stderr and an optional file in the data folder, and a capture for tests.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <set>
 #include <string>
@@ -30,8 +31,16 @@ void Write(LogLevel level, std::string_view text);
 // terminal its control sequences.
 std::string Escaped(std::string_view value);
 
-// Appends every entry to this file as well (the data folder's log); empty path: stop.
-void SetFile(const std::string& path);
+// The log file's size at which it is started afresh, the full one kept as "<file>.1" (one old
+// log, replacing the one before): a launch writes some tens of kilobytes, so about twenty
+// launches fit before the oldest are let go.
+inline constexpr std::size_t MaxFileBytes = 1024 * 1024;
+// Appends every entry to this file as well (the data folder's log); empty path: stop. The file
+// is opened as the stores open theirs: what stands there that is not the game's to write (a
+// symbolic link out of its folder, a FIFO, a device) is moved aside to "<file>.damaged-N", with
+// a warning, and the open cannot block. A file already at `maxBytes` is set aside first. No file
+// can be opened: the entries reach stderr and the captures only, with a warning saying why.
+void SetFile(const std::string& path, std::size_t maxBytes = MaxFileBytes);
 // Below this level nothing reaches stderr (the file and captures still get everything).
 void SetConsoleLevel(LogLevel level);
 

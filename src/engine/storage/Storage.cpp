@@ -1,6 +1,7 @@
 #include "engine/storage/Storage.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -95,6 +96,64 @@ std::optional<std::string> LinkOutOfFolder(const std::string& file) {
     const fs::path within = targetFolder.lexically_relative(folder);
     if (within.empty() || *within.begin() == "..") {
         return "a symbolic link to " + (targetFolder / path.filename()).string();
+    }
+    return std::nullopt;
+}
+
+// What a file of this mode is, for the log; empty for a regular file or a folder.
+std::string KindOf(mode_t mode) {
+    if (S_ISREG(mode) || S_ISDIR(mode)) {
+        return "";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    if (S_ISLNK(mode)) {
+        return "a symbolic link";
+    }
+    return "not a regular file";
+}
+
+} // namespace
+
+std::optional<Unfit> CheckPlace(const std::string& file) {
+    if (const std::optional<std::string> link = LinkOutOfFolder(file)) {
+        return Unfit{NotOurs::LinkOutOfFolder, *link};
+    }
+    // Followed: a link within the folder to a FIFO is a FIFO all the same.
+    struct stat status {};
+    if (::stat(file.c_str(), &status) == 0) {
+        if (std::string kind = KindOf(status.st_mode); !kind.empty()) {
+            return Unfit{NotOurs::NotAFile, std::move(kind)};
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The database's own place and those of the files SQLite keeps beside it. SQLite opens these
+// by their names, and reads a journal it finds before anything else: a FIFO there would hold
+// the open as surely as one in the file's place. The game makes them as plain files, so a link
+// among them is not its own either.
+std::optional<Unfit> CheckDatabasePlace(const std::string& file) {
+    if (std::optional<Unfit> unfit = CheckPlace(file)) {
+        return unfit;
+    }
+    struct stat status {};
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const std::string companion = file + suffix;
+        if (::lstat(companion.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+            const std::string kind = KindOf(status.st_mode);
+            return Unfit{NotOurs::NotAFile,
+                         companion + " is " + (kind.empty() ? std::string("a folder") : kind)};
+        }
     }
     return std::nullopt;
 }
@@ -458,10 +517,10 @@ OpenResult Open(const std::string& file, const OpenOptions& options) {
     // Damaged, or a link the game must not write through: moved aside for a new file.
     bool isNotOurs = false;
     Opener::Attempt attempt;
-    if (const std::optional<std::string> link = LinkOutOfFolder(file)) {
+    if (std::optional<Unfit> unfit = CheckDatabasePlace(file)) {
         isNotOurs = true;
-        result.isLinkOutOfFolder = true;
-        result.error = *link;
+        result.why = unfit->why;
+        result.error = std::move(unfit->error);
     } else {
         attempt = Opener::Ready(Opener::ForWriting(file), options);
         if (attempt.code == SQLITE_OK) {
@@ -506,8 +565,9 @@ OpenResult Open(const std::string& file, const OpenOptions& options) {
 
 OpenResult OpenForReading(const std::string& file) {
     OpenResult result;
-    if (const std::optional<std::string> link = LinkOutOfFolder(file)) {
-        result.error = *link;
+    if (std::optional<Unfit> unfit = CheckDatabasePlace(file)) {
+        result.why = unfit->why;
+        result.error = std::move(unfit->error);
         return result;
     }
     Opener::Attempt attempt = Opener::ForReading(file);
@@ -523,6 +583,12 @@ OpenResult OpenForReading(const std::string& file) {
 
 OpenResult OpenDamagedForReading(const std::string& file) {
     OpenResult result;
+    // Only a damaged regular file has rows left to read; nothing else is opened.
+    if (std::optional<Unfit> unfit = CheckDatabasePlace(file)) {
+        result.why = unfit->why;
+        result.error = std::move(unfit->error);
+        return result;
+    }
     // Without a write-ahead log beside it everything is in the file itself: read as immutable,
     // so not even a shared-memory file is left next to it. With one, its rows are read too.
     const bool hasLog = Exists(file + "-wal");
@@ -548,7 +614,11 @@ std::unique_ptr<Database> Database::OpenMemory() {
 
 std::string DescribeMovedAside(std::string_view label, const std::string& file, const OpenResult& result) {
     std::string text(label);
-    text += result.isLinkOutOfFolder ? " is a link out of its folder, not written through: " : " is damaged: ";
+    switch (result.why) {
+    case NotOurs::Damaged: text += " is damaged: "; break;
+    case NotOurs::LinkOutOfFolder: text += " is a link out of its folder, not written through: "; break;
+    case NotOurs::NotAFile: text += " is not a regular file, not opened: "; break;
+    }
     text += file + " (" + result.error + ")";
     if (!result.movedTo.empty()) {
         text += "; moved aside to " + result.movedTo;

@@ -6,9 +6,12 @@
 // a file SQLite would quietly open read-only told as such; a write-ahead log with the matching
 // synchronous level; a quick integrity check before anything is trusted), and a file that is not
 // the store's to use moved aside to "<file>.damaged-<n>" with its journal, so the store starts
-// again with a new one: a damaged file (random bytes, a broken page), or a symbolic link to a
+// again with a new one: a damaged file (random bytes, a broken page), a symbolic link to a
 // file outside the file's own folder and the folders below it, which is never written through
-// (the link is moved, its target left as it is). A file that cannot be written may be opened for reading instead.
+// (the link is moved, its target left as it is), or something that is not a regular file at all
+// (a FIFO, whose open would wait for a writer for ever; a device; a socket), in the file's place
+// or in its journal's, which is never opened. A file that cannot be written may be opened for
+// reading instead.
 // Statements with bound parameters, stepped row by row; transactions that roll back unless
 // committed; an in-memory database for a store that has no file.
 // Does not: log (each store tells the player's log in its own words what it found), decide a
@@ -196,6 +199,16 @@ struct OpenOptions {
     std::function<bool(Database&)> prepare;
 };
 
+// Why a file was not the store's to use.
+enum class NotOurs {
+    // Not a database, or one with broken pages.
+    Damaged,
+    // A symbolic link out of the file's folder.
+    LinkOutOfFolder,
+    // A FIFO, a device or a socket, in the file's place or in its journal's.
+    NotAFile,
+};
+
 struct OpenResult {
     // Empty when the status is Locked or Unavailable.
     std::unique_ptr<Database> database;
@@ -206,13 +219,26 @@ struct OpenResult {
     // Where the file was moved (MovedAside, or Unavailable after the move when no new file could
     // be created); empty otherwise.
     std::string movedTo;
-    // What was moved was a symbolic link out of the file's folder, not a damaged file.
-    bool isLinkOutOfFolder = false;
+    // Why the file was moved aside (MovedAside), or why it was not opened (Unavailable).
+    NotOurs why = NotOurs::Damaged;
 };
+
+// What stands at `file` when the game must not open it: a symbolic link out of the file's folder, or something that is neither a
+// regular file nor a folder. Looked at without opening anything, so it cannot block. Nothing
+// for no file at all, a regular file (through a link within its folder too) or a folder (whose
+// open fails at once by itself).
+struct Unfit {
+    NotOurs why = NotOurs::NotAFile;
+    // For the log: "a symbolic link to ...", "a FIFO"; for a database also what stands beside it
+    // ("....db-journal is a FIFO").
+    std::string error;
+};
+std::optional<Unfit> CheckPlace(const std::string& file);
 
 // The start of a store's log line for a file moved aside, in one wording for every store:
 // "<label> is damaged: <file> (<why>); moved aside to <where>", or for a link "<label> is a link
-// out of its folder, not written through: ...". The store adds what it does next.
+// out of its folder, not written through: ...", or for something that is not a file "<label> is
+// not a regular file, not opened: ...". The store adds what it does next.
 std::string DescribeMovedAside(std::string_view label, const std::string& file, const OpenResult& result);
 
 // Opens `file` for writing, creating it and its folder when missing. Never throws; every
@@ -220,13 +246,14 @@ std::string DescribeMovedAside(std::string_view label, const std::string& file, 
 OpenResult Open(const std::string& file, const OpenOptions& options = {});
 
 // Opens an existing `file` for reading only: nothing is created, changed or moved, even when the
-// file is damaged (status Unavailable, with the reason) or a link out of its folder (not read
-// either: Unavailable). A write-ahead-log file whose folder is read-only is read as it stands.
+// file is damaged (status Unavailable, with the reason), a link out of its folder or not a
+// regular file (not read either: Unavailable). A write-ahead-log file whose folder is read-only is read as it stands.
 OpenResult OpenForReading(const std::string& file);
 
 // Opens a file already moved aside as damaged, read only and without the integrity check, so a
 // store can read what is left of it (the rows on pages that are still whole) into its new file.
-// Reads may fail part-way with a Damaged failure; nothing is ever written to it.
+// Reads may fail part-way with a Damaged failure; nothing is ever written to it. One that is a
+// link out of its folder or not a regular file is not opened (Unavailable).
 OpenResult OpenDamagedForReading(const std::string& file);
 
 // Moves `file`, with the journal or write-ahead log that belongs to it, to the first free

@@ -259,15 +259,18 @@ std::unique_ptr<DesktopRunHistory> DesktopRunHistory::Open(const std::string& fi
 void DesktopRunHistory::KeepWhatIsLeft(const Engine::Storage::OpenResult& opened) {
     const std::string moved = Engine::Storage::DescribeMovedAside("Run history file", file, opened);
     std::vector<RunRecord> kept;
-    if (!opened.isLinkOutOfFolder) {
+    // Only damage leaves rows to read: a link out of the folder is not read through, and a FIFO
+    // or a device is never opened.
+    const bool isDamaged = opened.why == Engine::Storage::NotOurs::Damaged;
+    if (isDamaged) {
         Engine::Storage::OpenResult damaged = Engine::Storage::OpenDamagedForReading(opened.movedTo);
         if (damaged.database != nullptr) {
             kept = Salvage(*damaged.database);
         }
     }
     if (kept.empty()) {
-        Engine::Log::Error(moved + (opened.isLinkOutOfFolder ? ", starting a new history"
-                                                              : "; no run could be read from it, a new history starts"));
+        Engine::Log::Error(moved + (!isDamaged ? ", starting a new history"
+                                               : "; no run could be read from it, a new history starts"));
         return;
     }
     SortOldestFirst(kept);

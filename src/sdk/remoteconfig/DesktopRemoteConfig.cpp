@@ -36,16 +36,70 @@ const std::string* Find(const std::map<std::string, std::string, std::less<>>& v
 
 } // namespace
 
+namespace {
+
+// Where the host part of an address begins: after "://" wherever it stands (a misspelt scheme
+// still has its user part after it), after a scheme's ':' and its one or more slashes, or at
+// the start.
+std::size_t AuthorityStart(std::string_view url) {
+    std::size_t slashesFrom = std::string_view::npos;
+    if (const std::size_t mark = url.find("://"); mark != std::string_view::npos) {
+        slashesFrom = mark + 1;
+    } else if (const std::size_t colon = url.find(':');
+               colon != std::string_view::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(url[0])) &&
+               colon + 1 < url.size() && url[colon + 1] == '/' &&
+               std::all_of(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+                   return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+               })) {
+        slashesFrom = colon + 1;
+    }
+    if (slashesFrom == std::string_view::npos) {
+        return 0;
+    }
+    return std::min(url.find_first_not_of('/', slashesFrom), url.size());
+}
+
+// Whether `text`, from the host part's start to an '@' past it, holds a ':' that is no host's
+// port: a user's password then holds a '/' of its own. `hostLength`: the part before the first
+// '/'; a port is a ':' there followed by digits alone, and an address in brackets keeps its own.
+bool HoldsPassword(std::string_view text, std::size_t hostLength) {
+    std::size_t from = 0;
+    if (!text.empty() && text.front() == '[') {
+        from = std::min(text.find(']'), hostLength);
+    }
+    for (std::size_t colon = text.find(':', from); colon != std::string_view::npos; colon = text.find(':', colon + 1)) {
+        if (colon >= hostLength) {
+            return true;
+        }
+        const std::string_view port = text.substr(colon + 1, hostLength - colon - 1);
+        if (port.empty() || port.find_first_not_of("0123456789") != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 // The user information (`user:password@`) and the query string can carry an operator's
-// secrets; the fragment is of no use in a log line.
+// secrets; the fragment is of no use in a log line. Whatever the address's shape, well formed
+// or not (the log is where a malformed one is told): a password may hold an unencoded `#`, `?`,
+// `@` or `/`, and the scheme may be misspelt or followed by one slash or none, so the user part
+// is looked for before the query is cut. Where it is unclear, more is left out rather than less.
 std::string AddressForLog(std::string_view url) {
-    url = url.substr(0, url.find_first_of("?#"));
-    const auto scheme = url.find("://");
-    const std::size_t hostStart = scheme == std::string_view::npos ? 0 : scheme + 3;
-    const std::size_t hostEnd = std::min(url.find('/', hostStart), url.size());
-    const auto at = url.substr(hostStart, hostEnd - hostStart).rfind('@');
-    std::string shown(url.substr(0, hostStart));
-    shown += url.substr(at == std::string_view::npos ? hostStart : hostStart + at + 1);
+    const std::size_t start = AuthorityStart(url);
+    const std::size_t hostEnd = std::min(url.find('/', start), url.size());
+    // The '@' that ends the user part, if there is one.
+    std::size_t userEnd = url.substr(0, hostEnd).rfind('@');
+    userEnd = userEnd != std::string_view::npos && userEnd >= start ? userEnd : std::string_view::npos;
+    if (const std::size_t later = url.find('@', hostEnd);
+        userEnd == std::string_view::npos && later != std::string_view::npos &&
+        HoldsPassword(url.substr(start, later - start), hostEnd - start)) {
+        userEnd = url.substr(0, std::min(url.find('/', later), url.size())).rfind('@');
+    }
+    std::string shown(url.substr(0, start));
+    std::string_view rest = url.substr(userEnd == std::string_view::npos ? start : userEnd + 1);
+    shown += rest.substr(0, rest.find_first_of("?#"));
     return Engine::Log::Escaped(shown);
 }
 

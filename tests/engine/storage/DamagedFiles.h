@@ -5,6 +5,9 @@
 #include "support/SettingsTestSupport.h"
 #include "support/RawSqlite.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -29,6 +32,8 @@ struct Damage {
     Then then;
     // The file in `outside` a link leads to, which must keep its bytes; empty for no link.
     const char* target = "";
+    // What the store's log line says of it, when it is moved aside for being no file at all.
+    const char* told = "";
 };
 
 // The cases every store of the game meets the same way.
@@ -59,8 +64,33 @@ inline std::vector<Damage> CommonDamages() {
         {"folder in its place",
          [](const std::string& file, const std::string&) { fs::create_directories(file + "/inside"); },
          Then::LeftAlone},
+        // Opened, it would hold the game for ever waiting for a writer.
+        {"FIFO in its place", [](const std::string& file, const std::string&) { ::mkfifo(file.c_str(), 0644); },
+         Then::MovedAside, "", " is not a regular file, not opened: "},
+        // SQLite reads a journal it finds before anything else.
+        {"FIFO in its journal's place",
+         [](const std::string& file, const std::string&) {
+             TestSupport::ExecRaw(file, "CREATE TABLE earlier (v)");
+             ::mkfifo((file + "-journal").c_str(), 0644);
+         },
+         Then::MovedAside, "", " is not a regular file, not opened: "},
+        {"link within its folder to a FIFO",
+         [](const std::string& file, const std::string&) {
+             ::mkfifo((file + ".fifo").c_str(), 0644);
+             fs::create_symlink(fs::path(file).filename().string() + ".fifo", file);
+         },
+         Then::MovedAside, "", " is not a regular file, not opened: "},
     };
 }
+
+// An open that waits on a FIFO waits for ever: while this lives, such a wait ends the test
+// program (SIGALRM) within a minute, a failure with a name, instead of the suite's time-out.
+struct HangGuard {
+    HangGuard() { ::alarm(60); }
+    ~HangGuard() { ::alarm(0); }
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+};
 
 // A data folder and a folder beside it, both fresh.
 struct DamageFolders {

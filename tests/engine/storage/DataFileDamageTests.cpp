@@ -118,6 +118,7 @@ const std::vector<StoreKind>& Stores() {
 constexpr const char* kLinkText = " is a link out of its folder, not written through: ";
 
 TEST(DataFileDamage, EveryStoreMovesAsideWhatIsNotItsToUseAndStoresAgain) {
+    const StorageTests::HangGuard guard;
     for (const StoreKind& store : Stores()) {
         for (const Damage& damage : StorageTests::CommonDamages()) {
             SCOPED_TRACE(std::string(store.file) + ", " + damage.name);
@@ -137,7 +138,7 @@ TEST(DataFileDamage, EveryStoreMovesAsideWhatIsNotItsToUseAndStoresAgain) {
                 break;
             case Then::MovedAside: {
                 EXPECT_TRUE(isMovedAside);
-                const std::string why = target.empty() ? " is damaged: " : kLinkText;
+                const std::string why = *damage.told != '\0' ? damage.told : target.empty() ? " is damaged: " : kLinkText;
                 EXPECT_TRUE(IsLogged(log, store.label + why + file));
                 EXPECT_TRUE(store.isKept(file, 1)) << "this launch keeps its value";
                 break;

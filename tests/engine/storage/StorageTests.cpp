@@ -50,6 +50,7 @@ void WriteBrokenPages(const std::string& file) {
 }
 
 TEST(StorageOpen, EveryKindOfFileIsUsedMovedAsideOrLeftAlone) {
+    const StorageTests::HangGuard guard;
     std::vector<Damage> cases = StorageTests::CommonDamages();
     const std::vector<Damage> more = {
         {"no file yet", [](const std::string&, const std::string&) {}, Then::Used},
@@ -124,7 +125,7 @@ TEST(StorageOpen, EveryKindOfFileIsUsedMovedAsideOrLeftAlone) {
             EXPECT_TRUE(Writes(*opened.database)) << opened.database->GetLastError();
             EXPECT_FALSE(fs::is_symlink(file)) << "a new file of its own in its place";
             EXPECT_TRUE(fs::exists(fs::symlink_status(file + ".damaged-1")));
-            if (!fs::is_symlink(fs::symlink_status(file + ".damaged-1"))) {
+            if (fs::is_regular_file(fs::symlink_status(file + ".damaged-1"))) {
                 EXPECT_TRUE(ReadBytes(file + ".damaged-1") == fileBytes) << "the damaged bytes kept for a look";
             }
             break;
@@ -157,7 +158,7 @@ TEST(StorageOpen, ALinkOutOfItsFolderIsToldAsSuchNotAsDamage) {
     fs::create_symlink(folder.File("elsewhere.txt"), file);
 
     const Engine::Storage::OpenResult opened = Engine::Storage::Open(file);
-    EXPECT_TRUE(opened.isLinkOutOfFolder);
+    EXPECT_EQ(opened.why, Engine::Storage::NotOurs::LinkOutOfFolder);
     const std::string line = Engine::Storage::DescribeMovedAside("Store file", file, opened);
     EXPECT_EQ(line.rfind("Store file is a link out of its folder, not written through: " + file, 0), 0u) << line;
     EXPECT_NE(line.find(folder.File("elsewhere.txt")), std::string::npos) << line;
@@ -165,7 +166,7 @@ TEST(StorageOpen, ALinkOutOfItsFolderIsToldAsSuchNotAsDamage) {
 
     WriteBytes(folder.File("data/other.db"), std::string(4096, '\x11'));
     const Engine::Storage::OpenResult damaged = Engine::Storage::Open(folder.File("data/other.db"));
-    EXPECT_FALSE(damaged.isLinkOutOfFolder);
+    EXPECT_EQ(damaged.why, Engine::Storage::NotOurs::Damaged);
     EXPECT_EQ(Engine::Storage::DescribeMovedAside("Store file", folder.File("data/other.db"), damaged)
                   .rfind("Store file is damaged: " + folder.File("data/other.db") + " (", 0),
               0u);

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -160,6 +161,133 @@ TEST(ProgramHistory, AnExportIntoAPipeOrAFolderNeverPutsAFileInItsPlace) {
     EXPECT_NE(ReadFile(folder / "folder.txt").find("it is a folder"), std::string::npos) << ReadFile(folder / "folder.txt");
     EXPECT_TRUE(fs::is_directory(shelf));
     EXPECT_TRUE(fs::is_empty(shelf));
+}
+
+} // namespace
+
+namespace {
+
+const std::string HeaderLine = "finished_at,stages,first_answers_right,rate_percent,brain_age,answer_seconds\n";
+
+FaultTests::ChildStreams OutputTo(const fs::path& file, bool isAppended = false) {
+    FaultTests::ChildStreams streams;
+    streams.outputFile = file.string();
+    streams.isOutputAppended = isAppended;
+    return streams;
+}
+
+FaultTests::ChildStreams OutputClosed() {
+    FaultTests::ChildStreams streams;
+    streams.closeOutput = true;
+    return streams;
+}
+
+// What the player names is written into where it leads, and never replaced: a link stays the
+// link it was (to the program's own output, to a file elsewhere, to none yet), a device and
+// an appended output keep what they are, and a pipe nobody reads is given up on in time.
+// Before, `--export-history /dev/stdout > f.csv` run as root put a plain file in place of the
+// system's /dev/stdout and left f.csv empty, with status 0.
+TEST(ProgramHistory, AnExportThroughALinkOrIntoAStreamWritesWhereItLeadsAndReplacesNothing) {
+    const fs::path folder = CaseFolder("history-export-links");
+    const fs::path dataDir = folder / "never-played";
+    const fs::path elsewhere = folder / "elsewhere";
+    fs::create_directories(elsewhere);
+    struct Case {
+        const char* what;
+        std::string target;
+        // Before the run: the links and files the case needs.
+        std::function<void()> make;
+        FaultTests::ChildStreams streams;
+        int status;
+        // The file that must hold this after the run (empty: none to look at), and part of what
+        // standard error must say (empty: nothing).
+        fs::path file;
+        std::string holds;
+        std::string said;
+    };
+    const fs::path out = folder / "out.csv";
+    const fs::path link = folder / "x";
+    const auto fresh = [&](const std::string& bytes) {
+        return [&, bytes] {
+            std::error_code ignored;
+            fs::remove(link, ignored);
+            std::ofstream(out, std::ios::trunc) << bytes;
+        };
+    };
+    std::vector<Case> cases;
+    cases.push_back({"a link to the program's own standard output", link.string(),
+                     [&, made = fresh("")] { made(); fs::create_symlink("/proc/self/fd/1", link); },
+                     OutputTo(out), 0, out, HeaderLine, ""});
+    cases.push_back({"/dev/stdout into a file", "/dev/stdout", fresh(""), OutputTo(out), 0, out,
+                     HeaderLine, ""});
+    cases.push_back({"/dev/stdout appended to a file", "/dev/stdout", fresh("kept\n"),
+                     OutputTo(out, true), 0, out, "kept\n" + HeaderLine, ""});
+    cases.push_back({"a link to a file elsewhere", link.string(),
+                     [&, made = fresh("")] {
+                         made();
+                         std::ofstream(elsewhere / "runs.csv") << "an older export, longer than the new one\n";
+                         fs::create_symlink(elsewhere / "runs.csv", link);
+                     },
+                     {}, 0, elsewhere / "runs.csv", HeaderLine, ""});
+    cases.push_back({"a link to no file yet", link.string(),
+                     [&, made = fresh("")] { made(); fs::create_symlink(elsewhere / "new.csv", link); }, {}, 0,
+                     elsewhere / "new.csv", HeaderLine, ""});
+    cases.push_back({"a full device", "/dev/full", fresh(""), {}, 1, "", "", "cannot write /dev/full: No space left"});
+    cases.push_back({"standard output closed", "-", fresh(""), OutputClosed(), 1, "", "",
+                     "cannot write the run record to standard output: it is closed"});
+    cases.push_back({"/dev/stdout with standard output closed", "/dev/stdout", fresh(""), OutputClosed(), 1, "",
+                     "", "cannot write the run record to standard output: it is closed"});
+    const fs::path pipe = folder / "nobody-reads.fifo";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    cases.push_back({"a pipe nobody reads", pipe.string(), fresh(""), {}, 1, "", "",
+                     "no reader opened the pipe within 8 s"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const bool isLink = fs::is_symlink(fs::symlink_status(c.target));
+        const fs::path linkTarget = isLink ? fs::read_symlink(c.target) : fs::path();
+        std::vector<std::string> arguments = {"--export-history", c.target, "--data-dir", dataDir.string()};
+        ProgramProcess exporter(arguments, folder / "export.txt", {}, c.streams);
+        exporter.CloseInput();
+        exporter.ReadAllLines(Patience);
+        EXPECT_EQ(exporter.Wait(Patience), c.status) << ReadFile(folder / "export.txt");
+        if (!c.file.empty()) {
+            EXPECT_EQ(ReadFile(c.file), c.holds);
+        }
+        if (!c.said.empty()) {
+            EXPECT_NE(ReadFile(folder / "export.txt").find(c.said), std::string::npos) << ReadFile(folder / "export.txt");
+        } else {
+            EXPECT_EQ(ReadFile(folder / "export.txt"), "");
+        }
+        if (isLink) {
+            ASSERT_TRUE(fs::is_symlink(fs::symlink_status(c.target))) << "the link is left a link";
+            EXPECT_EQ(fs::read_symlink(c.target), linkTarget);
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(c.target + ".partial")));
+    }
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+// As an account that may not write /dev: /dev/stdout is the program's output, written into.
+// Before, the export wrote /dev/stdout.partial beside it, and failed.
+TEST(ProgramHistory, AnExportToDevStdoutAsAnOrdinaryAccountWritesTheOutput) {
+    if (geteuid() == 0) {
+        if (const std::string why = FaultTests::WhyNoUnprivilegedAccount(); !why.empty()) {
+            GTEST_SKIP() << why;
+        }
+    }
+    FaultTests::ReachableProgram reachable;
+    ASSERT_EQ(reachable.Error(), "");
+    const fs::path folder = reachable.CaseFolder("export-stdout");
+    fs::permissions(folder, fs::perms::all);
+    const fs::path errors = CaseFolder("history-export-unprivileged") / "export.txt";
+    ProgramProcess exporter({"--export-history", "/dev/stdout", "--data-dir", (folder / "never-played").string()}, errors,
+                            {.maxFileBytes = std::nullopt, .asUnprivileged = true, .program = reachable.Program()});
+    exporter.CloseInput();
+    const std::vector<std::string> lines = exporter.ReadAllLines(Patience);
+    EXPECT_EQ(exporter.Wait(Patience), 0) << ReadFile(errors);
+    EXPECT_EQ(lines, std::vector<std::string>{HeaderLine.substr(0, HeaderLine.size() - 1)});
 }
 
 } // namespace

@@ -130,3 +130,32 @@ TEST(ProgramInput, AConfigFileWhoseReadWouldBlockHoldsNeitherTheStartNorTheEnd) 
 }
 
 } // namespace
+
+namespace {
+
+// The list of flags and the version are all such a launch is for: one that never arrived is a
+// failure, told as one. Before, each of these ended with status 0 and no word.
+TEST(ProgramInput, AListOfFlagsOrAVersionThatCannotBeWrittenEndsWithStatus2) {
+    struct Case {
+        const char* what;
+        FaultTests::ChildStreams streams;
+        std::string said;
+    };
+    std::vector<Case> cases(2);
+    cases[0] = {"standard output closed", {}, "standard output is closed"};
+    cases[0].streams.closeOutput = true;
+    cases[1] = {"standard output a full device", {}, "cannot write to standard output: No space left on device"};
+    cases[1].streams.outputFile = "/dev/full";
+    for (const char* flag : {"--help", "--version"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(flag) + ", " + c.what);
+            const fs::path folder = CaseFolder("flags-output");
+            ProgramProcess program({flag}, folder / "stderr.txt", {}, c.streams);
+            program.CloseInput();
+            EXPECT_EQ(program.Wait(Stuck), 2);
+            EXPECT_NE(ReadFile(folder / "stderr.txt").find(c.said), std::string::npos) << ReadFile(folder / "stderr.txt");
+        }
+    }
+}
+
+} // namespace

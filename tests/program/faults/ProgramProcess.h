@@ -184,6 +184,8 @@ struct ChildStreams {
     bool closeOutput = false;
     std::string inputFile;
     std::string outputFile;
+    // The output file opened for appending (a shell's `>>`), not written from its start.
+    bool isOutputAppended = false;
 };
 
 class ProgramProcess {
@@ -228,7 +230,7 @@ public:
                 close(file);
             }
             if (!streams.outputFile.empty()) {
-                const int file = open(streams.outputFile.c_str(), O_WRONLY);
+                const int file = open(streams.outputFile.c_str(), O_WRONLY | (streams.isOutputAppended ? O_APPEND : 0));
                 dup2(file, STDOUT_FILENO);
                 close(file);
             }

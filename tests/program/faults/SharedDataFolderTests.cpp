@@ -114,6 +114,26 @@ TEST(ProgramSharedDataFolder, ALaunchBesideARunningGameIsRefusedAndTheRunningOne
     EXPECT_EQ(CountOf(after.errors, "in use by another running game"), 0) << after.errors;
 }
 
+// A lock file that cannot be opened (here a folder in its place) is no reason to share the
+// folder. Before, both launches played, with a warning each, and half the clears were lost.
+TEST(ProgramSharedDataFolder, ALockFileThatCannotBeOpenedStillKeepsTheSecondLaunchOut) {
+    const fs::path folder = CaseFolder("shared-folder-broken-lock");
+    const fs::path dataDir = folder / "data";
+    fs::create_directories(dataDir / "oddcard.lock" / "inside");
+    std::unique_ptr<ProgramProcess> holder = HoldFolder(dataDir, folder / "holder.txt");
+    EXPECT_NE(ReadFile(folder / "holder.txt").find("moved aside to " + (dataDir / "oddcard.lock.damaged-1").string()),
+              std::string::npos)
+        << ReadFile(folder / "holder.txt");
+    const Launch second = RunToEnd({"--headless", "--script", "-", "--data-dir", dataDir.string()}, folder / "second.txt");
+    EXPECT_EQ(second.status, InUseStatus) << second.errors;
+    EXPECT_EQ(CountOf(second.errors, InUseMessage(dataDir)), 1) << second.errors;
+    EXPECT_TRUE(fs::is_directory(dataDir / "oddcard.lock.damaged-1" / "inside")) << "kept as it was, aside";
+    holder->Send(R"({"quit": true})");
+    holder->CloseInput();
+    holder->ReadAllLines(Patience);
+    EXPECT_EQ(holder->Wait(Patience), 0);
+}
+
 // The folder's name comes from the command line: a line break or a terminal escape in it
 // reaches the log and standard error escaped, never as a line or a control sequence of its own.
 TEST(ProgramSharedDataFolder, TheRefusalNamesAnOddFolderEscaped) {

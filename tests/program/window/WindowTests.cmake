@@ -88,6 +88,13 @@ if(XVFB_RUN)
               $<TARGET_FILE:oddcard> ${CMAKE_CURRENT_BINARY_DIR}/program-window-resize-bursts-${manager} ${manager})
     set_tests_properties(program.window_resize_bursts_${manager} PROPERTIES LABELS window RESOURCE_LOCK xvfb
       ENVIRONMENT SDL_AUDIODRIVER=dummy)
+    # Three launches on one data folder: each opens where the last closed, fullscreen and back
+    # in between.
+    add_test(NAME program.window_place_${manager}
+      COMMAND ${XVFB_RUN} -a -s "-screen 0 1920x1920x24" ${ODDCARD_WINDOW_PROGRAM_DIR}/window_place.sh
+              $<TARGET_FILE:oddcard> ${CMAKE_CURRENT_BINARY_DIR}/program-window-place-${manager} ${manager})
+    set_tests_properties(program.window_place_${manager} PROPERTIES LABELS window RESOURCE_LOCK xvfb
+      ENVIRONMENT SDL_AUDIODRIVER=dummy)
   endforeach()
   if(TEST program.window_run)
     set_tests_properties(program.window_run PROPERTIES RESOURCE_LOCK xvfb)

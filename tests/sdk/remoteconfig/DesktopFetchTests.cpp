@@ -286,9 +286,37 @@ TEST(DesktopFetch, AnAddressIsLoggedWithoutItsSecrets) {
         {"http://user:pw@host", "http://host"},
         {"file:///tmp/remote.json?v=2", "file:///tmp/remote.json"},
         {"http://host/line\nbreak\x1b[2J", "http://host/line\\nbreak\\x1b[2J"},
+        // A password holding what ends the host part, unencoded.
+        {"http://user:pa#ss@host/x", "http://host/x"},
+        {"http://user:pa?ss@host/x?k=1", "http://host/x"},
+        {"http://user:pa/ss@host/x", "http://host/x"},
+        {"http://user:p@ss@host/x", "http://host/x"},
+        // Malformed: one slash, none, no scheme at all; the fetch refuses each, and says so.
+        {"http:/user:pw@host/", "http:/host/"},
+        {"http:user:pw@host/", "host/"},
+        {"user:pw@host", "host"},
+        {"ftp://user:pw@host/x", "ftp://host/x"},
+        {"https:///user:pw@host", "https:///host"},
+        {"ht!tp://user:pw@host/", "ht!tp://host/"},
+        {"http//user:pw@host/", "host/"},
+        {"http://user:@host/", "http://host/"},
+        // Kept: a port, and an '@' in the path of an address with no user part.
+        {"http://host:8080/a@b", "http://host:8080/a@b"},
+        {"http://[::1]:8080/a@b", "http://[::1]:8080/a@b"},
+        {"", ""},
     };
     for (const auto& [url, logged] : cases) {
         EXPECT_EQ(Sdk::RemoteConfig::AddressForLog(url), logged) << url;
+    }
+    // The address the fetch rejects as none it can fetch is logged without its password too.
+    for (const char* url : {"http:/user:secret@host/", "ftp://user:secret@host/"}) {
+        Engine::Log::Capture log;
+        DesktopRemoteConfig service(From(url));
+        EXPECT_EQ(FetchOnce(service), FetchOutcome::Faulted) << url;
+        EXPECT_FALSE(log.Entries().empty()) << url;
+        for (const Engine::LogEntry& entry : log.Entries()) {
+            EXPECT_EQ(entry.text.find("secret"), std::string::npos) << entry.text;
+        }
     }
 }
 
