@@ -11,7 +11,8 @@ find_package(PNG REQUIRED)
 find_package(nlohmann_json REQUIRED)
 find_package(glm REQUIRED)
 find_package(CURL REQUIRED)
-# The window's size as Xlib receives it, beside the GL driver that copies parts of its buffer.
+# The window's size as Xlib receives it, beside the GL driver that copies parts of its buffer;
+# the window's background, set before it maps (SDL has no call for it).
 find_package(X11 REQUIRED)
 
 # Bullet's own CMake package is broken on Debian; pkg-config is reliable.

@@ -400,6 +400,9 @@ bool Program::OpenWindow() {
     }
     // A script is usually typed or run from another window; the game must not stop for it.
     windowOptions.pauseWhenInactive = options.scriptPath.empty() || options.pauseWhenLeft;
+    // Mapped once its first frame is drawn (the loop shows it), so that the first pixels on the
+    // screen are the game's: a window mapped at once shows black until then.
+    windowOptions.hidden = true;
     auto opened = Backends::SdlPlatform::Open(windowOptions);
     if (!opened) {
         std::fprintf(stderr, "oddcard: cannot open a window: %s\n(use --headless to run without a display)\n",
@@ -544,6 +547,11 @@ void Program::Loop() {
             std::max(busiestFrameSeconds, std::chrono::duration<double>(FramePacer::Clock::now() - workStart).count());
         if (std::exchange(screenshotAsked, false)) {
             TakeScreenshot();
+        }
+        if (window && !window->IsShown()) {
+            // The window maps filled with the colour the frame lies on, and the frame is
+            // copied in straight after.
+            window->Show(renderer->GetBackdrop().value_or(glm::vec3(0.0f)));
         }
         // A renderer that keeps its frame in the window shows only what changed, itself.
         if (!renderer->Present(platform->TakeExposed())) {

@@ -77,8 +77,8 @@ TEST(DataFolderLock, ASecondHolderIsKeptOutWhateverStandsAtTheLocksPlace) {
 }
 
 // The lock file may be one this account cannot open (mode 000, another user's). Before, the
-// game then played on with a warning and a second launch beside it did too: both kept their own
-// copies of the settings and half the clears were lost.
+// game then played on with a warning and a second launch beside it did too, each writing its
+// own copy of the settings over the other's.
 TEST(DataFolderLock, ALockFileThisAccountCannotOpenStillKeepsASecondGameOut) {
     TempFolder root;
     const std::string dataDir = root.File("data");

@@ -25,6 +25,15 @@ grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainf
 grep -q "<release version=\"$version\" date=\"$date\">" "$metainfo" ||
   fail "the catalogue entry's release is not $version of $date"
 
+# Each screenshot is one of the README's pictures, of the size the entry gives.
+while read -r width height name; do
+  picture="$source_dir/docs/screens/$name"
+  [ -f "$picture" ] || fail "the catalogue entry shows $name, which is not among docs/screens"
+  [ "$(/usr/bin/identify -format '%w %h' "$picture")" = "$width $height" ] ||
+    fail "the catalogue entry gives $name as $width x $height; it is $(/usr/bin/identify -format '%w x %h' "$picture")"
+done < <(sed -nE 's|.*<image type="source" width="([0-9]+)" height="([0-9]+)">[^<]*/([^/<]+)</image>.*|\1 \2 \3|p' "$metainfo")
+grep -q '<image type="source"' "$metainfo" || fail "the catalogue entry has no screenshot"
+
 # The changelog's newest entry: the version the package gets, and the day it was made.
 changelog="$source_dir/debian/changelog"
 changelog_version=$(dpkg-parsechangelog -l "$changelog" -S Version)

@@ -317,7 +317,7 @@ void HouseAdView::Layout(Entry& entry) {
         Place(*panel, {0.0f, 0.0f}, panelSize);
     }
     if (message) {
-        Place(*message, {0.0f, 0.0f}, panelSize * 0.9f);
+        Place(*message, {0.0f, 0.0f}, panelSize * 0.95f);
         message->GetComponent<Engine::UI::Label>()->fontSize = 110.0f;
     }
     const glm::vec2 badgeSize{150.0f, 80.0f};

@@ -41,7 +41,11 @@ void NetworkReachability::ReadOnGameClock() {
 void NetworkReachability::Apply(Engine::Device& device, double gameSeconds) {
     lastGameSeconds = gameSeconds;
     if (onGameClock && !forced && gameSeconds >= nextReadAt) {
-        systemReachable = probe ? probe() : false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastRead >= LeastRealGap) {
+            systemReachable = probe ? probe() : false;
+            lastRead = now;
+        }
         nextReadAt = gameSeconds + std::chrono::duration<double>(refresh).count();
     }
     const bool reachable = IsReachable();
@@ -78,6 +82,7 @@ void NetworkReachability::StartWorker() {
     }
     // The first answer is read here, so the very first frame already sees the machine's state.
     systemReachable = probe ? probe() : false;
+    lastRead = std::chrono::steady_clock::now();
     if (onGameClock) {
         nextReadAt = lastGameSeconds + std::chrono::duration<double>(refresh).count();
         return;

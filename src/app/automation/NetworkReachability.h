@@ -66,6 +66,12 @@ private:
     bool onGameClock = false;
     // Game seconds; the next read on the game clock is due at or after it.
     double nextReadAt = 0.0;
+    // On the game clock a headless run plays minutes in a second, and each read is a dozen
+    // system calls (a hundred and thirty reads were a twentieth of a 200-stage run): a read that
+    // falls due sooner than this after the last one in real time keeps the last answer, and a
+    // change is seen at the first read due after it.
+    static constexpr std::chrono::milliseconds LeastRealGap{20};
+    std::chrono::steady_clock::time_point lastRead{};
     double lastGameSeconds = 0.0;
 
     std::mutex mutex;

@@ -64,6 +64,10 @@ void BuildConfirmScreen(GameRefs& refs) {
         &AddButton(retry, "retryButton", "UI/plate_orange", "リトライ", {-PairOffsetX, ButtonRowY, 0.0f}, RetryOrange);
     presenter.topButton =
         &AddButton(retry, "topButton", "UI/plate_grey", "タイトルへ", {PairOffsetX, ButtonRowY, 0.0f}, BackGrey);
+    // "Back to Title" is the longest caption of the pair: both a size smaller, so they match.
+    for (Engine::UI::Button* button : {presenter.retryButton, presenter.topButton}) {
+        button->GetGameObject().FindChild("Text")->GetComponent<Engine::UI::Label>()->fontSize = 56.0f;
+    }
 
     // Last, so the advert popup lies over every other popup; its veil takes every press.
     Engine::GameObject& popupGroup = layout.CreateChild("popupCanvasGroup");

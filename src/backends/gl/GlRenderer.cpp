@@ -8,6 +8,10 @@
 
 #include "backends/gl/detail/GlRendererImpl.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace Backends {
 
 // -----------------------------------------------------------------------------------------
@@ -30,6 +34,21 @@ GlRenderer::Impl::~Impl() {
     shadow.Release();
     sky.Release();
     glDeleteProgram(quad.id);
+}
+
+void GlRenderer::Impl::BuildRemainingPrograms() {
+    programsBuilt = true;
+    for (LazyProgram& each : lit) {
+        each.Get(es);
+    }
+    shadow.Get(es);
+    sky.Get(es);
+    glReleaseShaderCompiler();
+#ifdef __GLIBC__
+    // What the compiler and the start-up screen's reads freed goes back to the system instead
+    // of staying in the heap's free lists for the rest of the session.
+    malloc_trim(0);
+#endif
 }
 
 // The world layer at the screen's size; false when it cannot be made (reported once).
@@ -99,6 +118,9 @@ void GlRenderer::Impl::Draw(Engine::Scene& scene, GLuint framebuffer, bool offsc
 
     // Without a sky material the camera's background shows.
     const glm::vec4 background = camera ? camera->backgroundColor : glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+    if (!replaying) {
+        lastBackground = glm::vec3(background);
+    }
     GatherUi(scene, tints);
     const std::vector<const Engine::ParticleEffect*> worldEffects =
         drawsWorld ? WorldEffects(scene) : std::vector<const Engine::ParticleEffect*>{};
@@ -111,7 +133,7 @@ void GlRenderer::Impl::Draw(Engine::Scene& scene, GLuint framebuffer, bool offsc
     // drawn again over a copy of the world beneath it.
     const bool layered = drawsWorld && (kept || framebuffer == 0) && MakeWorldLayer();
     if (kept) {
-        changes = NameFrame(scene, opaque, blended, drawsWorld, background, !worldEffects.empty());
+        changes = NameFrame(scene, opaque, blended, drawsWorld, background, worldEffects);
         // A layer that missed frames (new, or the world was not drawn) is drawn whole.
         if (layered && !worldLayerHolds) {
             changes.reset();
@@ -309,6 +331,10 @@ void GlRenderer::Render(Engine::Scene& scene) {
         impl->damage.Invalidate();
     }
     impl->screen = screen;
+    // The first frame has been shown: the programs it did not need are built now.
+    if (impl->hasFrame && !impl->programsBuilt) {
+        impl->BuildRemainingPrograms();
+    }
     // Without a world layer the depthless window cannot take the world: the targets can.
     if (impl->drawsToWindow && impl->MakeWorldLayer()) {
         impl->Draw(scene, 0, false);
@@ -384,6 +410,19 @@ bool GlRenderer::Present(bool whole) {
     }
     impl->unshown = PixelRegion{};
     return true;
+}
+
+std::optional<glm::vec3> GlRenderer::GetBackdrop() const {
+    if (!impl->hasFrame) {
+        return std::nullopt;
+    }
+    const PixelRect whole = PixelRect::Whole(impl->screen);
+    for (auto each = impl->uiQuads.rbegin(); each != impl->uiQuads.rend(); ++each) {
+        if (impl->IsBackdropOver(*each, whole)) {
+            return glm::vec3(each->colour);
+        }
+    }
+    return impl->lastBackground;
 }
 
 void GlRenderer::InvalidateFrame() {

@@ -129,6 +129,7 @@ public:
     // are kept in the window; false otherwise (the platform swaps).
     bool Present(bool whole) override;
     void InvalidateFrame() override;
+    std::optional<glm::vec3> GetBackdrop() const override;
     // The last rendered frame, without the window's own later drawing (an overlay).
     Status Screenshot(const std::string& path) override;
     // The last rendered frame as pixels; empty before the first.

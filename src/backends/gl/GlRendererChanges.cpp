@@ -5,7 +5,7 @@
 namespace Backends {
 
 // What every pixel of the frame depends on.
-std::uint64_t GlRenderer::Impl::SceneLook(Engine::Scene& scene, bool drawsWorld, glm::vec4 background, bool worldParticles) const {
+std::uint64_t GlRenderer::Impl::SceneLook(Engine::Scene& scene, bool drawsWorld, glm::vec4 background) const {
     LookHash look;
     look.Add(drawsWorld).Add(background);
     if (!drawsWorld) {
@@ -23,11 +23,6 @@ std::uint64_t GlRenderer::Impl::SceneLook(Engine::Scene& scene, bool drawsWorld,
         for (const auto& [name, value] : sky->floats) {
             look.Add(std::string_view(name)).Add(value);
         }
-    }
-    // Particles in the world are many small things that all move: while any are alive the
-    // frame is drawn whole.
-    if (worldParticles) {
-        look.Add(++particleFrames);
     }
     return look.Value();
 }
@@ -105,8 +100,9 @@ const void* GlRenderer::Impl::KeyOf(const LitDraw& draw) {
 // the last one, or none when it differs everywhere.
 std::optional<FrameChanges> GlRenderer::Impl::NameFrame(Engine::Scene& scene, const std::vector<LitDraw>& opaque,
                                                         const std::vector<LitDraw>& blended, bool drawsWorld,
-                                                        glm::vec4 background, bool worldParticles) {
-    damage.Begin(screen, SceneLook(scene, drawsWorld, background, worldParticles));
+                                                        glm::vec4 background,
+                                                        const std::vector<const Engine::ParticleEffect*>& worldEffects) {
+    damage.Begin(screen, SceneLook(scene, drawsWorld, background));
     std::vector<const LitDraw*> draws;
     std::vector<Bounds> inLight;
     for (const std::vector<LitDraw>* list : {&opaque, &blended}) {
@@ -145,6 +141,21 @@ std::optional<FrameChanges> GlRenderer::Impl::NameFrame(Engine::Scene& scene, co
             ForEachShadowed(inLight[i], draw, draws, inLight, [&](const LitDraw& receiver, const PixelRect& rect) {
                 damage.Add(FrameDamage::Layer::Shadow, key, casterLook, rect, KeyOf(receiver));
             });
+        }
+    }
+    // An effect's particles all move every frame: it is one thing that looks different each
+    // frame, over the box its particles span (a quad turned any way stays within its size of
+    // its centre).
+    for (const Engine::ParticleEffect* effect : worldEffects) {
+        Bounds spanned;
+        const float aspect = std::max(effect->GetSettings().aspect, 1.0f);
+        for (const Engine::Particle& particle : effect->GetParticles()) {
+            const glm::vec3 reach(particle.size * aspect);
+            spanned.Add(particle.position - reach);
+            spanned.Add(particle.position + reach);
+        }
+        if (!spanned.IsEmpty()) {
+            damage.Add(FrameDamage::Layer::World, effect, ++particleFrames, ScreenRectOf(viewProjection, spanned.low, spanned.high));
         }
     }
     for (const UiQuad& each : uiQuads) {

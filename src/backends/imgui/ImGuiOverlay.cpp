@@ -103,6 +103,7 @@ public:
 
     bool Present(bool whole) override { return game->Present(whole); }
     void InvalidateFrame() override { game->InvalidateFrame(); }
+    std::optional<glm::vec3> GetBackdrop() const override { return game->GetBackdrop(); }
     Status Screenshot(const std::string& path) override { return game->Screenshot(path); }
 
 private:

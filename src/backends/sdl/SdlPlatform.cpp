@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -330,6 +330,19 @@ glm::ivec2 SdlPlatform::GetDrawableSize() const {
 
 void SdlPlatform::RequestQuit() {
     impl->state.quit = true;
+}
+
+void SdlPlatform::Show(glm::vec3 background) {
+    if (IsShown()) {
+        return;
+    }
+    detail::SetWindowBackground(impl->window, background);
+    // SDL waits for the window system to map it.
+    SDL_ShowWindow(impl->window);
+}
+
+bool SdlPlatform::IsShown() const {
+    return (SDL_GetWindowFlags(impl->window) & SDL_WINDOW_SHOWN) != 0;
 }
 
 void SdlPlatform::SetFullscreen(bool value) {

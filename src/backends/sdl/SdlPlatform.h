@@ -43,7 +43,8 @@ struct WindowOptions {
     bool resizable = true;
     bool fullscreen = false;
     bool vsync = true;
-    // Not shown on the screen (tests).
+    // Not shown on the screen until Show (the game: after its first frame is drawn; tests:
+    // never).
     bool hidden = false;
     // SDL's offscreen video driver: a GL context with no display at all.
     bool offscreen = false;
@@ -75,6 +76,12 @@ public:
     bool HasWindow() const override { return true; }
     void RequestQuit() override;
 
+    // Maps a window opened hidden, its background first set to `background` (linear 0..1):
+    // the window system fills a window with its background the moment it maps, before any
+    // frame is copied in, and a window without one shows black (or what lay beneath) until
+    // then. Nothing when it is shown already.
+    void Show(glm::vec3 background);
+    bool IsShown() const;
     void SetFullscreen(bool value);
     bool IsFullscreen() const;
     // The window's place (its frame's corner, as WindowOptions::position takes it) and size

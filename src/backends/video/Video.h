@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,9 @@ public:
     }
     // The next frame is drawn and shown whole: something else drew into the window over it.
     virtual void InvalidateFrame() {}
+    // The plain colour the last frame lies on over the whole screen (a backdrop, the clear),
+    // linear 0..1; none when the renderer does not say.
+    virtual std::optional<glm::vec3> GetBackdrop() const { return std::nullopt; }
     // Writes the last rendered frame as a PNG file.
     virtual Status Screenshot(const std::string& path) = 0;
 };

@@ -186,12 +186,14 @@ GameObject::GameObject(Scene& owner, std::string objectName)
 GameObject::~GameObject() = default;
 
 bool GameObject::IsActiveInHierarchy() const {
-    for (const GameObject* object = this; object; object = object->parentObject) {
-        if (!object->activeSelf) {
-            return false;
-        }
+    return activeInHierarchy;
+}
+
+void GameObject::RefreshActiveInHierarchy() {
+    activeInHierarchy = activeSelf && (!parentObject || parentObject->activeInHierarchy);
+    for (auto& child : children) {
+        child->RefreshActiveInHierarchy();
     }
-    return true;
 }
 
 void GameObject::SetActive(bool value) {
@@ -200,6 +202,7 @@ void GameObject::SetActive(bool value) {
     }
     const bool parentActive = !parentObject || parentObject->IsActiveInHierarchy();
     activeSelf = value;
+    RefreshActiveInHierarchy();
     if (parentActive) {
         OnHierarchyActivationChanged(value);
     }
@@ -282,6 +285,7 @@ void GameObject::SetParent(GameObject* newParent) {
     } else {
         scene->roots.push_back(std::move(self));
     }
+    RefreshActiveInHierarchy();
     const bool nowActive = IsActiveInHierarchy();
     if (wasActive != nowActive) {
         OnHierarchyActivationChanged(nowActive);

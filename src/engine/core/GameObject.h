@@ -247,6 +247,9 @@ private:
 
     void Attach(std::unique_ptr<Component> component);
     void OnHierarchyActivationChanged(bool nowActive);
+    // Works out activeInHierarchy again for this object and everything under it, from its
+    // parent's: after its own flag or its parent changed, before any hook runs.
+    void RefreshActiveInHierarchy();
     void CollectSubtree(std::vector<GameObject*>& out);
     void KillSubtree();
 
@@ -257,6 +260,9 @@ private:
     std::vector<std::unique_ptr<GameObject>> children;
     std::vector<std::unique_ptr<Component>> components;
     bool activeSelf = true;
+    // activeSelf and the parent's activeInHierarchy, kept up to date: every component's frame
+    // hook asks it, and walking the parents each time was a tenth of a headless run.
+    bool activeInHierarchy = true;
     bool survivesSceneChange = false;
     bool destroyPending = false;
 };

@@ -39,6 +39,7 @@ GameObject& Scene::CreateObject(std::string name, GameObject* parent) {
     GameObject& ref = *object;
     if (parent) {
         ref.parentObject = parent;
+        ref.activeInHierarchy = parent->activeInHierarchy;
         ref.transform.parent = &parent->transform;
         parent->children.push_back(std::move(object));
     } else {

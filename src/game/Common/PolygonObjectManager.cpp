@@ -61,6 +61,11 @@ void PolygonObjectManager::Reset() {
     auto* saves = Velmo::InitSaveManager::Instance();
     saves->ResetTransform(characters);
     saves->ResetTransform(cards);
+    // Stopped when the between-stage screen was left, but what was already in the air would
+    // fall on for seconds over the next stage.
+    if (particle && !particle->IsEmitting()) {
+        particle->Stop(true);
+    }
 
     for (std::size_t i = 1; i < characters.size() && i <= StreakThresholds.size(); ++i) {
         characters[i]->SetActive(clearCount > StreakThresholds[i - 1]);
@@ -83,6 +88,16 @@ void PolygonObjectManager::Reset() {
                 animator->SetSpeed(random.Range(0.75f, 1.25f));
             }
         }
+    }
+}
+
+void PolygonObjectManager::ClearCards() {
+    for (Engine::GameObject* card : cards) {
+        card->SetActive(false);
+    }
+    tapObjectNames.clear();
+    if (Engine::Camera* camera = Engine::Camera::Main()) {
+        camera->GetTransform().SetLocalPosition(OddCardCameraPosition);
     }
 }
 

@@ -32,7 +32,12 @@ public:
 
     void OnCreate() override;
 
+    // Poses back to the start, the characters for the streak, and no confetti left falling
+    // from the last clear over what comes next.
     void Reset();
+    // The table as the title shows it, after a run as at launch: no cards on it, the camera
+    // where it stood at launch.
+    void ClearCards();
     void Retry();
     void CreateStage(int stageType, const std::array<int, 16>& layout, int correctCardIndex);
     // The slot under the pointer, or -1. Every card hit is recorded, right or wrong.

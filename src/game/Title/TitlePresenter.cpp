@@ -107,6 +107,8 @@ void TitlePresenter::Show() {
     }
     if (Common::PolygonObjectManager* table = Common::PolygonObjectManager::Instance()) {
         table->Reset();
+        // The last stage's cards would lie under the logo and the start button.
+        table->ClearCards();
     }
     Util::TimeChangeSkybox();
     if (adManager) {

@@ -420,6 +420,19 @@ TEST_P(GlRendererTest, FramesDrawnWhereTheyChangedMatchFramesDrawnWhole) {
     auto& label = textObject.AddComponent<Engine::UI::Label>();
     label.text = "ずれ";
     label.color = {1.0f, 1.0f, 1.0f, 1.0f};
+    // A small burst in the world, as a cleared stage's sparkles: every particle moves every frame.
+    Engine::GameObject& burstObject = scene.CreateObject("Burst");
+    burstObject.GetTransform().SetLocalPosition({2.0f, 1.5f, 7.0f});
+    auto& burst = burstObject.AddComponent<Engine::ParticleEffect>();
+    Engine::ParticleEffectSettings burstSettings;
+    burstSettings.burstCount = 20;
+    burstSettings.rate = 0.0f;
+    burstSettings.loop = false;
+    burstSettings.duration = 0.2f;
+    burstSettings.lifetime = {0.5f, 0.8f};
+    burstSettings.speed = {0.5f, 1.5f};
+    burstSettings.size = {0.1f, 0.3f};
+    burst.SetSettings(burstSettings);
 
     Backends::RendererOptions keptOptions;
     keptOptions.keepFrame = Backends::FrameKeeping::Offscreen;
@@ -449,6 +462,9 @@ TEST_P(GlRendererTest, FramesDrawnWhereTheyChangedMatchFramesDrawnWhole) {
         {"the veil goes behind the button", [&] { veil.SetParent(nullptr); veil.SetParent(&canvasObject); button.SetParent(nullptr); button.SetParent(&canvasObject); }, 1.0},
         {"the button goes", [&] { button.SetActive(false); }, 0.25},
         {"the mover moves again after all that", [&] { mover.SetLocalPosition({1.0f, -1.5f, 7.0f}); }, 0.25},
+        {"a burst of particles in the world", [&] { burst.Play(); burst.Simulate(0.05f); }, 0.25},
+        {"its particles fly on", [&] { burst.Simulate(0.1f); }, 0.25},
+        {"its particles are gone", [&] { burst.Simulate(2.0f); }, 0.25},
         {"the light turns", [&] { light.GetTransform().SetLocalEulerAngles({20.0f, 10.0f, 0.0f}); }, 1.0},
         {"the camera moves", [&] { camera.GetTransform().SetLocalPosition({0.2f, 0.0f, 0.0f}); }, 1.0},
     };

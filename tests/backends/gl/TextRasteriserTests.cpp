@@ -76,6 +76,51 @@ TEST_F(TextRasteriserTest, JapaneseGlyphsHaveInk) {
     EXPECT_TRUE(Rasterise(RequestOf({})).IsEmpty());
 }
 
+// Columns of ink, as runs of [first, last] inked columns, with each run's inked rows.
+std::vector<Ink> InkRuns(const TextBitmap& bitmap) {
+    std::vector<Ink> runs;
+    for (int x = 0; x < bitmap.width; ++x) {
+        const Ink column = InkOf(bitmap, x, x + 1);
+        if (column.IsEmpty()) {
+            continue;
+        }
+        if (runs.empty() || runs.back().right != x - 1) {
+            runs.push_back(column);
+        } else {
+            Ink& run = runs.back();
+            run.right = x;
+            run.top = std::min(run.top, column.top);
+            run.bottom = std::max(run.bottom, column.bottom);
+        }
+    }
+    return runs;
+}
+
+// Marks made of dots stay dots in bold text: the font's bold is made by widening each glyph
+// sideways, which once drew "ざんねん…" as "ざんねん---".
+TEST_F(TextRasteriserTest, DotsStayDotsInBoldText) {
+    struct Case {
+        const char* text;
+        std::size_t dots;
+    };
+    for (const Case& mark : {Case{"\u2026", 3}, Case{"\u30FB", 1}, Case{"\u2025", 2}}) {
+        for (const bool bold : {false, true}) {
+            TextRequest request = RequestOf({{std::string("ざんねん") + mark.text, 64.0f}}, 0.0f, TextAlign::Left);
+            request.bold = bold;
+            const TextBitmap bitmap = Rasterise(request);
+            // The mark is the last thing drawn: the runs of ink after the four kana.
+            const std::vector<Ink> runs = InkRuns(bitmap);
+            ASSERT_GE(runs.size(), mark.dots) << mark.text;
+            for (std::size_t i = runs.size() - mark.dots; i < runs.size(); ++i) {
+                const int width = runs[i].right - runs[i].left + 1;
+                EXPECT_LE(width, runs[i].Height() * 3 / 2)
+                    << mark.text << (bold ? " bold" : "") << ": dot " << i << " is " << width << " wide, "
+                    << runs[i].Height() << " high";
+            }
+        }
+    }
+}
+
 // "38<size=100>才</size>": the small and the large run stand on one line.
 TEST_F(TextRasteriserTest, RunsOfDifferentSizesShareOneBaseline) {
     const TextBitmap small = Rasterise(RequestOf({{"H", 40.0f}}));

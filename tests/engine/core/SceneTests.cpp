@@ -76,6 +76,42 @@ TEST_F(SceneTest, ChildOfInactiveParentWaitsForTheParent) {
     EXPECT_EQ(journal, (std::vector<std::string>{"c:create", "c:enable"}));
 }
 
+// Activity is kept per object, not walked up the parents each time it is asked: every change
+// of a flag or a parent anywhere above must reach the objects below.
+TEST_F(SceneTest, ActivityFollowsEveryAncestorThroughReparenting) {
+    auto& top = scene.CreateObject("top");
+    auto& middle = top.CreateChild("middle");
+    auto& leaf = middle.CreateChild("leaf");
+    leaf.AddComponent<Recorder>(journal, "leaf");
+    auto& elsewhere = scene.CreateObject("elsewhere");
+    elsewhere.SetActive(false);
+    journal.clear();
+
+    top.SetActive(false);
+    EXPECT_FALSE(leaf.IsActiveInHierarchy());
+    EXPECT_FALSE(leaf.GetComponent<Recorder>()->IsActiveAndEnabled());
+    top.SetActive(true);
+    EXPECT_TRUE(leaf.IsActiveInHierarchy());
+
+    // Under an inactive parent, then out from under it.
+    middle.SetParent(&elsewhere);
+    EXPECT_FALSE(middle.IsActiveInHierarchy());
+    EXPECT_FALSE(leaf.IsActiveInHierarchy());
+    // A flag set while an ancestor is off holds once the ancestor comes on.
+    leaf.SetActive(false);
+    elsewhere.SetActive(true);
+    EXPECT_TRUE(middle.IsActiveInHierarchy());
+    EXPECT_FALSE(leaf.IsActiveInHierarchy());
+    leaf.SetActive(true);
+    EXPECT_TRUE(leaf.IsActiveInHierarchy());
+    middle.SetParent(nullptr);
+    elsewhere.SetActive(false);
+    EXPECT_TRUE(leaf.IsActiveInHierarchy());
+    // Made under an inactive parent.
+    EXPECT_FALSE(elsewhere.CreateChild("new").IsActiveInHierarchy());
+    EXPECT_EQ(journal, (std::vector<std::string>{"leaf:disable", "leaf:enable", "leaf:disable", "leaf:enable"}));
+}
+
 TEST_F(SceneTest, ComponentsRunInCreationOrderAndLateOnesStartNextFrame) {
     auto& first = scene.CreateObject("first");
     auto& second = scene.CreateObject("second");

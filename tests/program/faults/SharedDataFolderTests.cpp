@@ -115,7 +115,7 @@ TEST(ProgramSharedDataFolder, ALaunchBesideARunningGameIsRefusedAndTheRunningOne
 }
 
 // A lock file that cannot be opened (here a folder in its place) is no reason to share the
-// folder. Before, both launches played, with a warning each, and half the clears were lost.
+// folder. Before, both launches played, with a warning each, each saving over the other.
 TEST(ProgramSharedDataFolder, ALockFileThatCannotBeOpenedStillKeepsTheSecondLaunchOut) {
     const fs::path folder = CaseFolder("shared-folder-broken-lock");
     const fs::path dataDir = folder / "data";

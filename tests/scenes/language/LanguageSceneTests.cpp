@@ -13,6 +13,7 @@
 #include "game/Dialog/Enums.h"
 #include "game/Title/RewardPortalPanel.h"
 #include "game/Title/TitlePresenter.h"
+#include "sdk/reward/DesktopReward.h"
 
 #include <functional>
 #include <map>
@@ -255,16 +256,32 @@ TEST(LanguageSceneTest, ATextSetByHandIsNotTranslatedOver) {
     Common::LanguageSetting::Keep(std::nullopt);
 }
 
+// The list of points to claim with its bullets set as English sets them (a bullet and a space,
+// not the Japanese middle dot glued to the date), and nothing to claim said on one line.
 TEST(LanguageSceneTest, ThePointsPortalSpeaksEnglish) {
+    // Before the game, so it outlives the game's last look at the service.
+    const auto ledger = Sdk::Reward::DesktopReward::Open("");
+    ASSERT_TRUE(ledger->ReportAction("stageclear_0001~"));
+    ASSERT_TRUE(ledger->ReportAction("stageclear_0002~"));
     LanguageGame game(Language::English);
+    Sdk::Reward::SetService(ledger.get());
     game.Build();
     Title::RewardPortalPanel* portal = game.refs.titlePresenter->GetGameObject().GetComponent<Title::RewardPortalPanel>();
     ASSERT_NE(portal, nullptr);
+    Backends::TextMeasure measure;
+
     portal->Open();
     ASSERT_NE(portal->detailText, nullptr);
-    EXPECT_FALSE(HasJapanese(portal->detailText->text)) << portal->detailText->text;
-    Backends::TextMeasure measure;
-    ExpectEnglishAndFitting(game, measure, "the points portal");
+    const std::string& listed = portal->detailText->text;
+    EXPECT_FALSE(HasJapanese(listed)) << listed;
+    EXPECT_EQ(listed.rfind("Points to claim: 2\n• ", 0), 0u) << listed;
+    EXPECT_NE(listed.find("\n• ", listed.find("\n• ") + 1), std::string::npos) << listed;
+    ExpectEnglishAndFitting(game, measure, "the points portal with points to claim");
+
+    game.Tap(portal->claimButton);
+    portal->Open();
+    EXPECT_EQ(portal->detailText->text, "No points to claim");
+    ExpectEnglishAndFitting(game, measure, "the points portal with none");
 }
 
 } // namespace

@@ -216,5 +216,52 @@ TEST_F(ScreenCallTest, TheCharactersIdleAndCheerWithTheClipsOfTheirRange) {
     EXPECT_EQ(lateCheers, range("Clear", 5, 8));
 }
 
+// What one screen leaves must not show over the next: the clear's confetti is gone once the
+// next stage is up (it fell for seconds after it stopped), and the title after a run shows the
+// table it showed at launch, without the last stage's cards under its logo and button.
+TEST_F(ScreenCallTest, NoConfettiOverTheNextStageAndNoCardsOnTheTitleAfterARun) {
+    TestSupport::StepUntilTitle(runtime, refs, Frame);
+    Engine::Camera* camera = Engine::Camera::Main();
+    ASSERT_NE(camera, nullptr);
+    const glm::vec3 titleCamera = camera->GetTransform().GetLocalPosition();
+    const auto cardsOnTheTable = [&] {
+        return std::count_if(table->cards.begin(), table->cards.end(), [](const Engine::GameObject* card) {
+            const auto* sprite = card->GetComponent<Engine::SpriteRenderer>();
+            return IsShown(card) && sprite && sprite->GetSprite().has_value();
+        });
+    };
+    ASSERT_EQ(cardsOnTheTable(), 0);
+
+    // No video asked for between the stages.
+    Settings().SetInt(Common::PrefsKey::MovieAdCount, 0);
+    Play(OddCardStage, 21);
+    AnswerRight();
+    Wait(0.5f);
+    TapButton(*confirm->clearButton);
+    Wait(1.0f);
+    ASSERT_TRUE(table->particle->IsEmitting());
+    TapButton(*refs.nextPresenter->nextButton);
+    Wait(1.0f);
+    ASSERT_TRUE(IsShown(&select->GetGameObject()));
+    EXPECT_FALSE(table->particle->IsPlaying()) << "confetti still falls over the next stage";
+
+    // The last stage (a hidden-card one: the camera stands elsewhere for it), to the result and
+    // home.
+    Play(static_cast<int>(Common::Velmo::FBConfigUtility::GetValueLong(FBConfigKey::TotalStage)), 21);
+    ASSERT_EQ(select->GetStageType(), 1);
+    AnswerRight();
+    Wait(0.5f);
+    TapButton(*confirm->clearButton);
+    Wait(0.5f);
+    TapButton(*refs.nextPresenter->nextButton);
+    Wait(2.0f);
+    ASSERT_GT(cardsOnTheTable(), 0);
+    TapButton(*refs.resultPresenter->homeButton);
+    Wait(1.0f);
+    ASSERT_TRUE(IsShown(&refs.titlePresenter->GetGameObject()));
+    EXPECT_EQ(cardsOnTheTable(), 0);
+    EXPECT_EQ(camera->GetTransform().GetLocalPosition(), titleCamera);
+}
+
 } // namespace
 } // namespace PlayTests

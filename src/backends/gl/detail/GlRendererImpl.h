@@ -210,8 +210,9 @@ struct Program {
     }
 };
 
-// A program built the first time a frame needs it: the start-up screen draws no world, and
-// its frame comes sooner without compiling what it does not draw.
+// A program built after the first frame (or the first time a frame needs it, if sooner): the
+// start-up screen draws no world, and its frame comes sooner without compiling what it does not
+// draw.
 struct LazyProgram {
     const detail::ShaderSources* sources = nullptr;
     std::string defines;
@@ -494,7 +495,8 @@ struct GlRenderer::Impl {
     // holds the still layer at all.
     std::optional<glm::ivec4> movedTexels;
 
-    mutable std::uint64_t particleFrames = 0;
+    // Counts effects named with particles: each time a look no other frame had.
+    std::uint64_t particleFrames = 0;
     // The frame's target keeps the last frame (the window, shown a part at a time, or the
     // renderer's own target): only what changed is drawn again.
     bool keepsFrame = false;
@@ -521,6 +523,8 @@ struct GlRenderer::Impl {
     bool drawsPart = false;
     long long drawnPixels = 0;
     PixelRect drawRegion;
+    // What the last frame was cleared to where nothing else is drawn.
+    glm::vec3 lastBackground{0.0f};
 
     // The screen's overlays of this frame, gathered before anything is drawn so that the
     // damage is known first; drawn in this order.
@@ -589,6 +593,12 @@ struct GlRenderer::Impl {
     glm::ivec4 TexelsCovered(const std::vector<const LitDraw*>& casters) const;
 
     bool MakeStillShadow();
+
+    // Every program not built yet, and then the compiler handed back: the driver's GLSL
+    // compiler holds several megabytes from its first compile on, and would hold more with each
+    // program built later in play. Once, after the first frame has been shown.
+    void BuildRemainingPrograms();
+    bool programsBuilt = false;
 
     void SkyPass(const Engine::Scene& scene, const glm::mat4& projection);
 
@@ -670,7 +680,7 @@ struct GlRenderer::Impl {
     PixelRect UiRectOf(const UiQuad& each) const;
 
     // What every pixel of the frame depends on.
-    std::uint64_t SceneLook(Engine::Scene& scene, bool drawsWorld, glm::vec4 background, bool worldParticles) const;
+    std::uint64_t SceneLook(Engine::Scene& scene, bool drawsWorld, glm::vec4 background) const;
 
     // A draw's bounds in the light's clip space: x and y across the shadow map, z from its near
     // plane (-1) to its far one (1).
@@ -754,7 +764,7 @@ struct GlRenderer::Impl {
     // the last one, or none when it differs everywhere.
     std::optional<FrameChanges> NameFrame(Engine::Scene& scene, const std::vector<LitDraw>& opaque,
                                          const std::vector<LitDraw>& blended, bool drawsWorld, glm::vec4 background,
-                                         bool worldParticles);
+                                         const std::vector<const Engine::ParticleEffect*>& worldEffects);
 
     // What the next Present shows grows by this frame's change.
     void AddUnshown(const std::optional<PixelRegion>& changed);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -64,8 +65,35 @@ std::size_t NextCharacter(std::string_view text, std::size_t at) {
     return at;
 }
 
+// Pixels added between the characters of a look. The proportional Latin face's letters sit
+// close, and the font engine's emboldening widens each glyph without moving the next one on:
+// in bold, capitals such as "HOME" touch. Spacing them a little apart keeps them apart.
+int TrackingOf(const FontLook& look) {
+    return look.bold && look.latin ? std::max(1, static_cast<int>(std::lround(look.pixelSize * 0.045f))) : 0;
+}
+
+// Where each character of a text starts, with the look's tracking; the last entry is the
+// text's width.
+std::vector<std::pair<std::size_t, int>> CharacterStarts(TTF_Font* font, const FontLook& look, const std::string& text) {
+    std::vector<std::pair<std::size_t, int>> starts;
+    const int tracking = TrackingOf(look);
+    int index = 0;
+    for (std::size_t at = 0; at < text.size(); at = NextCharacter(text, at), ++index) {
+        starts.emplace_back(at, WidthOf(font, text.substr(0, at)) + tracking * index);
+    }
+    starts.emplace_back(text.size(), WidthOf(font, text) + tracking * std::max(0, index - 1));
+    return starts;
+}
+
+int WidthOf(TTF_Font* font, const FontLook& look, const std::string& text) {
+    if (TrackingOf(look) == 0) {
+        return WidthOf(font, text);
+    }
+    return CharacterStarts(font, look, text).back().second;
+}
+
 // The longest prefix, ending on a character boundary, no wider than `available` pixels.
-std::size_t LongestFit(TTF_Font* font, const std::string& text, int available) {
+std::size_t LongestFit(TTF_Font* font, const FontLook& look, const std::string& text, int available) {
     std::vector<std::size_t> ends;
     for (std::size_t at = 0; at < text.size();) {
         at = NextCharacter(text, at);
@@ -75,13 +103,37 @@ std::size_t LongestFit(TTF_Font* font, const std::string& text, int available) {
     std::size_t high = ends.size();
     while (low < high) {
         const std::size_t middle = (low + high + 1) / 2;
-        if (WidthOf(font, text.substr(0, ends[middle - 1])) <= available) {
+        if (WidthOf(font, look, text.substr(0, ends[middle - 1])) <= available) {
             low = middle;
         } else {
             high = middle - 1;
         }
     }
     return low == 0 ? 0 : ends[low - 1];
+}
+
+// Marks made of dots. The font has no bold face, and SDL_ttf makes its bold by widening every
+// glyph sideways, which turns a dot into a dash: "…" reads "---", "・" reads "ー". In a bold run
+// these are drawn in the regular weight.
+bool IsDotMark(std::string_view character) {
+    static constexpr std::string_view Marks[] = {"\u2026", "\u2025", "\u22EF", "\u30FB", "\uFF65", "\u00B7"};
+    return std::find(std::begin(Marks), std::end(Marks), character) != std::end(Marks);
+}
+
+// `text` cut where it goes from dot marks to other characters and back; each part with whether
+// it is marks.
+std::vector<std::pair<std::string, bool>> SplitDotMarks(std::string_view text) {
+    std::vector<std::pair<std::string, bool>> parts;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t next = NextCharacter(text, at);
+        const bool mark = IsDotMark(text.substr(at, next - at));
+        if (parts.empty() || parts.back().second != mark) {
+            parts.emplace_back(std::string(), mark);
+        }
+        parts.back().first.append(text.substr(at, next - at));
+        at = next;
+    }
+    return parts;
 }
 
 class Layout {
@@ -103,12 +155,12 @@ public:
         lines.back().Fit(font);
         while (!text.empty()) {
             Line& line = lines.back();
-            const int width = WidthOf(font, text);
+            const int width = WidthOf(font, look, text);
             if (wrap <= 0 || line.width + width <= wrap) {
                 Add(line, std::move(text), width);
                 return;
             }
-            const std::size_t fit = LongestFit(font, text, wrap - line.width);
+            const std::size_t fit = LongestFit(font, look, text, wrap - line.width);
             const std::size_t space = text.rfind(' ', fit);
             std::size_t cut = 0;
             std::size_t resume = 0;
@@ -127,7 +179,7 @@ public:
             }
             if (cut > 0) {
                 std::string head = text.substr(0, cut);
-                const int headWidth = WidthOf(font, head);
+                const int headWidth = WidthOf(font, look, head);
                 Add(line, std::move(head), headWidth);
             } else if (line.pieces.empty()) {
                 // A space at the start of a line that is still empty: dropped, no blank line.
@@ -263,7 +315,18 @@ struct TextRasteriser::Impl {
                     layout.NewLine();
                 }
                 const std::size_t end = rest.find('\n');
-                layout.Place(std::string(rest.substr(0, end)));
+                if (!runLook.bold) {
+                    layout.Place(std::string(rest.substr(0, end)));
+                } else {
+                    FontLook markLook = runLook;
+                    markLook.bold = false;
+                    for (auto& [part, marks] : SplitDotMarks(rest.substr(0, end))) {
+                        // The same font object either way, its weight set as the part is placed.
+                        layout.Use(FontOf(marks ? markLook : runLook), marks ? markLook : runLook);
+                        layout.Place(std::move(part));
+                    }
+                    layout.Use(FontOf(runLook), runLook);
+                }
                 if (end == std::string_view::npos) {
                     break;
                 }
@@ -333,16 +396,26 @@ TextBitmap TextRasteriser::Rasterise(const TextRequest& request, int maxSide) {
                 continue;
             }
             TTF_Font* font = impl->FontOf(piece.look);
-            SDL_Surface* surface =
-                font ? TTF_RenderUTF8_Blended(font, piece.text.c_str(), SDL_Color{255, 255, 255, 255}) : nullptr;
-            if (!surface) {
+            if (!font) {
                 continue;
             }
-            if (SDL_LockSurface(surface) == 0) {
-                Blit(*surface, left + piece.x, baseline - TTF_FontAscent(font), bitmap);
-                SDL_UnlockSurface(surface);
+            // A tracked look is drawn a character at a time, each where the layout put it.
+            std::vector<std::pair<std::size_t, int>> parts{{0, 0}, {piece.text.size(), piece.width}};
+            if (TrackingOf(piece.look) > 0) {
+                parts = CharacterStarts(font, piece.look, piece.text);
             }
-            SDL_FreeSurface(surface);
+            for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+                const std::string part = piece.text.substr(parts[i].first, parts[i + 1].first - parts[i].first);
+                SDL_Surface* surface = TTF_RenderUTF8_Blended(font, part.c_str(), SDL_Color{255, 255, 255, 255});
+                if (!surface) {
+                    continue;
+                }
+                if (SDL_LockSurface(surface) == 0) {
+                    Blit(*surface, left + piece.x + parts[i].second, baseline - TTF_FontAscent(font), bitmap);
+                    SDL_UnlockSurface(surface);
+                }
+                SDL_FreeSurface(surface);
+            }
         }
         top += line.skip;
     }

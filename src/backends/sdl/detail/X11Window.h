@@ -18,5 +18,9 @@ namespace Backends::detail {
 std::optional<unsigned long> WatchX11Window(SDL_Window* window);
 // The size the X server gave `xWindow`, when `event` is SDL's copy of that X event.
 std::optional<glm::ivec2> X11ConfiguredSize(const SDL_Event& event, unsigned long xWindow);
+// The colour the X server fills the window with where nothing has been drawn, the moment it
+// maps, before any frame is copied in (`colour` linear 0..1, as the frame's pixels hold it).
+// Nothing on other window systems (Wayland, SDL's offscreen driver).
+void SetWindowBackground(SDL_Window* window, glm::vec3 colour);
 
 } // namespace Backends::detail
