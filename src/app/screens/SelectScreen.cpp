@@ -69,7 +69,7 @@ void BuildPause(Engine::GameObject& layout, Engine::GameObject& screen, Select::
     auto& pause = screen.AddComponent<Select::PausePanel>();
     pause.panelObject = &cover;
     pause.resumeButton = &AddButton(page, "resumeButton", "UI/plate_green", "つづける", {0.0f, 20.0f, 0.0f}, ResumeGreen);
-    pause.titleButton = &AddButton(page, "pauseTitleButton", "UI/plate_grey", "タイトルへ", {0.0f, -200.0f, 0.0f}, TitleGrey);
+    pause.titleButton = &AddButton(page, "pauseTitleButton", "UI/plate_grey", "タイトル", {0.0f, -200.0f, 0.0f}, TitleGrey);
     pause.selectPresenter = &presenter;
 }
 
