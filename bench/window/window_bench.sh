@@ -169,7 +169,7 @@ game_finish || true
 # The bot's summary, printed as the game ends: the slowest frame's own work (step and draw).
 busiest=$(grep -o '"busiestFrameMs":[0-9.]*' "$work/play/answers.jsonl" | cut -d: -f2)
 echo "CPU, idle on the title:              $(sort -n "$work/idle" | awk '{ v[NR] = $1 } END { printf "min %.2f  median %.2f  max %.2f", v[1], v[int((NR + 1) / 2)], v[NR] }') % of one core"
-echo "context switches idle, a second:     $(median <"$work/idle-switches")"
+echo "context switches idle, a second:     $(median <"$work/idle-switches" | cut -d. -f1)"
 echo "CPU, the bot playing:                $play % of one core (busiest frame ${busiest:-?} ms)"
 if [ -x "$floor_program" ]; then
   "$floor_program" >/dev/null 2>&1 &
