@@ -2,8 +2,10 @@
 // face-down question card.
 //
 // Implements: the card designs, deterministic to the byte, in memory; the generator program
-// writes them out. Does not: read or cache anything on disk, or draw court figures (a court card
-// shows its letter big, like every other rank, so it reads at a glance on a phone).
+// writes them out. Number cards show their rank big over one big symbol, so they read at a
+// glance on a phone; court cards (J, Q, K) a framed figure, its bust twice, the lower turned
+// half a turn, robed in the suit's colour with the suit's symbol by the head.
+// Does not: read or cache anything on disk.
 // Needs: Shapes (suit symbols), Lettering (ranks and "?"), Raster (canvas, PNG).
 #pragma once
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace CardArt {
@@ -129,6 +130,60 @@ Field Circle(Point centre, float radius)
     return [=](Point p) { return Length(p.x - centre.x, p.y - centre.y) - radius; };
 }
 
+Field Ellipse(Point centre, Point radii)
+{
+    // Scaled to the unit circle and back by the gradient: close to the true distance near the
+    // edge, which is all a one-pixel edge needs.
+    return [=](Point p) {
+        const float x = (p.x - centre.x) / radii.x;
+        const float y = (p.y - centre.y) / radii.y;
+        const float k0 = Length(x, y);
+        const float k1 = Length(x / radii.x, y / radii.y);
+        return k1 > 0.0f ? k0 * (k0 - 1.0f) / k1 : -std::min(radii.x, radii.y);
+    };
+}
+
+Field Capsule(Point a, Point b, float radius)
+{
+    return [=](Point p) {
+        const float abx = b.x - a.x;
+        const float aby = b.y - a.y;
+        const float lengthSquared = abx * abx + aby * aby;
+        const float t =
+            lengthSquared > 0.0f ? std::clamp(((p.x - a.x) * abx + (p.y - a.y) * aby) / lengthSquared, 0.0f, 1.0f) : 0.0f;
+        return Length(p.x - a.x - abx * t, p.y - a.y - aby * t) - radius;
+    };
+}
+
+Field Polygon(std::vector<Point> corners)
+{
+    return [corners = std::move(corners)](Point p) {
+        float nearest = std::numeric_limits<float>::max();
+        bool inside = false;
+        for (std::size_t i = 0, j = corners.size() - 1; i < corners.size(); j = i++) {
+            const Point a = corners[j];
+            const Point b = corners[i];
+            const float ex = b.x - a.x;
+            const float ey = b.y - a.y;
+            const float wx = p.x - a.x;
+            const float wy = p.y - a.y;
+            const float lengthSquared = ex * ex + ey * ey;
+            const float t = lengthSquared > 0.0f ? std::clamp((wx * ex + wy * ey) / lengthSquared, 0.0f, 1.0f) : 0.0f;
+            nearest = std::min(nearest, Length(wx - ex * t, wy - ey * t));
+            // Crossings of a ray to the right: an odd count is inside.
+            if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * ex / ey) {
+                inside = !inside;
+            }
+        }
+        return inside ? -nearest : nearest;
+    };
+}
+
+Field Above(float y)
+{
+    return [y](Point p) { return p.y - y; };
+}
+
 Field Outline(Field shape, float width)
 {
     return [shape = std::move(shape), width](Point p) { return std::fabs(shape(p)) - width * 0.5f; };
@@ -137,6 +192,17 @@ Field Outline(Field shape, float width)
 Field Intersect(Field a, Field b)
 {
     return [a = std::move(a), b = std::move(b)](Point p) { return std::max(a(p), b(p)); };
+}
+
+Field Union(std::vector<Field> shapes)
+{
+    return [shapes = std::move(shapes)](Point p) {
+        float distance = std::numeric_limits<float>::max();
+        for (const Field& shape : shapes) {
+            distance = std::min(distance, shape(p));
+        }
+        return distance;
+    };
 }
 
 Field Rotated180(Field shape, float canvasWidth, float canvasHeight)

@@ -7,6 +7,8 @@
 
 #include "cardfaces/Raster.h"
 
+#include <vector>
+
 namespace CardArt {
 
 // Face index order: face = suit * 13 + rank.
@@ -22,10 +24,20 @@ Field SuitSymbol(Suit suit, Point centre, float size);
 Field RoundedRect(Box box, float radius);
 Field Circle(Point centre, float radius);
 
+Field Ellipse(Point centre, Point radii);
+// A stroke of round ends from `a` to `b`, `radius` thick on each side.
+Field Capsule(Point a, Point b, float radius);
+// A closed polygon through `corners`, in either winding.
+Field Polygon(std::vector<Point> corners);
+// Above the line y = `y` (canvas y grows downwards).
+Field Above(float y);
+
 // A line of `width` pixels along the edge of `shape`, centred on it.
 Field Outline(Field shape, float width);
 // Where both shapes are.
 Field Intersect(Field a, Field b);
+// Where any of the shapes is.
+Field Union(std::vector<Field> shapes);
 // The shape turned half a turn about the centre of a canvas of that size (the lower corner index).
 Field Rotated180(Field shape, float canvasWidth, float canvasHeight);
 Box Rotated180(Box box, float canvasWidth, float canvasHeight);

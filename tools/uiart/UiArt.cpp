@@ -13,12 +13,15 @@ namespace UiArt {
 namespace {
 
 using CardArt::Box;
+using CardArt::Capsule;
 using CardArt::Canvas;
 using CardArt::Colour;
 using CardArt::Field;
 using CardArt::Image;
 using CardArt::Point;
+using CardArt::Polygon;
 using CardArt::Rgb;
+using CardArt::Union;
 
 constexpr Colour White = Rgb(0xFFFFFF);
 constexpr Colour Ink = Rgb(0x1A2033);
@@ -64,57 +67,8 @@ Field Soft(Field shape, float pixels) {
     return [shape = std::move(shape), pixels](Point p) { return shape(p) / pixels; };
 }
 
-Field Union(std::vector<Field> shapes) {
-    return [shapes = std::move(shapes)](Point p) {
-        float distance = 1e9f;
-        for (const Field& shape : shapes) {
-            distance = std::min(distance, shape(p));
-        }
-        return distance;
-    };
-}
-
 Field Everywhere() {
     return [](Point) { return -1.0f; };
-}
-
-// Exact distance to a simple polygon (any winding), negative inside.
-Field Polygon(std::vector<Point> corners) {
-    return [corners = std::move(corners)](Point p) {
-        const std::size_t count = corners.size();
-        float nearest = 1e18f;
-        float sign = 1.0f;
-        for (std::size_t i = 0, j = count - 1; i < count; j = i++) {
-            const Point a = corners[i];
-            const Point b = corners[j];
-            const float ex = b.x - a.x;
-            const float ey = b.y - a.y;
-            const float wx = p.x - a.x;
-            const float wy = p.y - a.y;
-            const float t = std::clamp((wx * ex + wy * ey) / (ex * ex + ey * ey), 0.0f, 1.0f);
-            const float dx = wx - ex * t;
-            const float dy = wy - ey * t;
-            nearest = std::min(nearest, dx * dx + dy * dy);
-            // Crossing count along a horizontal ray decides inside or out.
-            const bool above = p.y >= a.y;
-            const bool below = p.y < b.y;
-            const bool left = ex * wy > ey * wx;
-            if ((above && below && left) || (!above && !below && !left)) {
-                sign = -sign;
-            }
-        }
-        return sign * std::sqrt(nearest);
-    };
-}
-
-// A stroke from a to b with round ends.
-Field Capsule(Point a, Point b, float halfWidth) {
-    return [=](Point p) {
-        const float ex = b.x - a.x;
-        const float ey = b.y - a.y;
-        const float t = std::clamp(((p.x - a.x) * ex + (p.y - a.y) * ey) / (ex * ex + ey * ey), 0.0f, 1.0f);
-        return Length(p.x - a.x - ex * t, p.y - a.y - ey * t) - halfWidth;
-    };
 }
 
 // A round-ended arc about `centre`, opening towards +x, `halfAngle` radians either side.

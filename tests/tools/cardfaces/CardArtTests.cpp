@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
@@ -270,8 +271,77 @@ TEST_P(CardFaces, BothCornersShowTheIndexInTheSuitColour)
             }
         }
         EXPECT_EQ(mismatched, 0);
-        EXPECT_GT(CountNear(image, colour, BigRankArea), 1500);
-        EXPECT_GT(CountNear(image, colour, BigSuitArea), 3000);
+        // A number card's big rank over its big symbol; a court card has its figure there.
+        if (face % RanksPerSuit < 10) {
+            EXPECT_GT(CountNear(image, colour, BigRankArea), 1500);
+            EXPECT_GT(CountNear(image, colour, BigSuitArea), 3000);
+        }
+    }
+}
+
+// Pixels of `box` that `is` says yes to, together with their eight neighbours: areas of a
+// colour, not the soft edges where another colour meets the white.
+int CountWhere(const Image& image, PixelBox box, const std::function<bool(const std::uint8_t*)>& is)
+{
+    int count = 0;
+    for (int y = std::max(box.y0, 1); y < std::min(box.y1, image.height - 1); ++y) {
+        for (int x = std::max(box.x0, 1); x < std::min(box.x1, image.width - 1); ++x) {
+            bool all = true;
+            for (int dy = -1; dy <= 1 && all; ++dy) {
+                for (int dx = -1; dx <= 1 && all; ++dx) {
+                    all = is(image.Pixel(x + dx, y + dy));
+                }
+            }
+            count += all ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// A face's skin: warm, lighter than the suits' colours, darker than the cream and white.
+bool IsSkin(const std::uint8_t* p)
+{
+    return p[3] == 255 && p[0] > 220 && p[1] > 180 && p[1] < 225 && p[2] > 140 && p[2] < 200 && p[0] - p[2] > 50;
+}
+
+bool IsGold(const std::uint8_t* p)
+{
+    return p[3] == 255 && p[0] > 200 && p[1] > 150 && p[1] < 200 && p[2] < 100;
+}
+
+// J, Q and K are figures, not letters: a face and gold headwear, the whole figure the same seen
+// from either end (the lower half is the upper turned half a turn, as on printed court cards),
+// robed in the suit's colour so that the odd suit still stands out at a glance; number cards
+// have no figure.
+TEST_P(CardFaces, CourtCardsShowAFigureTheSameFromEitherEnd)
+{
+    const PixelBox panel{60, 42, CardWidth - 60, CardHeight - 42};
+    const PixelBox upperHead{90, 50, 150, 130};
+    for (int face = 0; face < FaceCount; ++face) {
+        SCOPED_TRACE(face);
+        const Image& image = faces[static_cast<std::size_t>(face)];
+        const Suit suit = static_cast<Suit>(face / RanksPerSuit);
+        if (face % RanksPerSuit < 10) {
+            EXPECT_EQ(CountWhere(image, WholeCard, IsSkin), 0);
+            continue;
+        }
+        int mismatched = 0;
+        for (int y = 0; y < CardHeight; ++y) {
+            for (int x = 0; x < CardWidth; ++x) {
+                mismatched +=
+                    ChannelDistance(image.Pixel(x, y), image.Pixel(CardWidth - 1 - x, CardHeight - 1 - y)) > 2 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(mismatched, 0);
+        EXPECT_GT(CountWhere(image, upperHead, IsSkin), 300);
+        EXPECT_GT(CountWhere(image, upperHead, IsGold), 100);
+        EXPECT_GT(CountNear(image, SuitColour(suit), panel), 2500);
+        for (const Suit other : Suits) {
+            if (other != suit) {
+                SCOPED_TRACE(std::string("against ") + SuitName(other));
+                EXPECT_LT(CountNear(image, SuitColour(other), panel), 250);
+            }
+        }
     }
 }
 
@@ -293,7 +363,8 @@ TEST_P(CardFaces, RanksOfOneSuitDifferWhereTheRankIsDrawn)
 
 TEST_P(CardFaces, SuitsOfOneRankDifferInTheBigSymbol)
 {
-    for (int rank = 0; rank < RanksPerSuit; ++rank) {
+    // Court cards tell their suit by the robe's colour and the symbol by the head (above).
+    for (int rank = 0; rank < 10; ++rank) {
         for (int a = 0; a < 4; ++a) {
             for (int b = a + 1; b < 4; ++b) {
                 SCOPED_TRACE(std::string(RankLabel(rank)) + " " + SuitName(Suits[a]) + " vs " + SuitName(Suits[b]));
