@@ -525,7 +525,7 @@ void Program::Loop() {
         if (screenshotAsked) {
             TakeScreenshot();
         }
-        if (window && !window->IsShown()) {
+        if (window && !window->HasBeenShown()) {
             // The window maps filled with the colour the frame lies on, and the frame is
             // copied in straight after.
             window->Show(renderer->GetBackdrop().value_or(glm::vec3(0.0f)));
