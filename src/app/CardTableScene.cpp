@@ -1,6 +1,7 @@
 #include "app/CardTableScene.h"
 
 #include "engine/core/Runtime.h"
+#include "engine/device/Device.h"
 #include "engine/log/Log.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Render.h"
@@ -197,6 +198,8 @@ CardTableScene BuildCardTableScene() {
     camera.GetTransform().SetLocalEulerAngles(CameraEuler);
     auto& lens = camera.AddComponent<Engine::Camera>();
     lens.fieldOfView = CameraFieldOfView;
+    // Framed for a 9:16 phone: a taller, narrower window still sees the table's whole width.
+    lens.narrowestAspect = Engine::Device::NarrowestDesignedAspect;
     lens.SetMain(true);
     built.camera = &camera;
 

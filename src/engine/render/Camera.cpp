@@ -38,9 +38,17 @@ glm::mat4 Camera::GetViewMatrix() const {
     return glm::translate(rotation, -pose.GetPosition());
 }
 
+float Camera::GetVerticalFieldOfView(float aspect) const {
+    if (!(narrowestAspect > 0.0f) || !(aspect > 0.0f) || aspect >= narrowestAspect) {
+        return fieldOfView;
+    }
+    const float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f) * narrowestAspect / aspect;
+    return glm::degrees(2.0f * std::atan(tanHalf));
+}
+
 glm::mat4 Camera::GetProjectionMatrix(float aspect) const {
     // Left-handed: view-space +Z is into the screen, as the scene's forward.
-    return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect, nearClip, farClip);
+    return glm::perspectiveLH_NO(glm::radians(GetVerticalFieldOfView(aspect)), aspect, nearClip, farClip);
 }
 
 Ray Camera::ScreenPointToRay(glm::vec2 screenPoint) const {
@@ -55,7 +63,7 @@ Ray Camera::ScreenPointToRay(glm::vec2 screenPoint, glm::vec2 screenSize) const 
     const glm::vec2 screen = UsableScreen(screenSize);
     const float aspect = screen.x / screen.y;
     const glm::vec2 ndc{screenPoint.x / screen.x * 2.0f - 1.0f, 1.0f - screenPoint.y / screen.y * 2.0f};
-    const float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f);
+    const float tanHalf = std::tan(glm::radians(GetVerticalFieldOfView(aspect)) * 0.5f);
     // The point on the plane one unit in front of the camera, in view space.
     const glm::vec3 viewPoint{ndc.x * tanHalf * aspect, ndc.y * tanHalf, 1.0f};
 

@@ -32,6 +32,10 @@ class Camera final : public Component {
 public:
     // Vertical, degrees.
     float fieldOfView = 60.0f;
+    // On a screen narrower than this (width / height), the view widens upwards and downwards
+    // so that it keeps the width it has at this shape: a tall narrow window still sees the
+    // whole width of what the camera was framed for. 0: the vertical field of view always holds.
+    float narrowestAspect = 0.0f;
     float nearClip = 0.3f;
     float farClip = 1000.0f;
     // Fills the screen when the scene has no sky material.
@@ -43,6 +47,8 @@ public:
     bool IsMain() const { return isMain; }
 
     glm::mat4 GetViewMatrix() const;
+    // The vertical field of view on a screen of this shape, degrees.
+    float GetVerticalFieldOfView(float aspect) const;
     // OpenGL clip space (depth -1..1); aspect = width / height.
     glm::mat4 GetProjectionMatrix(float aspect) const;
 

@@ -247,4 +247,34 @@ TEST(TextRasteriserFont, LatinRequestsUseTheLatinFaceWhenThereIsOne) {
     EXPECT_EQ(reports, 1);
 }
 
+// The Latin face's capitals in bold stand apart, one run of ink each: the font engine's bold
+// widens every glyph without moving the next one on, which once drew "HOME" as one blot.
+TEST(TextRasteriserFont, BoldLatinCapitalsDoNotTouch) {
+    const std::string latinFile = Backends::RendererOptions{}.latinFontFile;
+    if (!std::filesystem::exists(FontFile) || !std::filesystem::exists(latinFile)) {
+        GTEST_SKIP() << "no IPA fonts (package fonts-ipafont-gothic)";
+    }
+    TextRasteriser rasteriser(FontFile, latinFile);
+    for (const char* word : {"HOME", "MENU", "ODD"}) {
+        for (float size = 20.0f; size <= 100.0f; size += 4.0f) {
+            TextRequest request = RequestOf({{word, size}}, 0.0f, TextAlign::Left);
+            request.latinFace = true;
+            request.bold = true;
+            // Apart down to the faintest edge a player sees, not only in the glyphs' cores.
+            const TextBitmap bitmap = rasteriser.Rasterise(request, 4096);
+            std::size_t runs = 0;
+            bool inInk = false;
+            for (int x = 0; x < bitmap.width; ++x) {
+                bool inked = false;
+                for (int y = 0; y < bitmap.height && !inked; ++y) {
+                    inked = bitmap.coverage[static_cast<std::size_t>(y * bitmap.width + x)] > 32;
+                }
+                runs += inked && !inInk ? 1 : 0;
+                inInk = inked;
+            }
+            EXPECT_EQ(runs, std::string(word).size()) << word << " at " << size;
+        }
+    }
+}
+
 } // namespace

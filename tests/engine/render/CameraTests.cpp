@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <glm/gtc/constants.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -94,6 +95,25 @@ TEST_F(CameraTest, WorldToScreenAndBackMeetAtThePoint) {
         EXPECT_NEAR(DistanceToRay(ray, world), 0.0f, 1e-3f * offset.z) << offset.x << ", " << offset.y << ", " << offset.z;
         EXPECT_NEAR(screen.z, offset.z, 1e-3f * offset.z);
     }
+}
+
+// A camera framed for 9:16 on a taller, narrower screen sees what it sees at 9:16 side to side
+// (more above and below); at 9:16 and wider the vertical field of view holds. Drawing, rays
+// and projections agree at every shape.
+TEST_F(CameraTest, ANarrowScreenKeepsTheWidthTheCameraWasFramedFor) {
+    camera->narrowestAspect = 9.0f / 16.0f;
+    const float tanHalf = std::tan(glm::radians(camera->fieldOfView) * 0.5f);
+    for (const glm::vec2 screen : {glm::vec2(1080, 1920), glm::vec2(900, 1950), glm::vec2(400, 1000), glm::vec2(1280, 720)}) {
+        SCOPED_TRACE(std::to_string(screen.x) + " x " + std::to_string(screen.y));
+        const float aspect = screen.x / screen.y;
+        const glm::vec3 right = camera->ScreenPointToRay({screen.x, screen.y * 0.5f}, screen).direction;
+        const float sideways = glm::dot(right, Axis({1, 0, 0})) / glm::dot(right, Axis({0, 0, 1}));
+        EXPECT_NEAR(sideways, tanHalf * std::max(aspect, 9.0f / 16.0f), 1e-4f);
+        const glm::vec3 world = Position() + Axis({3.0f, -2.0f, 15.0f});
+        const glm::vec3 seen = camera->WorldToScreenPoint(world, screen);
+        EXPECT_NEAR(DistanceToRay(camera->ScreenPointToRay(glm::vec2(seen), screen), world), 0.0f, 1e-2f);
+    }
+    EXPECT_FLOAT_EQ(camera->GetVerticalFieldOfView(1.0f), camera->fieldOfView);
 }
 
 // The scene is left-handed: with no rotation +X is to the right of the screen and +Y up.

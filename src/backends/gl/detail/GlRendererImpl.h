@@ -374,7 +374,7 @@ inline std::optional<ShadowFit> FitShadow(const std::vector<LitDraw>& draws, con
 
     Bounds view;
     const Engine::Transform& pose = camera.GetTransform();
-    const float tanHalf = std::tan(glm::radians(camera.fieldOfView) * 0.5f);
+    const float tanHalf = std::tan(glm::radians(camera.GetVerticalFieldOfView(aspect)) * 0.5f);
     for (const float distance : {camera.nearClip, std::min(camera.farClip, shadowDistance)}) {
         for (const float sx : {-1.0f, 1.0f}) {
             for (const float sy : {-1.0f, 1.0f}) {

@@ -69,7 +69,7 @@ std::size_t NextCharacter(std::string_view text, std::size_t at) {
 // close, and the font engine's emboldening widens each glyph without moving the next one on:
 // in bold, capitals such as "HOME" touch. Spacing them a little apart keeps them apart.
 int TrackingOf(const FontLook& look) {
-    return look.bold && look.latin ? std::max(1, static_cast<int>(std::lround(look.pixelSize * 0.045f))) : 0;
+    return look.bold && look.latin ? std::max(2, static_cast<int>(std::lround(look.pixelSize * 0.05f))) : 0;
 }
 
 // Where each character of a text starts, with the look's tracking; the last entry is the
