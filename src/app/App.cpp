@@ -7,6 +7,7 @@
 #include "app/HistoryExport.h"
 #include "app/InputDriver.h"
 #include "app/KeyboardControls.h"
+#include "app/KeyboardOverlay.h"
 #include "app/Paths.h"
 #include "app/ads/AdsOption.h"
 #include "app/ads/HouseAdView.h"
@@ -16,6 +17,7 @@
 #include "app/automation/ScriptRunner.h"
 #include "backends/gl/GlRenderer.h"
 #include "backends/gl/SoftwareRasteriser.h"
+#include "backends/gamepad/GamePads.h"
 #include "backends/gl/TextMeasure.h"
 #include "backends/mixer/MixerAudio.h"
 #include "backends/rumble/ControllerRumble.h"
@@ -63,6 +65,7 @@
 #include <iostream>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace App {
 namespace {
@@ -139,6 +142,9 @@ private:
     void Finish();
     void TakeScreenshot();
     void RememberWindow();
+    void StartControllers();
+    InputDriver::PadSink VirtualPadSink();
+    bool OpenInBrowser(const std::string& address);
 
     const Options& options;
     std::string dataDir;
@@ -157,6 +163,9 @@ private:
     std::unique_ptr<Sdk::Reward::DesktopReward> reward;
     std::unique_ptr<Sdk::History::DesktopRunHistory> history;
     std::unique_ptr<Sdk::Review::DesktopReview> review;
+    // Before the rumble, which rumbles the controller these name.
+    std::unique_ptr<Backends::GamePads> pads;
+    std::unique_ptr<Backends::VirtualPad> virtualPad;
     std::unique_ptr<Sdk::Vibrator::VibratorService> rumble;
     std::unique_ptr<Sdk::Vibrator::DesktopVibrator> vibrator;
     std::unique_ptr<Automation::NetworkReachability> network;
@@ -164,7 +173,16 @@ private:
     Common::InstalledServices services;
     GameRefs gameRefs;
     InputDriver input;
-    KeyboardControls keyboard{input};
+    KeyboardControls keyboard{input, {.quit = [this] { platform->RequestQuit(); },
+                                      .toggleFullscreen =
+                                          [this] {
+                                              if (window) {
+                                                  window->SetFullscreen(!window->IsFullscreen());
+                                              }
+                                          },
+                                      .screenshot = [this] { screenshotAsked = true; }}};
+    KeyboardOverlay overlay;
+    bool screenshotAsked = false;
     // The same object as `platform` when there is a window; for what only a window does.
     Backends::SdlPlatform* window = nullptr;
     std::unique_ptr<Backends::WindowPlacementStore> placement;
@@ -420,8 +438,10 @@ bool Program::OpenDrawing() {
         // The clips the scene listed on the silent backend are handed over and decoded by the
         // device, each on a thread of its own.
         runtime->GetAudio().SetBackend(Backends::MixerAudioBackend::OpenOrNull());
-        // A controller's rumble is felt only by someone at the machine.
-        rumble = std::make_unique<Backends::RumbleOnFirstPulse>();
+        // A controller's rumble is felt only by someone at the machine: on the controller that
+        // plays, once the game reads its controllers.
+        rumble = std::make_unique<Backends::RumbleOnFirstPulse>([this] { return pads.get(); });
+        runtime->GetDevice().SetUrlOpener([this](const std::string& address) { return OpenInBrowser(address); });
     }
     vibrator = std::make_unique<Sdk::Vibrator::DesktopVibrator>(rumble.get());
     services.Install({.vibrator = vibrator.get()});
@@ -435,6 +455,8 @@ void Program::StartGame() {
     StartGameScene(gameRefs);
     // Over everything the game draws, as a network's adverts lie over an app.
     BuildHouseAdView(*houseAds);
+    // The focus ring, the help and the notices, over the adverts too.
+    overlay = BuildKeyboardOverlay();
     // The start-up screen's first act, while there is none.
     runtime->GetTime().SetTargetFrameRate(30);
 }
@@ -456,6 +478,7 @@ void Program::StartDrivers() {
         } else if (auto* headless = dynamic_cast<Backends::HeadlessPlatform*>(platform.get())) {
             services.resizeScreen = [headless](glm::ivec2 size) { headless->SetScreenSize(size); };
         }
+        services.pad = [this] { return VirtualPadSink(); };
         script = std::make_unique<Automation::ScriptRunner>(*scriptSource, std::cout, std::move(services));
     }
     if (options.autoplay) {
@@ -481,6 +504,10 @@ void Program::Loop() {
     const bool scriptHoldsTheClock = virtualClock && !bot;
     FramePacer pacer(FramePacer::Clock::now());
     while (platform->PollEvents(*runtime)) {
+        // In a window the window's poll hands the controllers' events over.
+        if (pads && !window) {
+            pads->Poll(runtime->GetInput());
+        }
         const bool paused = runtime->GetTime().IsPaused();
         float dt = pacer.BeginFrame(FramePacer::Clock::now(), paused);
         if (virtualClock) {
@@ -511,18 +538,14 @@ void Program::Loop() {
         }
         input.BeforeFrame(runtime->GetInput());
         // Keys are read before the step: it ends by clearing the frame's presses.
-        const Engine::Input& keys = runtime->GetInput();
-        keyboard.BeforeStep(runtime->GetScene(), keys);
-        const bool screenshotAsked = keys.GetKeyDown(Engine::Key::F12);
-        if (window && keys.GetKeyDown(Engine::Key::F11)) {
-            window->SetFullscreen(!window->IsFullscreen());
-        }
+        keyboard.BeforeStep(runtime->GetScene(), runtime->GetInput());
         const FramePacer::Clock::time_point workStart = FramePacer::Clock::now();
         runtime->Step(dt);
+        keyboard.AfterStep(runtime->GetScene());
         renderer->Render(runtime->GetScene());
         busiestFrameSeconds =
             std::max(busiestFrameSeconds, std::chrono::duration<double>(FramePacer::Clock::now() - workStart).count());
-        if (screenshotAsked) {
+        if (std::exchange(screenshotAsked, false)) {
             TakeScreenshot();
         }
         if (window && !window->HasBeenShown()) {
@@ -538,6 +561,11 @@ void Program::Loop() {
         if (script) {
             script->AfterFrame();
         }
+        // After the first frame is up: looking through the machine's input devices costs a
+        // launch a few milliseconds, and nobody plays before the title shows.
+        if (window && !pads) {
+            StartControllers();
+        }
 
         if (options.quitAfterSeconds >= 0.0 && runtime->GetTime().GetTime() >= options.quitAfterSeconds) {
             break;
@@ -547,7 +575,8 @@ void Program::Loop() {
         }
         // Asleep until the next frame is due: no spinning, at 30 frames a second or 4 in the
         // background.
-        const auto next = pacer.NextFrameAt(runtime->GetTime().GetTargetFrameRate(), runtime->GetTime().IsPaused());
+        // The player's own pause keeps the usual rate: its panel answers at once.
+        const auto next = pacer.NextFrameAt(runtime->GetTime().GetTargetFrameRate(), runtime->GetTime().IsWindowLeft());
         if (next) {
             std::this_thread::sleep_until(*next);
         }
@@ -606,9 +635,53 @@ void Program::TakeScreenshot() {
     const Backends::Status status = renderer->Screenshot(path);
     if (status.IsOk()) {
         Engine::Log::Info("screenshot written: " + path);
+        if (overlay.notice) {
+            overlay.notice->Show("スクリーンショットを保存しました\n{0}", {path});
+        }
     } else {
         Engine::Log::Error("screenshot failed: " + Engine::Log::Escaped(status.Error()));
+        if (overlay.notice) {
+            overlay.notice->Show("スクリーンショットを保存できませんでした\n{0}", {status.Error()});
+        }
     }
+}
+
+void Program::StartControllers() {
+    pads = Backends::GamePads::Open();
+    if (pads && window) {
+        window->SetControllerHook([this](const void* event) { return pads->Handle(event, runtime->GetInput()); });
+    }
+}
+
+// A script's controller: SDL's virtual one, attached at its first press. Without a window, the
+// controllers are read from then on (a headless run does not look for real ones before).
+InputDriver::PadSink Program::VirtualPadSink() {
+    if (!pads) {
+        StartControllers();
+    }
+    if (!virtualPad && pads) {
+        virtualPad = Backends::VirtualPad::Attach();
+        pads->Refresh();
+    }
+    if (!virtualPad) {
+        return {};
+    }
+    return [this](Engine::Key key, bool down, bool stick) { virtualPad->Set(key, down, stick); };
+}
+
+bool Program::OpenInBrowser(const std::string& address) {
+    const Backends::Status opened = Backends::SdlPlatform::OpenUrl(address);
+    if (opened.IsOk()) {
+        Engine::Log::Info("opened in the browser: " + Engine::Log::Escaped(address));
+        return true;
+    }
+    Engine::Log::Warning("cannot open " + Engine::Log::Escaped(address) + ": " + opened.Error());
+    if (overlay.notice) {
+        overlay.notice->Show(Backends::SdlPlatform::HasUrlOpener() ? "Webページを開けませんでした\n{0}"
+                                                                  : "Webページを開くアプリがありません\n{0}",
+                             {address});
+    }
+    return false;
 }
 
 } // namespace

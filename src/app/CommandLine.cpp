@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "app/KeyBindings.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -182,18 +184,6 @@ constexpr Engine::HelpText::Row Flags[] = {
      "write every finished run as CSV to FILE (- : standard output) and exit, without a window"},
 };
 
-constexpr Engine::HelpText::Row Keys[] = {
-    {"1 to 4", "", "the answer buttons of a hidden-card stage, left to right"},
-    {"Enter, Space", "", "the one button that leads on: OK, next, retry, HOME, start"},
-    {"Esc", "", "closes a dialog, an advert or the history"},
-    {"H", "", "the history, from the title or the result"},
-#ifdef ODDCARD_HAS_DEBUG_OVERLAY
-    {"F1", "", "the debug options panel, open and closed"},
-#endif
-    {"F11", "", "fullscreen on and off"},
-    {"F12", "", "a screenshot, screenshot-N.png in the data folder"},
-};
-
 constexpr Engine::HelpText::Row ExitStatuses[] = {
     {"0", "", "fine"},
     {"1", "", "a script line or the bot failed, or --export-history could not read the run record or write its target"},
@@ -208,7 +198,7 @@ std::span<const Engine::HelpText::Row> FlagHelps() {
 }
 
 std::span<const Engine::HelpText::Row> KeyHelps() {
-    return Keys;
+    return KeyBindingRows();
 }
 
 std::span<const Engine::HelpText::Row> ExitStatusHelps() {
@@ -217,7 +207,7 @@ std::span<const Engine::HelpText::Row> ExitStatusHelps() {
 
 std::string UsageText() {
     return "Usage: oddcard [options]\n\n" + Engine::HelpText::Rows(Flags) + "\nKeys in the window:\n" +
-           Engine::HelpText::Rows(Keys) + "\nExit status:\n" + Engine::HelpText::Rows(ExitStatuses);
+           Engine::HelpText::Rows(KeyHelps()) + "\nExit status:\n" + Engine::HelpText::Rows(ExitStatuses);
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {

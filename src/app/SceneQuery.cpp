@@ -11,6 +11,7 @@
 #include "game/Select/AnswerButton.h"
 #include "game/Select/SelectPresenter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <cmath>
@@ -271,6 +272,7 @@ StageInfo ReadStage(const Select::SelectPresenter& presenterRef) {
     stage.type = presenter->GetStageType();
     stage.correctSlot = presenter->GetCorrectCardIndex();
     stage.timeLimitSeconds = presenter->GetTimeLimitSeconds();
+    stage.timeLeftSeconds = std::max(0.0f, stage.timeLimitSeconds - presenter->GetCurrentTime());
     stage.hiddenFace = stage.type == 1 ? presenter->GetStageType1CorrectCardSource() : -1;
     stage.layout = presenter->GetLayout();
     if (!presenter->buttonsObject) {

@@ -86,6 +86,8 @@ struct StageInfo {
     int type = 0;
     int correctSlot = 0;
     float timeLimitSeconds = 0.0f;
+    // What is left of the countdown of the attempt in play.
+    float timeLeftSeconds = 0.0f;
     // The face of the face-down card of a hidden-card stage, -1 otherwise.
     int hiddenFace = -1;
     std::array<int, 16> layout{};

@@ -1,10 +1,12 @@
 // Leaving the window stops the game where it is, and coming back goes on from exactly there:
-// the window's events pause the clock, the loop's pacer hands no time over on the way back.
+// the window's events pause the clock, a stage stays paused under the pause's cover until the
+// player resumes it, the loop's pacer hands no time over on the way back.
 #include "support/DesktopLoop.h"
 
 #include "app/FramePacer.h"
 #include "backends/sdl/detail/EventTranslation.h"
 #include "engine/physics/Physics.h"
+#include "game/Select/PausePanel.h"
 #include "engine/scheduler/Scheduler.h"
 #include "engine/tween/Tween.h"
 #include "support/SdlEvents.h"
@@ -48,6 +50,8 @@ TEST_F(FocusPauseTest, LeavingTheWindowStopsEveryClockAndReturningGoesOnFromTher
         const char* what = cases[c].what;
         Play(OddCardStage + static_cast<int>(c), 3);
         ASSERT_TRUE(select->IsGameStart());
+        auto* pause = select->GetGameObject().GetComponent<Select::PausePanel>();
+        ASSERT_NE(pause, nullptr);
 
         Engine::GameObject& mover = runtime.GetScene().CreateObject("Mover");
         // One unit a second.
@@ -82,15 +86,23 @@ TEST_F(FocusPauseTest, LeavingTheWindowStopsEveryClockAndReturningGoesOnFromTher
         EXPECT_EQ(falling.GetTransform().GetPosition(), fell) << what;
         EXPECT_FALSE(timerFired) << what;
 
-        // The frame after the way back has none of the background's time.
+        // The cards are covered while the clock stands still.
+        EXPECT_TRUE(pause->IsPaused()) << what;
+        EXPECT_TRUE(pause->panelObject->IsActiveInHierarchy()) << what;
+
+        // The way back finds the stage still paused under its cover: the player resumes it.
         Send(cases[c].back);
-        ASSERT_FALSE(runtime.GetTime().IsPaused()) << what;
+        ASSERT_TRUE(runtime.GetTime().IsPaused()) << what;
         RealFrame(250ms);
         EXPECT_EQ(select->GetCurrentTime(), countdown) << what;
         EXPECT_EQ(mover.GetTransform().GetLocalPosition(), moved) << what;
 
-        // Then every clock runs on from where it stood.
+        // P: every clock runs on from where it stood.
+        runtime.GetInput().PressKey(Engine::Key::P);
         RealFrame(33ms);
+        runtime.GetInput().ReleaseKey(Engine::Key::P);
+        ASSERT_FALSE(runtime.GetTime().IsPaused()) << what;
+        EXPECT_FALSE(pause->panelObject->IsActiveInHierarchy()) << what;
         EXPECT_NEAR(select->GetCurrentTime(), countdown + 0.033f, 1e-5f) << what;
         EXPECT_NEAR(runtime.GetTime().GetTime(), gameTime + 0.033, 1e-6) << what;
         EXPECT_NEAR(mover.GetTransform().GetLocalPosition().x, moved.x + 0.033f, 1e-4f) << what;

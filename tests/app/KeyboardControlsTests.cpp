@@ -136,10 +136,11 @@ TEST_F(KeyboardControlsTest, DialogKeysTakeItsOwnPaths) {
         // Its only way out sends the player to the store: a choice Enter makes, Escape does not.
         {DialogType::AppUpdate, Key::Enter, true, true},
         {DialogType::AppUpdate, Key::Escape, false, false},
-        // Escape never answers "start over" for the player.
-        {DialogType::Continue, Key::Escape, false, false},
+        // Escape backs out of the continue panel unanswered: never "start over" for the player.
+        {DialogType::Continue, Key::Escape, true, false},
         {DialogType::Tracking2, Key::Escape, true, false},
     };
+    Common::GlobalParams::StageNumber = 7;
     for (const auto& c : cases) {
         const std::size_t urls = runtime.GetDevice().GetOpenedUrls().size();
         refs.basePresenter->ShowDialog(c.type);
@@ -149,6 +150,8 @@ TEST_F(KeyboardControlsTest, DialogKeysTakeItsOwnPaths) {
                                  std::to_string(static_cast<int>(c.key));
         EXPECT_EQ(IsDialogShown(), !c.closes) << what;
         EXPECT_EQ(runtime.GetDevice().GetOpenedUrls().size() > urls, c.opensStore) << what;
+        EXPECT_EQ(Common::GlobalParams::StageNumber, 7) << what << ": the run is kept";
+        EXPECT_FALSE(select->GetGameObject().IsActiveInHierarchy()) << what;
         refs.dialogPresenter->GetGameObject().SetActive(false);
         LoopFrame();
     }

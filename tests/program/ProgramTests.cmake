@@ -30,6 +30,10 @@ oddcard_program_test(script_bad_lines 1
 oddcard_program_test(autoplay_few_stages 0
   MATCHES "\"autoplay\":\"stopped\"|\"stages\":[1-9]|\"advertsClosed\":[1-9]"
   ARGS --headless --seed 1 --autoplay --miss-rate 0.5 --quit-after 6)
+# --help lists every key and controller button from the table the help panel shows.
+oddcard_program_test(help_lists_keys 0
+  MATCHES "Keys in the window:|Shift\\+Tab|controller: D-pad|Ctrl\\+Q|controller: Start"
+  ARGS --help)
 # Values the program refuses before it starts.
 oddcard_program_test(bad_miss_rate 2 ARGS --headless --autoplay --miss-rate 2)
 oddcard_program_test(bad_runs 2 ARGS --headless --autoplay --runs 0)

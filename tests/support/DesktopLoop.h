@@ -4,17 +4,25 @@
 
 #include "app/InputDriver.h"
 #include "app/KeyboardControls.h"
+#include "app/KeyboardOverlay.h"
 #include "support/PlaySceneFixture.h"
 
 namespace DesktopTests {
 
 class DesktopLoopTest : public PlayTests::PlaySceneTest {
 protected:
+    // With what keyboard play draws over the game: the focus ring, the help, the notices.
+    void SetUp() override {
+        PlayTests::PlaySceneTest::SetUp();
+        overlay = App::BuildKeyboardOverlay();
+    }
+
     void LoopFrame(float seconds = Frame) {
         Engine::Input& input = runtime.GetInput();
         taps.BeforeFrame(input);
         keyboard.BeforeStep(runtime.GetScene(), input);
         runtime.Step(seconds);
+        keyboard.AfterStep(runtime.GetScene());
         taps.AfterFrame();
     }
 
@@ -37,6 +45,7 @@ protected:
 
     App::InputDriver taps;
     App::KeyboardControls keyboard{taps};
+    App::KeyboardOverlay overlay;
 };
 
 } // namespace DesktopTests

@@ -234,6 +234,22 @@ Image DrawHistory() {
     return canvas.ToImage();
 }
 
+// A keyboard: three rows of keys, the space bar below.
+Image DrawKeys() {
+    Canvas canvas = IconPlate(Purple);
+    const float top = IconCentre.y - 28.0f;
+    PaintGlyph(canvas, CardArt::RoundedRect({30.0f, top, 130.0f, top + 58.0f}, 9.0f), Purple.rim);
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 5; ++column) {
+            const float x = 39.0f + static_cast<float>(column) * 17.5f;
+            const float y = top + 9.0f + static_cast<float>(row) * 15.0f;
+            canvas.Fill(CardArt::RoundedRect({x, y, x + 12.0f, y + 10.0f}, 2.5f), Purple.rim);
+        }
+    }
+    canvas.Fill(CardArt::RoundedRect({54.0f, top + 40.0f, 106.0f, top + 49.0f}, 2.5f), Purple.rim);
+    return canvas.ToImage();
+}
+
 Image DrawBadge() {
     Canvas canvas(56, 56);
     const Point c{28.0f, 28.0f};
@@ -315,6 +331,7 @@ std::vector<UiFile> DrawUiArt() {
     files.push_back({"bt_points.png", DrawPoints()});
     files.push_back({"bt_ranking.png", DrawRanking()});
     files.push_back({"bt_history.png", DrawHistory()});
+    files.push_back({"bt_keys.png", DrawKeys()});
     files.push_back({"badge.png", DrawBadge()});
     const std::array<std::pair<const char*, PlateColours>, 6> plates{{
         {"plate_green.png", Green},

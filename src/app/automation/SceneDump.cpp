@@ -1,5 +1,6 @@
 #include "app/automation/SceneDump.h"
 
+#include "app/KeyboardOverlay.h"
 #include "app/SceneQuery.h"
 #include "app/ads/HouseAdView.h"
 #include "engine/core/Runtime.h"
@@ -20,6 +21,10 @@ namespace {
 nlohmann::ordered_json Point(glm::vec2 p) {
     // A tenth of a pixel is finer than any press needs.
     return nlohmann::ordered_json::array({Rounded(p.x, 1), Rounded(p.y, 1)});
+}
+
+nlohmann::ordered_json WorldPoint(glm::vec3 p) {
+    return nlohmann::ordered_json::array({Rounded(p.x, 4), Rounded(p.y, 4), Rounded(p.z, 4)});
 }
 
 nlohmann::ordered_json PointOrNull(const std::optional<glm::vec2>& p) { return p ? Point(*p) : nlohmann::ordered_json(); }
@@ -157,13 +162,23 @@ nlohmann::ordered_json DumpScene(Engine::Scene& scene, const Engine::GameObject*
     }
     dump["objects"] = std::move(objects);
 
+    // What the keys would press: the ring's, null while no key has been used (or a pointer
+    // hid it).
+    const auto* ring = FindAnyComponent<FocusRing>(scene);
+    dump["focus"] = ring && ring->IsShown() ? nlohmann::ordered_json(ring->GetPath()) : nlohmann::ordered_json();
+
     nlohmann::ordered_json cards = nlohmann::ordered_json::array();
     for (const CardInfo& card : ReadCards(scene)) {
+        // Something of the UI over the card takes a press there (a panel, the pause's cover).
+        const bool covered = card.at && Engine::UI::EventSystem::Raycast(scene, *card.at) != nullptr;
         cards.push_back({{"slot", card.slot},
                          {"path", PathOf(*card.object)},
                          {"active", card.isActive},
                          {"face", card.face},
                          {"at", PointOrNull(card.at)},
+                         {"covered", covered},
+                         // Where the table's physics has it, in world units.
+                         {"position", WorldPoint(card.object->GetTransform().GetPosition())},
                          {"rect", card.rect ? Rect(*card.rect) : nlohmann::ordered_json()}});
     }
     dump["cards"] = std::move(cards);
@@ -216,6 +231,7 @@ nlohmann::ordered_json DumpScene(Engine::Scene& scene, const Engine::GameObject*
                      {"type", stage->type},
                      {"correctSlot", stage->correctSlot},
                      {"timeLimit", ShortestDouble(stage->timeLimitSeconds)},
+                     {"timeLeft", Rounded(stage->timeLeftSeconds, 4)},
                      {"hiddenFace", stage->hiddenFace},
                      {"layout", stage->layout},
                      {"buttons", std::move(buttons)}};

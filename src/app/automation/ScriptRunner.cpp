@@ -9,6 +9,7 @@
 #include "engine/log/Log.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/ui/UI.h"
+#include "backends/gamepad/GamePads.h"
 #include "game/Common/PrefsKey.h"
 #include "game/Common/Velmo/PrefsUtility.h"
 #include "sdk/analytics/DesktopAnalytics.h"
@@ -40,11 +41,16 @@ const std::map<std::string, Engine::Key, std::less<>>& KeyNames() {
         {"4", Engine::Key::Num4},      {"F1", Engine::Key::F1},       {"F11", Engine::Key::F11},
         {"F12", Engine::Key::F12},     {"Left", Engine::Key::Left},   {"Right", Engine::Key::Right},
         {"Up", Engine::Key::Up},       {"Down", Engine::Key::Down},   {"H", Engine::Key::H},
+        {"Tab", Engine::Key::Tab},     {"P", Engine::Key::P},         {"Pause", Engine::Key::Pause},
+        {"Q", Engine::Key::Q},         {"Shift", Engine::Key::Shift}, {"Ctrl", Engine::Key::Ctrl},
     };
     return keys;
 }
 
 double GameTime() { return Engine::GetRuntime().GetTime().GetTime(); }
+// Waits count the loop's seconds, which go on while the game is paused: a script can wait
+// through a pause, where game time stands still.
+double LoopTime() { return Engine::GetRuntime().GetTime().GetUnscaledTime(); }
 
 // A command's argument as the person wrote it, for messages.
 std::string Shown(const Json& value) { return Engine::Json::Dump(value); }
@@ -294,7 +300,7 @@ void ScriptRunner::AfterFrame() {
     if (!pending) {
         return;
     }
-    const double now = GameTime();
+    const double now = LoopTime();
     switch (pending->kind) {
     case Pending::Kind::Wait:
         if (now + TimeTolerance >= pending->until) {
@@ -416,7 +422,8 @@ std::span<const ScriptRunner::Command> ScriptRunner::Commands() {
          "timeout"},
         {"tap", &ScriptRunner::Tap, "press and release at a window point [x, y] through the real pointer", ""},
         {"press", &ScriptRunner::Press, "tap the centre of an active element, found by its path", ""},
-        {"key", &ScriptRunner::Key, "press and release a key by its name", ""},
+        {"key", &ScriptRunner::Key, "press and release a key by its name, or keys together (\"Shift+Tab\")", ""},
+        {"pad", &ScriptRunner::Pad, "press and release a button of a virtual game controller", ""},
         {"network", &ScriptRunner::Network, "force what the game sees of the network, or \"system\"", ""},
         {"clock", &ScriptRunner::Clock, "set the local time the game reads, or \"system\"", ""},
         {"dump", &ScriptRunner::Dump, "every object, the cards and the stage, or one screen's", ""},
@@ -452,7 +459,7 @@ void ScriptRunner::Wait(const Json& value) {
     }
     // At least one frame, so that {"wait": 0} lets the game take a step.
     pending = NewPending(Pending::Kind::Wait, Json{{"wait", value}});
-    pending->until = GameTime() + *seconds;
+    pending->until = LoopTime() + *seconds;
     pending->seconds = *seconds;
 }
 
@@ -473,7 +480,7 @@ void ScriptRunner::WaitFor(const Json& value) {
         seconds = *given;
     }
     pending = NewPending(Pending::Kind::WaitFor, Json{{"waitFor", value}});
-    pending->until = GameTime() + seconds;
+    pending->until = LoopTime() + seconds;
     pending->seconds = seconds;
     pending->path = value.get<std::string>();
     // Already there: no frame is needed.
@@ -483,7 +490,7 @@ void ScriptRunner::WaitFor(const Json& value) {
 bool ScriptRunner::CheckWaitFor() {
     Engine::GameObject* found = FindObject(Engine::GetScene(), pending->path);
     const bool active = found && found->IsActiveInHierarchy();
-    if (!active && GameTime() + TimeTolerance < pending->until) {
+    if (!active && LoopTime() + TimeTolerance < pending->until) {
         return false;
     }
     Pending done = std::move(*pending);
@@ -572,22 +579,60 @@ void ScriptRunner::Press(const Json& value) {
     StartGesture(services.input->Tap(*point), std::move(fields));
 }
 
+// "Shift+Tab": every part a key's name, pressed together.
+std::optional<std::vector<Engine::Key>> ParseKeys(std::string_view text) {
+    std::vector<Engine::Key> keys;
+    for (std::size_t start = 0;;) {
+        const std::size_t plus = text.find('+', start);
+        const std::string_view part = text.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start);
+        const auto key = KeyNames().find(part);
+        if (key == KeyNames().end()) {
+            return std::nullopt;
+        }
+        keys.push_back(key->second);
+        if (plus == std::string_view::npos) {
+            return keys;
+        }
+        start = plus + 1;
+    }
+}
+
 void ScriptRunner::Key(const Json& value) {
     const auto name = Engine::Json::As<std::string>(value);
-    const auto key = name ? KeyNames().find(*name) : KeyNames().end();
-    if (key == KeyNames().end()) {
+    const std::optional<std::vector<Engine::Key>> keys = name ? ParseKeys(*name) : std::nullopt;
+    if (!keys) {
         std::string names;
         for (const auto& [known, unused] : KeyNames()) {
             names += (names.empty() ? "" : ", ") + known;
         }
-        Fail("unknown key " + Shown(value) + " (the keys: " + names + ")");
+        Fail("unknown key " + Shown(value) + " (the keys: " + names + "; several together as \"Shift+Tab\")");
         return;
     }
     if (!services.input) {
         Fail("this run has no input to press keys with");
         return;
     }
-    StartGesture(services.input->PressKey(key->second), Json{{"key", value}});
+    StartGesture(services.input->PressKeys(*keys), Json{{"key", value}});
+}
+
+void ScriptRunner::Pad(const Json& value) {
+    const auto name = Engine::Json::As<std::string>(value);
+    const auto control = name ? Backends::VirtualPad::ParseControl(*name) : std::nullopt;
+    if (!control) {
+        Fail("unknown controller button " + Shown(value) +
+             " (A, B, X, Y, Start, Back, Up, Down, Left, Right, StickUp, StickDown, StickLeft, StickRight)");
+        return;
+    }
+    if (!services.input || !services.pad) {
+        Fail("this run has no game controller to press");
+        return;
+    }
+    InputDriver::PadSink sink = services.pad();
+    if (!sink) {
+        Fail("no virtual game controller could be attached (see the log)");
+        return;
+    }
+    StartGesture(services.input->PressPad(control->key, control->stick, std::move(sink)), Json{{"pad", value}});
 }
 
 // [SECTION] Commands answered between frames

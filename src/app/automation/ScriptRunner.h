@@ -1,6 +1,7 @@
 // The automation interface: JSON Lines commands, one a line, each answered by one JSON line.
 //
-// Implements: wait, waitFor (with "timeout"), tap, press, key, network, clock, dump, expect (a
+// Implements: wait, waitFor (with "timeout"), tap, press, key (keys together as "Shift+Tab"),
+// pad (a virtual game controller's button), network, clock, dump, expect (a
 // label's text, or a saved key's value), events (the analytics events of this process, in
 // order), screenshot, pref, setPref, quit, and textFit (every active label's text measured
 // against its rectangle and the plate or panel it sits on: "labels" with "fits", and the
@@ -57,6 +58,9 @@ struct ScriptServices {
     std::function<std::optional<glm::vec2>(const Engine::UI::Label&)> measureText;
     // Real seconds since the process started.
     std::function<double()> wallSeconds;
+    // The virtual game controller's hands, attached at the first call; an empty sink when
+    // none can be. Empty when the run has none.
+    std::function<InputDriver::PadSink()> pad;
     // Gives a run with no window another screen size from the next frame on, as a window
     // dragged, maximised or made fullscreen would; empty in a window, which is sized by its edge.
     std::function<void(glm::ivec2 size)> resizeScreen;
@@ -129,6 +133,7 @@ private:
     void Tap(const Json& value);
     void Press(const Json& value);
     void Key(const Json& value);
+    void Pad(const Json& value);
     void Network(const Json& value);
     void Clock(const Json& value);
     static Engine::Result<const Engine::GameObject*> ScopeOf(const Json& value, std::string_view usage);

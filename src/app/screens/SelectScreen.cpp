@@ -4,6 +4,7 @@
 #include "engine/ui/UI.h"
 #include "game/Common/PolygonObjectManager.h"
 #include "game/Select/AnswerButton.h"
+#include "game/Select/PausePanel.h"
 #include "game/Select/SelectPresenter.h"
 
 namespace App {
@@ -22,6 +23,12 @@ constexpr glm::vec4 VeilColor{0.0f, 0.0f, 0.0f, 0.55f};
 constexpr glm::vec2 HowToPanelSize{920.0f, 1324.0f};
 constexpr glm::vec4 PanelWhite{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr glm::vec4 OkBlue{0.16f, 0.47f, 0.86f, 1.0f};
+constexpr glm::vec4 KeysHintInk{0.16f, 0.47f, 0.86f, 1.0f};
+// The felt's green, darkened, and opaque.
+constexpr glm::vec4 PauseCover{0.04f, 0.2f, 0.12f, 1.0f};
+constexpr glm::vec2 PausePanelSize{820.0f, 720.0f};
+constexpr glm::vec4 ResumeGreen{0.24f, 0.77f, 0.42f, 1.0f};
+constexpr glm::vec4 TitleGrey{0.6f, 0.64f, 0.68f, 1.0f};
 
 void BuildHowTo(Engine::GameObject& layout, Select::SelectPresenter& presenter) {
     Engine::GameObject& dialog = layout.CreateChild("howToDialog");
@@ -35,14 +42,35 @@ void BuildHowTo(Engine::GameObject& layout, Select::SelectPresenter& presenter) 
 
     Engine::UI::Label& title = AddLabel(page, "Title", "あそびかた", {0.0f, 520.0f, 0.0f}, {800.0f, 140.0f}, 96.0f);
     title.bold = true;
-    AddLabel(page, "OddCard", "ならんだカードの中から\nマークがちがう1枚を\nタップしよう！", {0.0f, 230.0f, 0.0f},
+    AddLabel(page, "OddCard", "ならんだカードの中から\nマークがちがう1枚を\nタップしよう！", {0.0f, 250.0f, 0.0f},
              {820.0f, 330.0f}, 64.0f);
     AddLabel(page, "HiddenCard", "うらむきのカードが\nあるときは下のボタンから\nそのカードをえらぼう！",
-             {0.0f, -130.0f, 0.0f}, {820.0f, 330.0f}, 64.0f);
-    AddLabel(page, "Time", "時間内にこたえてね", {0.0f, -370.0f, 0.0f}, {820.0f, 100.0f}, 56.0f);
+             {0.0f, -90.0f, 0.0f}, {820.0f, 330.0f}, 64.0f);
+    AddLabel(page, "Time", "時間内にこたえてね", {0.0f, -320.0f, 0.0f}, {820.0f, 80.0f}, 56.0f);
+
+    // Shown beneath the panel's own text once the player has used a key or a controller.
+    Engine::UI::Label& keysHint = AddLabel(page, "keysHint", "", {0.0f, -405.0f, 0.0f}, {840.0f, 60.0f}, 34.0f);
+    keysHint.color = KeysHintInk;
+    keysHint.GetGameObject().SetActive(false);
 
     presenter.howToDialog = &dialog;
     presenter.howToOkButton = &AddButton(page, "howToOkButton", "UI/plate_blue", "OK", {0.0f, -530.0f, 0.0f}, OkBlue);
+}
+
+// Over everything of the play screen, the table included: an opaque cover, so a paused stage
+// cannot be studied.
+void BuildPause(Engine::GameObject& layout, Engine::GameObject& screen, Select::SelectPresenter& presenter) {
+    Engine::GameObject& cover = layout.CreateChild("pausePanel");
+    cover.SetActive(false);
+    AddImage(cover, "Cover", "", glm::vec3(0.0f), WindowCoverSize, PauseCover);
+    Engine::UI::Image& panel = AddImage(cover, "Panel", "UI/panel_tall", glm::vec3(0.0f), PausePanelSize, PanelWhite);
+    Engine::GameObject& page = panel.GetGameObject();
+    AddLabel(page, "Title", "一時停止", {0.0f, 220.0f, 0.0f}, {800.0f, 140.0f}, 96.0f).bold = true;
+    auto& pause = screen.AddComponent<Select::PausePanel>();
+    pause.panelObject = &cover;
+    pause.resumeButton = &AddButton(page, "resumeButton", "UI/plate_green", "つづける", {0.0f, 20.0f, 0.0f}, ResumeGreen);
+    pause.titleButton = &AddButton(page, "pauseTitleButton", "UI/plate_grey", "タイトル", {0.0f, -200.0f, 0.0f}, TitleGrey);
+    pause.selectPresenter = &presenter;
 }
 
 } // namespace
@@ -68,6 +96,7 @@ void BuildSelectScreen(GameRefs& refs) {
     // Attached with the layout in place, as a scene file would hold it; created at first Show.
     auto& presenter = screen.object->AddComponent<Select::SelectPresenter>();
     BuildHowTo(layout, presenter);
+    BuildPause(layout, *screen.object, presenter);
     presenter.canvasGroup = screen.canvasGroup;
     presenter.gameTimeBase = &track.GetGameObject();
     presenter.timerGaugeImage = &bar;
@@ -80,6 +109,9 @@ void BuildSelectScreen(GameRefs& refs) {
 }
 
 void WireSelectScreen(GameRefs& refs) {
+    if (auto* pause = refs.selectPresenter->GetGameObject().GetComponent<Select::PausePanel>()) {
+        pause->titlePresenter = refs.titlePresenter;
+    }
     refs.selectPresenter->confirmPresenter = refs.confirmPresenter;
     refs.selectPresenter->adManager = refs.adManager;
 }

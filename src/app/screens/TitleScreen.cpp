@@ -4,6 +4,7 @@
 #include "app/screens/DialogScreen.h"
 #include "engine/ui/UI.h"
 #include "game/Title/RewardPortalPanel.h"
+#include "game/Common/Velmo/Util.h"
 #include "game/Title/TitlePresenter.h"
 
 namespace App {
@@ -48,6 +49,9 @@ void BuildTitleScreen(GameRefs& refs) {
         AddIconButton(layout, "soundButton", "UI/bt_soundon", {440.0f, 850.0f, 0.0f}, {0.24f, 0.77f, 0.42f, 1.0f});
     Engine::UI::Button& history =
         AddIconButton(layout, "historyButton", HistoryIconSprite, {280.0f, 850.0f, 0.0f}, HistoryIconYellow);
+    // Every key and controller button; the help panel over everything answers it.
+    Common::Velmo::Util::TouchButton(
+        AddIconButton(layout, "keysButton", "UI/bt_keys", {120.0f, 850.0f, 0.0f}, {0.55f, 0.42f, 0.88f, 1.0f}));
 
     // Low and centred, where the thumb is; the banner keeps the bottom edge.
     Engine::UI::Button& start =

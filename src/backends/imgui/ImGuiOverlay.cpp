@@ -141,7 +141,7 @@ private:
         SDL_GetWindowSize(static_cast<SDL_Window*>(platform.GetNativeWindow()), &width, &height);
         focus.windowSize = {static_cast<float>(width), static_cast<float>(height)};
 
-        if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F1 && event.key.repeat == 0) {
+        if (detail::EventCapture::IsToggle(event) && event.key.repeat == 0) {
             panel.Toggle();
         } else if (focus.isShown && context != nullptr) {
             // Only while shown: a click made while the panel was closed must not land on it

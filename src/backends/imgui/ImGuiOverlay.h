@@ -1,9 +1,10 @@
 // The desktop debug overlay: the debug options panel drawn with Dear ImGui over each frame of
-// the game window, opened and closed with F1.
+// the game window, opened and closed with Shift+F1
+// (plain F1 is the players' help: a developer's key should not be one a player meets by chance).
 //
 // Implements: a renderer that draws the game through the renderer it wraps and then, while the
 // panel is shown, the panel over it in the same window before the frame is presented; the
-// window's events read through the platform's event hook (F1 toggles the panel; a press on the
+// window's events read through the platform's event hook (Shift+F1 toggles the panel; a press on the
 // panel, and typing into it, are kept from the game); the panel installed as the overlay's panel
 // while it lives; labels in the IPA Gothic font with its Japanese glyphs. ImGui, the font and
 // ImGui's backends start the first time the panel shows, so a launch never waits for them.

@@ -1,5 +1,6 @@
 #include "backends/rumble/ControllerRumble.h"
 
+#include "backends/gamepad/GamePads.h"
 #include "engine/log/Log.h"
 
 #include <SDL.h>
@@ -29,6 +30,7 @@ Uint16 MotorStrength(std::int32_t amplitude) {
 } // namespace
 
 struct ControllerRumble::State {
+    const GamePads* pads = nullptr;
     SDL_GameController* controller = nullptr;
     // Devices seen at the last search: searching opens each controller, so a controller without
     // rumble is not reopened at every pulse, only once something is plugged in or out.
@@ -40,13 +42,17 @@ struct ControllerRumble::State {
     }
 
     void Close() {
-        if (controller != nullptr) {
+        if (controller != nullptr && pads == nullptr) {
             SDL_GameControllerClose(controller);
             controller = nullptr;
         }
     }
 
     SDL_GameController* Find() {
+        if (pads != nullptr) {
+            auto* playing = static_cast<SDL_GameController*>(pads->GetPlaying());
+            return playing != nullptr && SDL_GameControllerHasRumble(playing) == SDL_TRUE ? playing : nullptr;
+        }
         if (controller != nullptr && SDL_GameControllerGetAttached(controller) == SDL_TRUE) {
             return controller;
         }
@@ -73,12 +79,14 @@ struct ControllerRumble::State {
     }
 };
 
-std::unique_ptr<ControllerRumble> ControllerRumble::Open() {
+std::unique_ptr<ControllerRumble> ControllerRumble::Open(const GamePads* pads) {
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
         Engine::Log::Warning(std::string("Game controllers are not available, no vibration: ") + SDL_GetError());
         return nullptr;
     }
-    return std::unique_ptr<ControllerRumble>(new ControllerRumble(std::make_unique<State>()));
+    auto state = std::make_unique<State>();
+    state->pads = pads;
+    return std::unique_ptr<ControllerRumble>(new ControllerRumble(std::move(state)));
 }
 
 ControllerRumble::ControllerRumble(std::unique_ptr<State> opened) : state(std::move(opened)) {}
@@ -114,7 +122,7 @@ void RumbleOnFirstPulse::Vibrate(const Sdk::Vibrator::Pulse& pulse) {
 Sdk::Vibrator::VibratorService* RumbleOnFirstPulse::Rumble() const {
     if (!tried) {
         tried = true;
-        rumble = ControllerRumble::Open();
+        rumble = ControllerRumble::Open(pads ? pads() : nullptr);
     }
     return rumble.get();
 }

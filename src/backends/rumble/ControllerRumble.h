@@ -1,8 +1,9 @@
 // Vibration felt through a game controller's rumble motors.
 //
-// Implements: the vibrator interface on the first attached game controller that can rumble,
-// found when a pulse comes (plugged in later, unplugged and replaced: the next pulse finds
-// it); a pulse drives both motors for its length at its strength (1-255 mapped onto the
+// Implements: the vibrator interface on the controller that plays when the game reads its
+// controllers (GamePads: it prefers one that can rumble, so the pad that rumbles is the pad in
+// the player's hands), else on the first attached game controller that can rumble, found when
+// a pulse comes (plugged in later, unplugged and replaced: the next pulse finds it); a pulse drives both motors for its length at its strength (1-255 mapped onto the
 // motors' full range; the device's default strength is half of it).
 // Does not: rumble more than one controller, or report the controller's own failures other
 // than in the log (a pulse is a courtesy; nothing waits for it).
@@ -13,14 +14,19 @@
 
 #include "sdk/vibrator/Vibrator.h"
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace Backends {
+
+class GamePads;
 
 class ControllerRumble final : public Sdk::Vibrator::VibratorService {
 public:
     // Null (and a logged warning) when SDL's controller support cannot start.
-    static std::unique_ptr<ControllerRumble> Open();
+    // With `pads`, only the controller that plays rumbles; `pads` outlives this.
+    static std::unique_ptr<ControllerRumble> Open(const GamePads* pads = nullptr);
     ~ControllerRumble() override;
     ControllerRumble(const ControllerRumble&) = delete;
     ControllerRumble& operator=(const ControllerRumble&) = delete;
@@ -43,6 +49,8 @@ private:
 // support cannot start, it has no vibrator for the rest of the run.
 class RumbleOnFirstPulse final : public Sdk::Vibrator::VibratorService {
 public:
+    // The game's controllers at the time of the first pulse, if it reads any by then.
+    explicit RumbleOnFirstPulse(std::function<const GamePads*()> pads = {}) : pads(std::move(pads)) {}
     bool HasVibrator() const override;
     bool HasAmplitudeControl() const override { return true; }
     void Vibrate(const Sdk::Vibrator::Pulse& pulse) override;
@@ -50,6 +58,7 @@ public:
 private:
     Sdk::Vibrator::VibratorService* Rumble() const;
 
+    std::function<const GamePads*()> pads;
     mutable bool tried = false;
     mutable std::unique_ptr<Sdk::Vibrator::VibratorService> rumble;
 };

@@ -10,9 +10,11 @@
 #include <SDL.h>
 #include <stb_image.h>
 
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,7 @@ struct SdlPlatform::Impl {
     glm::ivec2 fedSize{-1, -1};
     ScreenRect windowed;
     EventHook eventHook;
+    EventHook controllerHook;
     bool iconTried = false;
     // Show has been called.
     bool shown = false;
@@ -296,6 +299,9 @@ bool SdlPlatform::PollEvents(Engine::Runtime& runtime) {
             }
             continue;
         }
+        if (impl->controllerHook && impl->controllerHook(&event)) {
+            continue;
+        }
         if (impl->eventHook && impl->eventHook(&event)) {
             continue;
         }
@@ -363,6 +369,48 @@ bool SdlPlatform::IsGlEs() const {
     return impl->isEs;
 }
 
+namespace {
+
+bool IsOnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path != nullptr ? path : "";
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::string_view folder = rest.substr(0, colon);
+        const std::string candidate = (folder.empty() ? std::string(".") : std::string(folder)) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return true;
+        }
+        if (colon == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(colon + 1);
+    }
+    return false;
+}
+
+} // namespace
+
+bool SdlPlatform::HasUrlOpener() {
+#if defined(__linux__)
+    return IsOnPath("xdg-open");
+#else
+    return true;
+#endif
+}
+
+Status SdlPlatform::OpenUrl(const std::string& address) {
+#if defined(__linux__)
+    if (!HasUrlOpener()) {
+        return Status::Failure("no program to open web pages is installed (xdg-open, from the xdg-utils package)");
+    }
+#endif
+    if (SDL_OpenURL(address.c_str()) != 0) {
+        return Status::Failure(std::string("the browser could not be started: ") + SDL_GetError());
+    }
+    return {};
+}
+
 void* SdlPlatform::GetNativeWindow() const {
     return impl->window;
 }
@@ -373,6 +421,10 @@ void* SdlPlatform::GetGlContext() const {
 
 void SdlPlatform::SetEventHook(EventHook hook) {
     impl->eventHook = std::move(hook);
+}
+
+void SdlPlatform::SetControllerHook(EventHook hook) {
+    impl->controllerHook = std::move(hook);
 }
 
 } // namespace Backends

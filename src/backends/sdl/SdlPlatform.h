@@ -4,11 +4,13 @@
 // core context, or OpenGL ES 3.0 where that is all there is; the drawable size (pixels, not
 // window points, so high-DPI screens are right) into Device::SetScreenSize at start and on
 // every change; the left mouse button and the first finger of a touch screen as the pointer;
-// the keys the game binds (Enter, Space, Escape, 1-4, F1, F11, F12, arrows); window close as
+// the keys the game binds (Enter, Space, Escape, Tab, 1-4, F1, F11, F12, arrows, H, P, Pause,
+// Q, Shift, Ctrl); window close as
 // quit; focus lost or minimised (an app sent to the background on a phone) as a paused game
 // clock; fullscreen on and off; the last windowed place and size; SDL's offscreen driver for
 // rendering without any display.
-// Does not: draw (backends/gl), handle audio or game controllers, react to F11 or F12 itself
+// Does not: draw (backends/gl), handle audio, read game controllers (it hands their events to
+// the hook SetControllerHook sets), react to F11 or F12 itself
 // (the app decides what keys do).
 // Needs: SDL2 with video; a display unless `offscreen` is set.
 #pragma once
@@ -89,6 +91,14 @@ public:
     ScreenRect GetWindowedPlacement() const;
     bool IsGlEs() const;
 
+    // The address in the desktop's own browser (SDL_OpenURL, which hands it to xdg-open). A
+    // failure, with the reason, when no opener is installed or it could not be started. SDL
+    // reports success once the opener is started, whatever it does then, so the opener's
+    // presence is looked for on PATH first.
+    static Status OpenUrl(const std::string& address);
+    // The desktop has a program to open addresses with.
+    static bool HasUrlOpener();
+
     // For an overlay that drives the same window (the debug panel): SDL_Window* and
     // SDL_GLContext, typeless so that this header needs no SDL.
     void* GetNativeWindow() const;
@@ -97,6 +107,8 @@ public:
     // the game (an overlay that has the pointer).
     using EventHook = std::function<bool(const void* sdlEvent)>;
     void SetEventHook(EventHook hook);
+    // Sees every event before the overlay's hook; returning true takes it (the controllers').
+    void SetControllerHook(EventHook hook);
 
 private:
     struct Impl;

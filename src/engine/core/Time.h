@@ -23,13 +23,19 @@ public:
     int GetTargetFrameRate() const { return targetFrameRate; }
 
     // The window left (focus lost, minimised): game time stands still.
-    void SetPaused(bool value) { paused = value; }
-    bool IsPaused() const { return paused; }
+    void SetPaused(bool value) { windowLeft = value; }
+    // The player's own pause: game time stands still as well, while the frames go on at the
+    // usual rate for the pause panel's buttons. Either pause is its own; ending one leaves the
+    // other.
+    void SetHeld(bool value) { held = value; }
+    bool IsPaused() const { return windowLeft || held; }
+    bool IsWindowLeft() const { return windowLeft; }
+    bool IsHeld() const { return held; }
 
     // Called by Runtime at the start of each frame.
     void BeginFrame(float unscaledSeconds) {
         unscaledTime += unscaledSeconds;
-        deltaTime = paused ? 0.0f : unscaledSeconds;
+        deltaTime = IsPaused() ? 0.0f : unscaledSeconds;
         time += deltaTime;
         ++frameCount;
     }
@@ -40,7 +46,8 @@ private:
     double unscaledTime = 0.0;
     std::uint64_t frameCount = 0;
     int targetFrameRate = -1;
-    bool paused = false;
+    bool windowLeft = false;
+    bool held = false;
 };
 
 } // namespace Engine

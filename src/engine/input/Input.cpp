@@ -31,6 +31,10 @@ void Input::ReleasePointer() { pointer.Release(); }
 void Input::PressKey(Key key) {
     if (auto slot = SlotOf(key)) {
         keys[*slot].Press();
+        // Holding a modifier says nothing about which device the player has in hand.
+        if (key != Key::Shift && key != Key::Ctrl) {
+            padUsedLast = IsPadKey(key);
+        }
     }
 }
 
@@ -57,6 +61,15 @@ bool Input::GetKeyDown(Key key) const {
 bool Input::GetKeyUp(Key key) const {
     auto slot = SlotOf(key);
     return slot && keys[*slot].up;
+}
+
+bool Input::AnyKeyDown() const {
+    for (const ButtonState& state : keys) {
+        if (state.down) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool Input::IsKeyHeld(Key key) const {

@@ -2,7 +2,8 @@
 //
 // Implements: the primary pointer (press and release edges of the current frame, held state,
 // position in drawable pixels with the origin top-left, y down) and a small set of keys with
-// the same edges. A press and a release that both arrive within one frame (a scripted tap, a
+// the same edges; a game controller's buttons are keys of their own (Pad...), its stick
+// arrives as the pad's directions. A press and a release that both arrive within one frame (a scripted tap, a
 // very quick touch) report both edges in that frame.
 // Does not: read any device. The backend (or a test) feeds events before the frame; Runtime
 // clears the edges at the end of every frame with EndFrame.
@@ -17,7 +18,18 @@
 
 namespace Engine {
 
-enum class Key { Unknown, Enter, Space, Escape, Num1, Num2, Num3, Num4, F1, F11, F12, Left, Right, Up, Down, H };
+enum class Key {
+    Unknown, Enter, Space, Escape, Num1, Num2, Num3, Num4, F1, F11, F12, Left, Right, Up, Down, H,
+    Tab, P, Pause, Q,
+    // Either side's modifier.
+    Shift, Ctrl,
+    // The playing game controller, in SDL's names for the standard layout.
+    PadA, PadB, PadX, PadY, PadStart, PadBack, PadUp, PadDown, PadLeft, PadRight,
+    Last = PadRight
+};
+
+// The controller's buttons and directions, against the keyboard's.
+constexpr bool IsPadKey(Key key) { return key >= Key::PadA && key <= Key::PadRight; }
 
 class Input {
 public:
@@ -40,9 +52,13 @@ public:
     bool GetKeyDown(Key key) const;
     bool GetKeyUp(Key key) const;
     bool IsKeyHeld(Key key) const;
+    // Any key (or controller button) went down in this frame.
+    bool AnyKeyDown() const;
+    // The last key that went down came from the controller, not the keyboard.
+    bool WasPadUsedLast() const { return padUsedLast; }
 
 private:
-    static constexpr std::size_t KeyCount = static_cast<std::size_t>(Key::H) + 1;
+    static constexpr std::size_t KeyCount = static_cast<std::size_t>(Key::Last) + 1;
 
     // One button's edges of this frame and its held state; the pointer and every key alike.
     struct ButtonState {
@@ -59,6 +75,7 @@ private:
     glm::vec2 pointerPosition{0.0f};
     ButtonState pointer;
     std::array<ButtonState, KeyCount> keys{};
+    bool padUsedLast = false;
 };
 
 } // namespace Engine

@@ -128,6 +128,14 @@ void DialogPresenter::ShowMessage(std::string_view title, std::string_view detai
 
 void DialogPresenter::HideDialog() { GetGameObject().SetActive(false); }
 
+bool DialogPresenter::Dismiss() {
+    if (!GetGameObject().IsActiveInHierarchy() || showType != DialogType::Continue) {
+        return false;
+    }
+    HideDialog();
+    return true;
+}
+
 void DialogPresenter::ShowSelect() {
     if (Base::BasePresenter* base = Base::BasePresenter::Instance()) {
         if (Title::TitlePresenter* title = base->GetTitlePresenter()) {

@@ -49,6 +49,10 @@ public:
     // Shows the dialog of that kind in place of any other. A value outside the kinds is a slip
     // in the calling code: logged as an error, the dialog closed, and false returned.
     bool ShowDialog(Enums::DialogType type);
+    // Backs out of the continue panel without answering it: the panel closes, the saved run
+    // stays as it is and the title with it. False (nothing done) for any other panel, or when
+    // none shows.
+    bool Dismiss();
     // The kind shown last, also after it was closed.
     Enums::DialogType GetShowType() const { return showType; }
 

@@ -122,6 +122,18 @@ void SelectPresenter::ShowHowTo() {
     SetAlpha(howToDialog->GetComponent<Engine::UI::PanelGroup>(), 1.0f);
 }
 
+bool SelectPresenter::IsHowToShown() const { return howToDialog && howToDialog->IsActiveInHierarchy(); }
+
+void SelectPresenter::Leave() {
+    isGameStart = false;
+    // An OK pressed just before: its fade must not start the countdown after all.
+    howToFade.Kill();
+    if (howToDialog) {
+        howToDialog->SetActive(false);
+    }
+    SetInput(canvasGroup, false);
+}
+
 void SelectPresenter::GameStart() {
     isGameStart = true;
     gameStartFrame = Engine::GetTime().GetFrameCount();
@@ -137,6 +149,10 @@ void SelectPresenter::OnUpdate() {
     // is the tap on the button that led here (pressed and released within one frame), not an
     // answer, and the player has not seen the stage during it.
     if (!isGameStart || Engine::GetTime().GetFrameCount() == gameStartFrame) {
+        return;
+    }
+    // A paused stage takes no answer: its cards lie under the pause's cover.
+    if (Engine::GetTime().IsPaused()) {
         return;
     }
     // Handled before the clock moves on: a tap in the frame that reaches the limit still wins.

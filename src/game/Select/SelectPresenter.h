@@ -85,6 +85,12 @@ public:
     float GetCurrentTime() const { return currentTime; }
     // The countdown runs and an answer is accepted.
     bool IsGameStart() const { return isGameStart; }
+    // The how-to panel is up, waiting for its OK.
+    bool IsHowToShown() const;
+    // The stage is left unanswered (the pause's way back to the title): no answer is
+    // recorded, nothing more is accepted, and nothing of the screen takes presses; the caller
+    // hands over to the next screen.
+    void Leave();
 
     static int Suit(int face) { return face / 13; }
     static int Rank(int face) { return face % 13; }

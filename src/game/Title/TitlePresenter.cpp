@@ -194,6 +194,14 @@ void TitlePresenter::DropAnswersBeyond(std::int64_t totalStages) {
 
 void TitlePresenter::OnReviewClicked() {
     Engine::GetRuntime().GetScheduler().StartCoroutine(*this, Common::InAppReviewManager::RequestReview());
+    // A desktop has no store sheet to show: the store's page of the game, in the browser,
+    // is where a review is written.
+    if (!Util::IsAndroid() && !Util::IsIOS()) {
+        const std::string address = Util::GetGooglePlayStoreUrl();
+        if (!Engine::GetRuntime().GetDevice().OpenUrl(address)) {
+            Engine::Log::Warning("ストアのページを開けませんでした: " + Quoted(address));
+        }
+    }
 }
 
 void TitlePresenter::OnSoundClicked() {

@@ -72,13 +72,20 @@ TEST(EventCaptureTest, FingersOnThePanelAreKeptFromTheGame) {
     });
 }
 
+SDL_Event ShiftF1() {
+    SDL_Event event = Key(SDL_KEYDOWN, SDLK_F1);
+    event.key.keysym.mod = KMOD_LSHIFT;
+    return event;
+}
+
 TEST(EventCaptureTest, KeysWindowAndQuitReachTheGame) {
     PanelFocus typing = Shown();
     typing.wantsKeyboard = true;
     typing.wantsMouse = true;
     Play({
-        {"F1 while hidden", Key(SDL_KEYDOWN, SDLK_F1), PanelFocus{}, true},
-        {"F1 while shown", Key(SDL_KEYDOWN, SDLK_F1), Shown(), true},
+        {"Shift+F1 while hidden", ShiftF1(), PanelFocus{}, true},
+        {"Shift+F1 while shown", ShiftF1(), Shown(), true},
+        {"plain F1, the game's help", Key(SDL_KEYDOWN, SDLK_F1), Shown(), false},
         {"Enter while the panel is not typed into", Key(SDL_KEYDOWN, SDLK_RETURN), Shown(), false},
         {"Enter while typing into the panel", Key(SDL_KEYDOWN, SDLK_RETURN), typing, true},
         {"text while typing into the panel", Of(SDL_TEXTINPUT), typing, true},

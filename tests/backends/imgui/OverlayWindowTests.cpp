@@ -1,6 +1,6 @@
 // The overlay over a real window (hidden; SDL's offscreen driver where there is no display):
 // nothing of ImGui is started until the panel first shows, the window's events reach the game
-// meanwhile, and F1 then brings the panel up drawn over the game's frame.
+// meanwhile, and Shift+F1 then brings the panel up drawn over the game's frame.
 #ifdef ODDCARD_HAS_DEBUG_OVERLAY
 
 #include "backends/imgui/ImGuiOverlay.h"
@@ -52,7 +52,7 @@ void Push(SDL_Window* window, SDL_Event event) {
     SDL_PushEvent(&event);
 }
 
-TEST(OverlayWindow, ImGuiStartsAtTheFirstShowAndF1BringsThePanelUp) {
+TEST(OverlayWindow, ImGuiStartsAtTheFirstShowAndShiftF1BringsThePanelUp) {
     Engine::Runtime runtime({.seed = 1});
     auto opened = Backends::SdlPlatform::Open(TestSupport::HiddenWindow({360, 640}));
     if (!opened) {
@@ -83,6 +83,7 @@ TEST(OverlayWindow, ImGuiStartsAtTheFirstShowAndF1BringsThePanelUp) {
 
     SDL_Event f1 = TestSupport::SdlEvents::Key(SDL_KEYDOWN, SDLK_F1);
     f1.key.keysym.scancode = SDL_SCANCODE_F1;
+    f1.key.keysym.mod = KMOD_LSHIFT;
     Push(window, f1);
     ASSERT_TRUE(platform.PollEvents(runtime));
     EXPECT_TRUE(Sdk::DebugOverlay::GetPanel().IsShown());

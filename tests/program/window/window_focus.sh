@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Leaving the window stops the game's clock: with another window focused the stage's countdown
 # stands still well past its whole limit (and the window shows what a frame drawn whole would),
-# and once the game window has the focus again it runs on to the end of the stage.
+# the pause's cover hides the cards, and once the game window has the focus again the stage
+# stays paused until the player resumes it, then runs on to its end.
 # Usage (on an X display): window_focus.sh PROGRAM WORK_DIR
 set -euo pipefail
 source "$(dirname "$0")/drive.sh"
@@ -34,8 +35,17 @@ awk -v b="$before" -v a="$after" 'BEGIN { exit !(a - b < 0.5) }' \
   || fail "game time ran on from $before to $after s while the window was left"
 echo "ok: game time $before -> $after s over $away s away"
 
-# Back to the game: the countdown runs on and the stage ends in a miss.
+jq -e '[.cards[] | select(.active and (.covered | not))] | length == 0' <<<"$DUMP" >/dev/null \
+  || fail "cards showed while the stage was paused"
+
+# Back to the game: still paused, under the pause's cover, until P resumes it; then the
+# countdown runs on and the stage ends in a miss.
 xdotool windowfocus --sync "$GAME_WINDOW"
+sleep 1
+send_ok '{"dump": "SelectPresenter"}'
+jq -e '[.objects[] | select(.active and (.path | endswith("pausePanel")))] | length == 1' <<<"$DUMP" >/dev/null \
+  || fail "the pause panel went with the focus coming back"
+send_ok '{"key": "P"}'
 send_ok '{"waitFor": "ConfirmPresenter/missPopup", "timeout": 20}'
 resumed=$(jq -r .t <<<"$ANSWER")
 awk -v a="$after" -v r="$resumed" 'BEGIN { exit !(r > a) }' || fail "game time did not run on after the focus came back"

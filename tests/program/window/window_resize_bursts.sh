@@ -58,6 +58,12 @@ start_stage
 send_ok '{"wait": 0.8}'
 burst stage
 send_ok '{"dump": "SelectPresenter"}'
+# A window that lost the focus on the way paused the stage, which stays paused (under its cover)
+# until the player goes on.
+if jq -e '[.objects[] | select(.active and (.path | endswith("pausePanel")))] | length == 1' <<<"$DUMP" >/dev/null; then
+  send_ok '{"key": "Escape"}'
+  send_ok '{"dump": "SelectPresenter"}'
+fi
 if [ "$(jq -r .stage.type <<<"$DUMP")" = 0 ]; then
   target=$(jq -c '.stage.correctSlot as $s | [.cards[] | select(.slot == $s)][0].at' <<<"$DUMP")
 else

@@ -11,6 +11,7 @@
 #include "game/Common/PrefsKey.h"
 #include "game/Common/Velmo/PrefsUtility.h"
 #include "game/Common/Velmo/SoundManager.h"
+#include "game/Common/Velmo/Util.h"
 #include "game/Dialog/DialogPresenter.h"
 #include "game/Select/SelectPresenter.h"
 #include "game/Title/RewardPortalPanel.h"
@@ -330,6 +331,9 @@ TEST(TitleScreen, ThePointsButtonOpensThePortalAndTheReviewButtonAsksTheStore) {
     game.Tap(game.Title().reviewButton);
     game.Tap(game.Title().reviewButton);
     EXPECT_EQ(game.review.clients, 2);
+    // A desktop has no review sheet: each press opens the game's store page in the browser.
+    ASSERT_EQ(game.OpenedUrls().size(), 2u);
+    EXPECT_EQ(game.OpenedUrls().front(), Common::Velmo::Util::GetGooglePlayStoreUrl());
 }
 
 TEST(TitleScreen, TheGameDrawnPortalListsAndClaimsThePoints) {

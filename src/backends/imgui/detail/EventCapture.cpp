@@ -7,8 +7,12 @@ bool EventCapture::IsOnPanel(glm::vec2 point, const PanelFocus& focus) const {
            point.y < focus.rect.y + focus.rect.w;
 }
 
+bool EventCapture::IsToggle(const SDL_Event& event) {
+    return event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F1 && (event.key.keysym.mod & KMOD_SHIFT) != 0;
+}
+
 bool EventCapture::IsPanels(const SDL_Event& event, const PanelFocus& focus) {
-    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F1) {
+    if (IsToggle(event)) {
         return true;
     }
     switch (event.type) {

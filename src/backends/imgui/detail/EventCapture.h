@@ -24,8 +24,10 @@ struct PanelFocus {
 
 class EventCapture {
 public:
-    // True: the event is the panel's and the game must not see it. F1 is always the panel's
-    // (it opens and closes it). Quitting, window and key-release events always reach the game,
+    // The key that opens and closes the panel: Shift+F1 (plain F1 is the game's help).
+    static bool IsToggle(const SDL_Event& event);
+    // True: the event is the panel's and the game must not see it. Shift+F1 is always the
+    // panel's. Quitting, window and key-release events always reach the game,
     // so it never misses a close or keeps a key held. A press that began on the panel keeps
     // its release and its moves, wherever they happen.
     bool IsPanels(const SDL_Event& event, const PanelFocus& focus);

@@ -89,6 +89,20 @@ Engine::Key TranslateKey(SDL_Keycode key) {
         return Engine::Key::Down;
     case SDLK_h:
         return Engine::Key::H;
+    case SDLK_TAB:
+        return Engine::Key::Tab;
+    case SDLK_p:
+        return Engine::Key::P;
+    case SDLK_PAUSE:
+        return Engine::Key::Pause;
+    case SDLK_q:
+        return Engine::Key::Q;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+        return Engine::Key::Shift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+        return Engine::Key::Ctrl;
     default:
         return Engine::Key::Unknown;
     }
