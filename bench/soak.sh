@@ -50,7 +50,8 @@ while kill -0 "$pid" 2>/dev/null; do
     peak=$rss
   fi
   take_finished_runs
-  sleep 0.2
+  # A short run lasts a fraction of a second: a coarser step can miss a run whole.
+  sleep 0.02
 done
 wait "$pid" || { echo "the program failed:"; tail -n 20 "$errors"; exit 1; }
 # The last run ends with the process, between two samples.
@@ -64,10 +65,19 @@ if [ "${#peaks[@]}" -lt "$runs" ]; then
 fi
 # The first run warms the caches (textures, sounds, fonts); the second is the reference.
 reference=${peaks[1]}
-last=${peaks[$((runs - 1))]}
-allowed=$((reference + reference / 10 + 4096))
-if [ "$last" -gt "$allowed" ]; then
-  echo "memory grows run over run: run 2 peaked at $((reference / 1024)) MB, run $runs at $((last / 1024)) MB"
+# The last sampled run: the final one may end with the process before a sample lands in it.
+last=0
+for ((i = runs - 1; i >= 2 && last == 0; i--)); do
+  last=${peaks[$i]}
+  last_run=$((i + 1))
+done
+if [ "$reference" -eq 0 ] || [ "$last" -eq 0 ]; then
+  echo "the runs ended between samples: no peak to compare"
   exit 1
 fi
-echo "memory flat: run 2 peaked at $((reference / 1024)) MB, run $runs at $((last / 1024)) MB"
+allowed=$((reference + reference / 10 + 4096))
+if [ "$last" -gt "$allowed" ]; then
+  echo "memory grows run over run: run 2 peaked at $((reference / 1024)) MB, run $last_run at $((last / 1024)) MB"
+  exit 1
+fi
+echo "memory flat: run 2 peaked at $((reference / 1024)) MB, run $last_run at $((last / 1024)) MB"

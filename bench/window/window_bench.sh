@@ -4,8 +4,14 @@
 #   - launch: real seconds from the process start to the first frame drawn, and to the title
 #     taking presses (with the bundled document as shipped, and with the launch advert off);
 #     the same first frame of the floor program below;
-#   - CPU share of one core, idle on the title (over several launches) and during play by the
-#     bot, at 30 frames a second;
+#   - what a player sees from the launch, read back from the X server every millisecond or so
+#     (bench/window/first_pixels): when the window maps, when its first pixels that are not all
+#     black come, and how long it was all black in between; the same for aisleriot's `sol`
+#     when it is installed, in the same rounds, as another card game on the same desktop;
+#   - CPU share of one core, idle on the title (over several launches, with the context
+#     switches a second of all the game's threads) and during play by the bot, at 30 frames a
+#     second, with the busiest frame's own work; the floor's share drawing at 30 frames a
+#     second for as long;
 #   - peak memory (resident high-water mark) of the game, of glxgears, and of the floor under the
 #     game: bench/window/window_floor, which starts the game's libraries, window and GL profile
 #     and draws one program, none of the game;
@@ -37,6 +43,8 @@ ticks=$(getconf CLK_TCK)
 median() { sort -n | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] }'; }
 range() { sort -n | awk '{ v[NR] = $1 } END { printf "min %.3f  median %.3f  max %.3f", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# Voluntary and forced context switches of all of a process's threads so far.
+switches() { cat "/proc/$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { s += $2 } END { print s }'; }
 peak_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
 
 echo "machine: $(nproc) cores, $(glxinfo -B 2>/dev/null | sed -n 's/^ *OpenGL renderer string: //p'), load $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -91,15 +99,47 @@ fi
 echo "start to title, launch advert off:   $(title no-launch-advert) s"
 echo "start to title, bundled document:    $(title remote) s"
 
+# The first pixels on the screen, in rounds that take the game and aisleriot in turn. Bare X
+# only: under a window manager the window that maps is the manager's frame.
+pixels_program="$build/bench/first_pixels"
+sol=$(command -v sol || echo /usr/games/sol)
+if [ -x "$pixels_program" ]; then
+  for _ in $(seq "$repetitions"); do
+    data=$work/pixels-$RANDOM
+    echo "game $("$pixels_program" -- "$program" --seed 1 --data-dir "$data" \
+      --config-url "file://$work/no-launch-advert.json" 2>/dev/null)"
+    rm -rf "$data"
+    if [ -x "$sol" ]; then
+      echo "sol $("$pixels_program" -- "$sol" 2>/dev/null)"
+    fi
+  done >"$work/pixels"
+  # "NAME map M drawn D black B ...": the median of field $2 for NAME.
+  pixels() { awk -v n="$1" -v f="$2" '$1 == n { for (i = 2; i < NF; i += 2) if ($i == f) print $(i + 1) / 1000 }' "$work/pixels" | range; }
+  echo "the game's window mapped:            $(pixels game map) s"
+  echo "its first pixels not all black:      $(pixels game drawn) s"
+  echo "all black after the map:             $(pixels game black) s"
+  if grep -q '^sol ' "$work/pixels"; then
+    echo "aisleriot's window mapped:           $(pixels sol map) s"
+    echo "its first pixels not all black:      $(pixels sol drawn) s"
+    echo "all black after the map:             $(pixels sol black) s"
+  fi
+fi
+
 # Sets the variable named $1 to the percent of one core the game used over a wait of `sample`
 # seconds (game time, which is real time in a window), by its CPU ticks and the answers' times.
+# The variable named $2, when given, is set to the context switches a second.
 cpu_share() {
-  local before started
+  local before started switched
   before=$(cpu_ticks "$GAME_PID")
+  switched=$(switches "$GAME_PID")
   started=$(jq -r .wall <<<"$ANSWER")
   send_ok "{\"wait\": $sample}"
   printf -v "$1" '%s' "$(awk -v a="$before" -v b="$(cpu_ticks "$GAME_PID")" -v t="$ticks" -v s="$started" \
-    -v e="$(jq -r .wall <<<"$ANSWER")" 'BEGIN { printf "%.1f", 100 * (b - a) / t / (e - s) }')"
+    -v e="$(jq -r .wall <<<"$ANSWER")" 'BEGIN { printf "%.2f", 100 * (b - a) / t / (e - s) }')"
+  if [ -n "${2:-}" ]; then
+    printf -v "$2" '%s' "$(awk -v a="$switched" -v b="$(switches "$GAME_PID")" -v s="$started" \
+      -v e="$(jq -r .wall <<<"$ANSWER")" 'BEGIN { printf "%.0f", (b - a) / (e - s) }')"
+  fi
 }
 
 # Idle on the title, a second after it has settled, in `repetitions` launches: on a software
@@ -110,8 +150,9 @@ for run in $(seq "$repetitions"); do
     --config-url "file://$work/no-launch-advert.json"
   send_ok '{"waitFor": "TitlePresenter/startButton", "timeout": 60}'
   send_ok '{"wait": 1}'
-  cpu_share idle
+  cpu_share idle idle_switches
   echo "$idle" >>"$work/idle"
+  echo "$idle_switches" >>"$work/idle-switches"
   title_peak=$(( $(peak_kib "$GAME_PID") > title_peak ? $(peak_kib "$GAME_PID") : title_peak ))
   send_ok '{"quit": true}'
   game_finish || true
@@ -125,8 +166,21 @@ cpu_share play
 game_peak=$(peak_kib "$GAME_PID")
 send_ok '{"quit": true}'
 game_finish || true
-echo "CPU, idle on the title:              $(sort -n "$work/idle" | awk '{ v[NR] = $1 } END { printf "min %.1f  median %.1f  max %.1f", v[1], v[int((NR + 1) / 2)], v[NR] }') % of one core"
-echo "CPU, the bot playing:                $play % of one core"
+# The bot's summary, printed as the game ends: the slowest frame's own work (step and draw).
+busiest=$(grep -o '"busiestFrameMs":[0-9.]*' "$work/play/answers.jsonl" | cut -d: -f2)
+echo "CPU, idle on the title:              $(sort -n "$work/idle" | awk '{ v[NR] = $1 } END { printf "min %.2f  median %.2f  max %.2f", v[1], v[int((NR + 1) / 2)], v[NR] }') % of one core"
+echo "context switches idle, a second:     $(median <"$work/idle-switches" | cut -d. -f1)"
+echo "CPU, the bot playing:                $play % of one core (busiest frame ${busiest:-?} ms)"
+if [ -x "$floor_program" ]; then
+  "$floor_program" >/dev/null 2>&1 &
+  floor=$!
+  sleep 1
+  before=$(cpu_ticks "$floor")
+  sleep "$sample"
+  echo "CPU, the floor at 30 frames a second: $(awk -v a="$before" -v b="$(cpu_ticks "$floor")" -v t="$ticks" -v s="$sample" 'BEGIN { printf "%.2f", 100 * (b - a) / t / s }') % of one core"
+  kill "$floor"
+  wait "$floor" 2>/dev/null || true
+fi
 
 # The bare GL program on the same display and driver, for as long as the game was sampled.
 glxgears >/dev/null 2>&1 &

@@ -548,7 +548,7 @@ void Program::Loop() {
         if (std::exchange(screenshotAsked, false)) {
             TakeScreenshot();
         }
-        if (window && !window->IsShown()) {
+        if (window && !window->HasBeenShown()) {
             // The window maps filled with the colour the frame lies on, and the frame is
             // copied in straight after.
             window->Show(renderer->GetBackdrop().value_or(glm::vec3(0.0f)));

@@ -36,13 +36,18 @@ GlRenderer::Impl::~Impl() {
     glDeleteProgram(quad.id);
 }
 
-void GlRenderer::Impl::BuildRemainingPrograms() {
-    programsBuilt = true;
+void GlRenderer::Impl::BuildNextProgram() {
+    std::vector<LazyProgram*> all{&shadow, &sky};
     for (LazyProgram& each : lit) {
-        each.Get(es);
+        all.push_back(&each);
     }
-    shadow.Get(es);
-    sky.Get(es);
+    for (LazyProgram* each : all) {
+        if (!each->tried) {
+            each->Get(es);
+            return;
+        }
+    }
+    programsBuilt = true;
     glReleaseShaderCompiler();
 #ifdef __GLIBC__
     // What the compiler and the start-up screen's reads freed goes back to the system instead
@@ -333,7 +338,7 @@ void GlRenderer::Render(Engine::Scene& scene) {
     impl->screen = screen;
     // The first frame has been shown: the programs it did not need are built now.
     if (impl->hasFrame && !impl->programsBuilt) {
-        impl->BuildRemainingPrograms();
+        impl->BuildNextProgram();
     }
     // Without a world layer the depthless window cannot take the world: the targets can.
     if (impl->drawsToWindow && impl->MakeWorldLayer()) {

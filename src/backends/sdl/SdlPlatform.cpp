@@ -31,6 +31,8 @@ struct SdlPlatform::Impl {
     EventHook eventHook;
     EventHook controllerHook;
     bool iconTried = false;
+    // Show has been called.
+    bool shown = false;
     // On X11: the X window, and its size as the X server last said (SDL's own idea of it can be
     // wrong, see X11Window.h). SDL draws one pixel a point there.
     std::optional<unsigned long> xWindow;
@@ -333,7 +335,11 @@ void SdlPlatform::RequestQuit() {
 }
 
 void SdlPlatform::Show(glm::vec3 background) {
-    if (IsShown()) {
+    if (std::exchange(impl->shown, true)) {
+        return;
+    }
+    if ((SDL_GetWindowFlags(impl->window) & SDL_WINDOW_SHOWN) != 0) {
+        // Opened shown.
         return;
     }
     detail::SetWindowBackground(impl->window, background);
@@ -341,8 +347,8 @@ void SdlPlatform::Show(glm::vec3 background) {
     SDL_ShowWindow(impl->window);
 }
 
-bool SdlPlatform::IsShown() const {
-    return (SDL_GetWindowFlags(impl->window) & SDL_WINDOW_SHOWN) != 0;
+bool SdlPlatform::HasBeenShown() const {
+    return impl->shown || (SDL_GetWindowFlags(impl->window) & SDL_WINDOW_SHOWN) != 0;
 }
 
 void SdlPlatform::SetFullscreen(bool value) {

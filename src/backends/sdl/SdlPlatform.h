@@ -79,9 +79,10 @@ public:
     // Maps a window opened hidden, its background first set to `background` (linear 0..1):
     // the window system fills a window with its background the moment it maps, before any
     // frame is copied in, and a window without one shows black (or what lay beneath) until
-    // then. Nothing when it is shown already.
+    // then. Once: a window hidden since (minimised, on another desktop) is the player's to
+    // bring back.
     void Show(glm::vec3 background);
-    bool IsShown() const;
+    bool HasBeenShown() const;
     void SetFullscreen(bool value);
     bool IsFullscreen() const;
     // The window's place (its frame's corner, as WindowOptions::position takes it) and size

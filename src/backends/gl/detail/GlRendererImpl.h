@@ -594,10 +594,11 @@ struct GlRenderer::Impl {
 
     bool MakeStillShadow();
 
-    // Every program not built yet, and then the compiler handed back: the driver's GLSL
+    // One program not built yet, or once all are, the compiler handed back: the driver's GLSL
     // compiler holds several megabytes from its first compile on, and would hold more with each
-    // program built later in play. Once, after the first frame has been shown.
-    void BuildRemainingPrograms();
+    // program built later in play. A frame at a time from the second on (the start-up screen),
+    // so that no frame waits for all of them.
+    void BuildNextProgram();
     bool programsBuilt = false;
 
     void SkyPass(const Engine::Scene& scene, const glm::mat4& projection);
