@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Every screen, dialog and advert of the game in the language the environment chooses, driven by
 # the automation's presses: the start-up screen, the launch advert, the title, the points
-# portal, the network dialog, the how-to panel, a stage, its miss and retry popups, the clear
-# popup with its rectangle advert, the between-stage screen with its interstitial and the
-# rewarded video, the result; and, in launches of their own, the continue and update dialogs.
+# portal, the network dialog, the how-to panel, a stage and its pause panel, its miss and retry
+# popups, the clear popup with its rectangle advert, the between-stage screen with its
+# interstitial and the rewarded video, the result; and, in launches of their own, the continue
+# and update dialogs.
 # On each, the renderer's text layout measures every label against its rectangle and the plate
 # or panel it sits on ("textFit"): none may run over; and the layout holds at the window's size
 # (layout-check.jq: everything inside the window, the adverts in the play area and off the
@@ -121,6 +122,11 @@ send_ok '{"press": "SelectPresenter/howToOkButton"}'
 send_ok '{"waitFor": "SelectPresenter/gameTimeBase"}'
 send_ok '{"wait": 1}'
 check stage
+# The pause panel over the stage.
+send_ok '{"key": "P"}'
+send_ok '{"wait": 0.5}'
+check pause
+send_ok '{"key": "P"}'
 
 # Left to run out of time: the miss, then the retry popup.
 send_ok '{"waitFor": "ConfirmPresenter/missPopup/missButton", "timeout": 30}'
