@@ -60,6 +60,12 @@ if(XVFB_RUN)
             ${CMAKE_CURRENT_BINARY_DIR}/program-window-play)
   set_tests_properties(program.window_play PROPERTIES LABELS window RESOURCE_LOCK xvfb
     ENVIRONMENT SDL_AUDIODRIVER=dummy)
+  # Never a black window: read back from its map on, the window shows the game's pixels.
+  add_test(NAME program.window_first_pixels
+    COMMAND ${ODDCARD_XVFB} ${ODDCARD_WINDOW_PROGRAM_DIR}/window_first_pixels.sh $<TARGET_FILE:oddcard>
+            ${CMAKE_BINARY_DIR}/bench/first_pixels ${CMAKE_CURRENT_BINARY_DIR}/program-window-first-pixels)
+  set_tests_properties(program.window_first_pixels PROPERTIES LABELS window RESOURCE_LOCK xvfb
+    SKIP_RETURN_CODE 77 ENVIRONMENT SDL_AUDIODRIVER=dummy)
   # Another window takes the focus in the middle of a stage: the countdown stands still.
   add_test(NAME program.window_focus_pause
     COMMAND ${ODDCARD_XVFB} ${ODDCARD_WINDOW_PROGRAM_DIR}/window_focus.sh $<TARGET_FILE:oddcard>
