@@ -277,4 +277,38 @@ TEST(TextRasteriserFont, BoldLatinCapitalsDoNotTouch) {
     }
 }
 
+// A label's block holds its glyphs' tails: the Latin face's descenders reach past the depth
+// the font declares, and a block sized by that depth once cut "p", "g" and brackets short in
+// every English label. A "p" goes more than half as far below the "o" as a "d" rises above it.
+TEST(TextRasteriserFont, DescendersAreNotCutOff) {
+    const std::string latinFile = Backends::RendererOptions{}.latinFontFile;
+    if (!std::filesystem::exists(FontFile) || !std::filesystem::exists(latinFile)) {
+        GTEST_SKIP() << "no IPA fonts (package fonts-ipafont-gothic)";
+    }
+    TextRasteriser rasteriser(FontFile, latinFile);
+    for (const bool latin : {true, false}) {
+        for (const bool bold : {false, true}) {
+            for (const float size : {18.0f, 28.0f, 60.0f}) {
+                TextRequest request = RequestOf({{"dop", size}}, 0.0f, TextAlign::Left);
+                request.latinFace = latin;
+                request.bold = bold;
+                const std::vector<Ink> letters = InkRuns(rasteriser.Rasterise(request, 4096));
+                ASSERT_EQ(letters.size(), 3u) << "latin " << latin << " bold " << bold << " at " << size;
+                const int rise = letters[1].top - letters[0].top;
+                const int depth = letters[2].bottom - letters[1].bottom;
+                const TextBitmap bitmap = rasteriser.Rasterise(request, 4096);
+                const Ink all = InkOf(bitmap);
+                if (bold) {
+                    // The emboldening spreads each glyph right and down past the box the font
+                    // measures: the block leaves room for it, so the spread does not end in a cut.
+                    EXPECT_LT(all.bottom, bitmap.height - 1) << "latin " << latin << " at " << size;
+                    EXPECT_LT(all.right, bitmap.width - 1) << "latin " << latin << " at " << size;
+                }
+                EXPECT_GT(depth * 2, rise) << "latin " << latin << " bold " << bold << " at " << size << ": p goes "
+                                                << depth << " below o, d rises " << rise;
+            }
+        }
+    }
+}
+
 } // namespace

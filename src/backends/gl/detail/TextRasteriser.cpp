@@ -37,6 +37,12 @@ struct Line {
     int width = 0;
     int ascent = 0;
     int descent = 0;
+    // How far the pieces' glyphs reach below the baseline. The Latin face's descenders (p, g,
+    // brackets) go well past the depth the font declares, which spaces the lines: the block
+    // must still hold them, or its last line loses their tails.
+    int inkDescent = 0;
+    // How far the last piece's glyphs reach past the line's width (a bold piece spreads).
+    int inkOverhang = 0;
     // Distance from this line's top to the next one's.
     int skip = 0;
 
@@ -51,6 +57,14 @@ int WidthOf(TTF_Font* font, const std::string& text) {
     int width = 0;
     int height = 0;
     return text.empty() || TTF_SizeUTF8(font, text.c_str(), &width, &height) != 0 ? 0 : width;
+}
+
+// How far the text's glyphs reach below the baseline: its drawn height, which grows past the
+// font's own height for glyphs deeper than the font says, less the font's ascent.
+int InkDescentOf(TTF_Font* font, const std::string& text) {
+    int width = 0;
+    int height = 0;
+    return text.empty() || TTF_SizeUTF8(font, text.c_str(), &width, &height) != 0 ? 0 : height - TTF_FontAscent(font);
 }
 
 bool IsContinuation(char byte) {
@@ -70,6 +84,12 @@ std::size_t NextCharacter(std::string_view text, std::size_t at) {
 // in bold, capitals such as "HOME" touch. Spacing them a little apart keeps them apart.
 int TrackingOf(const FontLook& look) {
     return look.bold && look.latin ? std::max(2, static_cast<int>(std::lround(look.pixelSize * 0.05f))) : 0;
+}
+
+// How far the font engine's emboldening spreads a glyph past the box the font measures for it,
+// right and down: a tenth of the size, rounded up.
+int BoldSpreadOf(const FontLook& look) {
+    return look.bold ? (look.pixelSize + 9) / 10 : 0;
 }
 
 // Where each character of a text starts, with the look's tracking; the last entry is the
@@ -195,6 +215,8 @@ public:
 
 private:
     void Add(Line& line, std::string text, int width) const {
+        line.inkDescent = std::max(line.inkDescent, InkDescentOf(font, text) + BoldSpreadOf(look));
+        line.inkOverhang = BoldSpreadOf(look);
         line.pieces.push_back({look, std::move(text), line.width, width});
         line.width += width;
     }
@@ -366,10 +388,13 @@ TextBitmap TextRasteriser::Rasterise(const TextRequest& request, int maxSide) {
         lines = impl->LayOut(request, scale);
         width = 0;
         height = 0;
+        int top = 0;
         for (const Line& line : lines) {
-            width = std::max(width, line.width);
-            height += line.skip;
+            width = std::max(width, line.width + line.inkOverhang);
+            height = std::max(height, top + line.ascent + line.inkDescent);
+            top += line.skip;
         }
+        height = std::max(height, top);
         if (width <= maxSide && height <= maxSide) {
             break;
         }
