@@ -296,14 +296,6 @@ TEST(TextRasteriserFont, DescendersAreNotCutOff) {
                 ASSERT_EQ(letters.size(), 3u) << "latin " << latin << " bold " << bold << " at " << size;
                 const int rise = letters[1].top - letters[0].top;
                 const int depth = letters[2].bottom - letters[1].bottom;
-                const TextBitmap bitmap = rasteriser.Rasterise(request, 4096);
-                const Ink all = InkOf(bitmap);
-                if (bold) {
-                    // The emboldening spreads each glyph right and down past the box the font
-                    // measures: the block leaves room for it, so the spread does not end in a cut.
-                    EXPECT_LT(all.bottom, bitmap.height - 1) << "latin " << latin << " at " << size;
-                    EXPECT_LT(all.right, bitmap.width - 1) << "latin " << latin << " at " << size;
-                }
                 EXPECT_GT(depth * 2, rise) << "latin " << latin << " bold " << bold << " at " << size << ": p goes "
                                                 << depth << " below o, d rises " << rise;
             }

@@ -41,8 +41,6 @@ struct Line {
     // brackets) go well past the depth the font declares, which spaces the lines: the block
     // must still hold them, or its last line loses their tails.
     int inkDescent = 0;
-    // How far the last piece's glyphs reach past the line's width (a bold piece spreads).
-    int inkOverhang = 0;
     // Distance from this line's top to the next one's.
     int skip = 0;
 
@@ -84,12 +82,6 @@ std::size_t NextCharacter(std::string_view text, std::size_t at) {
 // in bold, capitals such as "HOME" touch. Spacing them a little apart keeps them apart.
 int TrackingOf(const FontLook& look) {
     return look.bold && look.latin ? std::max(2, static_cast<int>(std::lround(look.pixelSize * 0.05f))) : 0;
-}
-
-// How far the font engine's emboldening spreads a glyph past the box the font measures for it,
-// right and down: a tenth of the size, rounded up.
-int BoldSpreadOf(const FontLook& look) {
-    return look.bold ? (look.pixelSize + 9) / 10 : 0;
 }
 
 // Where each character of a text starts, with the look's tracking; the last entry is the
@@ -215,8 +207,7 @@ public:
 
 private:
     void Add(Line& line, std::string text, int width) const {
-        line.inkDescent = std::max(line.inkDescent, InkDescentOf(font, text) + BoldSpreadOf(look));
-        line.inkOverhang = BoldSpreadOf(look);
+        line.inkDescent = std::max(line.inkDescent, InkDescentOf(font, text));
         line.pieces.push_back({look, std::move(text), line.width, width});
         line.width += width;
     }
@@ -390,7 +381,7 @@ TextBitmap TextRasteriser::Rasterise(const TextRequest& request, int maxSide) {
         height = 0;
         int top = 0;
         for (const Line& line : lines) {
-            width = std::max(width, line.width + line.inkOverhang);
+            width = std::max(width, line.width);
             height = std::max(height, top + line.ascent + line.inkDescent);
             top += line.skip;
         }
