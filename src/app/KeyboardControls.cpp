@@ -2,6 +2,7 @@
 
 #include "app/KeyboardOverlay.h"
 #include "app/SceneQuery.h"
+#include "app/ads/HouseAdView.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
 #include "engine/ui/UI.h"
@@ -374,8 +375,13 @@ void KeyboardControls::BeforeStep(Engine::Scene& scene, Engine::Input& input) {
     if (input.GetKeyDown(Key::Escape) || input.GetKeyDown(Key::PadB)) {
         auto* help = FindAnyComponent<HelpPanel>(scene);
         auto* pause = FindAnyComponent<Select::PausePanel>(scene);
+        const auto* adverts = FindAnyComponent<HouseAdView>(scene);
         if (help && help->IsOpen()) {
             help->Close();
+        } else if (adverts && adverts->IsFullScreenShown()) {
+            // The advert covers the game: the key is its close, or nothing while it has none
+            // (a rewarded video counting down), never the pause or the dialog it hides.
+            TapOn(FindCloseButton(scene), input);
         } else if (pause && pause->IsPaused()) {
             pause->Resume();
         } else if (auto* dialog = FindAnyComponent<Dialog::DialogPresenter>(scene); dialog && dialog->Dismiss()) {

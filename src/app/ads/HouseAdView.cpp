@@ -224,6 +224,10 @@ std::vector<HouseAdView::Shown> HouseAdView::GetShown() const {
     return result;
 }
 
+bool HouseAdView::IsFullScreenShown() const {
+    return std::any_of(entries.begin(), entries.end(), [](const Entry& entry) { return IsFullScreen(entry.ad.format); });
+}
+
 HouseAdView::Entry HouseAdView::Build(const ShownAd& ad) {
     Entry entry;
     entry.ad = ad;

@@ -68,6 +68,8 @@ public:
     };
     // The adverts on screen after the last refresh, oldest first (drawn in that order).
     std::vector<Shown> GetShown() const;
+    // A full-screen advert is on screen after the last refresh: the game under it sees no press.
+    bool IsFullScreenShown() const;
 
 private:
     struct Entry {
