@@ -17,6 +17,11 @@ for asset in Config/remote.json Master/question.csv Cards/0.png Cards/question.p
              Audio/BGM/bgm_game.wav Skybox/Day.material.json; do
   [ -s "$prefix/share/oddcard/assets/$asset" ] || fail "asset $asset not installed"
 done
+# The fonts are links to the font package's files, made inside the prefix installed into.
+for font in ipag.ttf ipagp.ttf; do
+  [ -L "$prefix/share/oddcard/assets/Fonts/$font" ] || fail "no link to $font under the prefix"
+  [ -s "$prefix/share/oddcard/assets/Fonts/$font" ] || fail "the link to $font leads nowhere"
+done
 desktop=$(echo "$prefix"/share/applications/*.desktop)
 [ -f "$desktop" ] || fail "no menu entry"
 desktop-file-validate "$desktop" || fail "the menu entry does not validate"
