@@ -53,6 +53,15 @@ struct GameSceneDefinition {
     Common::ServiceSet services;
 };
 
+// A phone screen and a current version, with the given seed.
+inline GameSceneDefinition PhoneDefinition(std::uint32_t seed) {
+    GameSceneDefinition definition;
+    definition.seed = seed;
+    definition.screenSize = glm::ivec2{1080, 1920};
+    definition.appVersion = "1.0.0";
+    return definition;
+}
+
 inline Engine::RuntimeOptions GameSceneRuntimeOptions(const GameSceneDefinition& definition) {
     Engine::RuntimeOptions options{.seed = definition.seed};
     if (!definition.assetOverride.empty()) {

@@ -160,10 +160,7 @@ protected:
 
     // A phone screen, a current version and the vibrator that records the table's rumble.
     TestSupport::GameSceneDefinition Definition() {
-        TestSupport::GameSceneDefinition definition;
-        definition.seed = 5;
-        definition.screenSize = glm::ivec2{1080, 1920};
-        definition.appVersion = "1.0.0";
+        TestSupport::GameSceneDefinition definition = TestSupport::PhoneDefinition(5);
         definition.services.vibrator = &vibrator;
         return definition;
     }

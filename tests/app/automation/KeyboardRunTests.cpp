@@ -153,11 +153,7 @@ struct World {
     }
 
     static TestSupport::GameSceneDefinition Definition() {
-        TestSupport::GameSceneDefinition definition;
-        definition.seed = 11;
-        definition.screenSize = glm::ivec2{1080, 1920};
-        definition.appVersion = "1.0.0";
-        return definition;
+        return TestSupport::PhoneDefinition(11);
     }
 
     Sdk::RemoteConfig::DesktopRemoteConfig remote;
