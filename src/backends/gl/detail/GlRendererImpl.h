@@ -584,6 +584,10 @@ struct GlRenderer::Impl {
     // with the nearer one winning, so the map comes out the same as drawing everything.
     void ShadowPass(const std::vector<LitDraw>& opaque, const std::vector<LitDraw>& blended);
 
+    // A frame in which nothing changed draws no shadow pass: the map already holds it, and
+    // every caster (and the light's frustum) has kept still one frame longer.
+    void ShadowsKeptStill();
+
     // `texels` (low corner, high corner) of the shadow map back to the still layer's. A texel
     // copy where the context has one: a blit of depth is drawn by the driver with a program of
     // its own, which a software rasteriser compiles, and which unsettles the frame's state.
@@ -665,12 +669,13 @@ struct GlRenderer::Impl {
     // blended (premultiplied) or replacing what is there. The depth state is the caller's.
     void FlushQuads(const glm::mat4& viewProjection, bool blended);
 
-    // Clears the part being drawn to `colour` (opaque), and its depth to the far plane when
-    // `depth`. The driver draws a scissored clear as a quad with programs of its own, which a
-    // software rasteriser compiles apart for each kind of clear; this quad is the overlays' own,
-    // drawn as they are (blended, though opaque, it replaces what was there), so the colour fill
-    // costs no program at all.
-    void FillPart(glm::vec3 colour, bool depth);
+    // Clears the part being drawn to `colour` (opaque; none: the colour is left as it is, for
+    // a sky that will cover it), and its depth to the far plane when `depth`. The driver
+    // draws a scissored clear as a quad with programs of its own, which a software rasteriser
+    // compiles apart for each kind of clear; this quad is the overlays' own, drawn as they are
+    // (blended, though opaque, it replaces what was there), so the colour fill costs no
+    // program at all.
+    void FillPart(std::optional<glm::vec3> colour, bool depth);
 
     // The world layer's `part` into the window, texel for pixel. A blit would do, but the driver
     // draws one with programs of its own, which a software rasteriser compiles apart; this is
