@@ -114,7 +114,10 @@ void GlRenderer::Impl::Draw(Engine::Scene& scene, GLuint framebuffer, bool offsc
         if (light.shadows && MakeShadowMap()) {
             std::vector<LitDraw> all = opaque;
             all.insert(all.end(), blended.begin(), blended.end());
-            shadowFit = FitShadow(all, light, *camera, aspect, options.shadowDistance, shadowMap.size);
+            if (const std::optional<ShadowCover> needed =
+                    ShadowCoverOf(all, light, *camera, aspect, options.shadowDistance)) {
+                shadowFit = FitTo(shadowCover.Keep(*needed), shadowMap.size);
+            }
         }
         if (shadowFit) {
             ShadowPass(opaque, blended);
