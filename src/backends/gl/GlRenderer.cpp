@@ -154,8 +154,10 @@ void GlRenderer::Impl::Draw(Engine::Scene& scene, GLuint framebuffer, bool offsc
             drawnPixels = 0;
             return;
         }
-        // Past about half the screen, drawing parts saves little over drawing it whole.
-        if (changes && AreaOf(changes->screen) * 2 >= PixelRect::Whole(screen).Area()) {
+        // A part costs its pixels and a pass over what reaches into it: until nearly all of the
+        // screen changed, parts are cheaper than the whole (at 30 frames a second of play, parts
+        // up to nine tenths of the screen took some 4 points of a core off; past that, whole).
+        if (changes && AreaOf(changes->screen) * 10 >= PixelRect::Whole(screen).Area() * 9) {
             changes.reset();
         }
     }
