@@ -109,7 +109,10 @@ void GlRenderer::Impl::Draw(Engine::Scene& scene, GLuint framebuffer, bool offsc
         if (light.shadows && MakeShadowMap()) {
             std::vector<LitDraw> all = opaque;
             all.insert(all.end(), blended.begin(), blended.end());
-            shadowFit = FitShadow(all, light, *camera, aspect, options.shadowDistance, shadowMap.size);
+            if (const std::optional<ShadowCover> needed =
+                    ShadowCoverOf(all, light, *camera, aspect, options.shadowDistance)) {
+                shadowFit = FitTo(shadowCover.Keep(*needed), shadowMap.size);
+            }
         }
     }
 
@@ -148,8 +151,10 @@ void GlRenderer::Impl::Draw(Engine::Scene& scene, GLuint framebuffer, bool offsc
             drawnPixels = 0;
             return;
         }
-        // Past about half the screen, drawing parts saves little over drawing it whole.
-        if (changes && AreaOf(changes->screen) * 2 >= PixelRect::Whole(screen).Area()) {
+        // A part costs its pixels and a pass over what reaches into it: until nearly all of the
+        // screen changed, parts are cheaper than the whole (at 30 frames a second of play, parts
+        // up to nine tenths of the screen took some 4 points of a core off; past that, whole).
+        if (changes && AreaOf(changes->screen) * 10 >= PixelRect::Whole(screen).Area() * 9) {
             changes.reset();
         }
     }
