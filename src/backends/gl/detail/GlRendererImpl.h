@@ -442,8 +442,6 @@ public:
         return *kept;
     }
 
-    void Forget() { kept.reset(); }
-
 private:
     // World units: the room of a cover of next to no extent.
     static constexpr float MinRoom = 0.01f;
