@@ -268,11 +268,9 @@ Opened<GlRenderer> GlRenderer::Create(const RendererOptions& options) {
     }
     impl->quad.id = quad.Value();
     for (const bool textured : {false, true}) {
-        for (const bool shadowed : {false, true}) {
-            LazyProgram& program = impl->lit[Impl::Variant(textured, shadowed)];
-            program.sources = &detail::LitShader;
-            program.defines = std::string(textured ? "#define TEXTURED\n" : "") + (shadowed ? "#define SHADOWED\n" : "");
-        }
+        LazyProgram& program = impl->lit[textured ? 1 : 0];
+        program.sources = &detail::LitShader;
+        program.defines = textured ? "#define TEXTURED\n" : "";
     }
     impl->shadow.sources = &detail::ShadowShader;
     impl->copiesImages = es ? version >= 32 : version >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");

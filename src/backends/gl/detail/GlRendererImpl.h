@@ -432,8 +432,8 @@ struct GlRenderer::Impl {
     bool es = false;
     std::string description;
 
-    // By Variant(textured, shadowed).
-    std::array<LazyProgram, 4> lit;
+    // Untextured and textured.
+    std::array<LazyProgram, 2> lit;
     // One program for every caster, cut out by its texture's alpha (an untextured one has the
     // white texture): a software rasteriser compiles each program for every state it is drawn
     // in, and a second caster program cost three more of those, about a megabyte, to spare the
@@ -569,8 +569,6 @@ struct GlRenderer::Impl {
     }
 
     void Gather(Engine::Scene& scene, std::vector<LitDraw>& opaque, std::vector<LitDraw>& blended);
-
-    static std::size_t Variant(bool textured, bool shadowed) { return (textured ? 2 : 0) + (shadowed ? 1 : 0); }
 
     // Meshes are drawn with the white texture: their colour is the tint alone.
     bool IsTextured(const LitDraw& draw) const { return draw.texture != white.id; }

@@ -160,11 +160,8 @@ void main() {
         normal = -normal;
     }
     float diffuse = max(dot(normal, uToLight), 0.0);
-#ifdef SHADOWED
+    // A strength of 0 (a frame without a shadow map) lights all: the mix is exactly 1.
     float shade = mix(1.0, Visibility(), uShadowStrength);
-#else
-    float shade = 1.0;
-#endif
     vec3 light = uAmbient + uLightColor * diffuse * shade;
     fragColor = vec4(base.rgb * light, base.a);
 }
