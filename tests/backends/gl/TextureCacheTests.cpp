@@ -356,6 +356,32 @@ TEST(TextureDecode, APngReadByRowsGivesTheChainOfTheWholeImage) {
     fs::remove_all(folder, ignored);
 }
 
+// A label's coverage is kept as one channel and read as white with the coverage as alpha: its
+// chain must be that white image's, channel for channel, at every level and odd size.
+TEST(TextureDecode, ACoverageChainIsTheChainOfWhiteWithThatAlpha) {
+    for (const glm::ivec2 size : {glm::ivec2(1, 1), glm::ivec2(7, 5), glm::ivec2(64, 3), glm::ivec2(33, 40)}) {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+        const std::vector<unsigned char> coverage = Pattern(size.x, size.y, 1);
+        std::vector<unsigned char> white(coverage.size() * 4, 255);
+        for (std::size_t i = 0; i < coverage.size(); ++i) {
+            white[i * 4 + 3] = coverage[i];
+        }
+        const Backends::detail::MippedImage one = Backends::detail::MipCoverage(coverage.data(), size.x, size.y);
+        const Backends::detail::MippedImage four = Backends::detail::MipRgba(white.data(), size.x, size.y);
+        EXPECT_EQ(one.channels, 1);
+        ASSERT_EQ(one.levels.size(), four.levels.size());
+        for (std::size_t level = 0; level < one.levels.size(); ++level) {
+            ASSERT_EQ(one.levels[level].size() * 4, four.levels[level].size()) << "level " << level;
+            for (std::size_t i = 0; i < one.levels[level].size(); ++i) {
+                const unsigned char c = one.levels[level][i];
+                const unsigned char* texel = &four.levels[level][i * 4];
+                ASSERT_TRUE(texel[0] == c && texel[1] == c && texel[2] == c && texel[3] == c)
+                    << "level " << level << " texel " << i;
+            }
+        }
+    }
+}
+
 // A damaged file is reported and gives no image; an image in another format is read whole.
 TEST(TextureDecode, DamagedFilesAreReportedAndOtherFormatsReadWhole) {
     const fs::path folder = fs::temp_directory_path() / ("oddcard-damaged-" + std::to_string(::getpid()));

@@ -22,14 +22,15 @@ namespace Backends::detail {
 namespace {
 
 // The next mipmap level made one row at a time: each texel the mean of the source texels it
-// covers (two by two, or three along an odd side's last texel). Rows of a level go in in order;
-// each row of the next level comes out as soon as the rows it covers are in. Premultiplied
-// colours average without fringes.
+// covers (two by two, or three along an odd side's last texel), channel by channel. Rows of a
+// level go in in order; each row of the next level comes out as soon as the rows it covers are
+// in. Premultiplied colours average without fringes.
 class RowHalver {
 public:
-    RowHalver(int width, int height)
-        : width(width), height(height), outWidth(std::max(width / 2, 1)), outHeight(std::max(height / 2, 1)),
-          sums(static_cast<std::size_t>(outWidth) * 4), out(static_cast<std::size_t>(outWidth) * 4) {}
+    RowHalver(int width, int height, int channels = 4)
+        : width(width), height(height), channels(static_cast<std::size_t>(channels)), outWidth(std::max(width / 2, 1)),
+          outHeight(std::max(height / 2, 1)), sums(static_cast<std::size_t>(outWidth) * this->channels),
+          out(static_cast<std::size_t>(outWidth) * this->channels) {}
 
     int GetOutWidth() const { return outWidth; }
     int GetOutHeight() const { return outHeight; }
@@ -40,10 +41,10 @@ public:
         const int y1 = std::max((outRow + 1) * height / outHeight, y0 + 1);
         for (int x = 0; x < outWidth; ++x) {
             const auto [x0, x1] = Columns(x);
-            const unsigned char* texel = row + static_cast<std::size_t>(x0) * 4;
-            unsigned* sum = sums.data() + static_cast<std::size_t>(x) * 4;
-            for (int sx = x0; sx < x1; ++sx, texel += 4) {
-                for (int c = 0; c < 4; ++c) {
+            const unsigned char* texel = row + static_cast<std::size_t>(x0) * channels;
+            unsigned* sum = sums.data() + static_cast<std::size_t>(x) * channels;
+            for (int sx = x0; sx < x1; ++sx, texel += channels) {
+                for (std::size_t c = 0; c < channels; ++c) {
                     sum[c] += texel[c];
                 }
             }
@@ -54,8 +55,8 @@ public:
         for (int x = 0; x < outWidth; ++x) {
             const auto [x0, x1] = Columns(x);
             const unsigned count = static_cast<unsigned>((x1 - x0) * (y1 - y0));
-            for (std::size_t c = 0; c < 4; ++c) {
-                const std::size_t at = static_cast<std::size_t>(x) * 4 + c;
+            for (std::size_t c = 0; c < channels; ++c) {
+                const std::size_t at = static_cast<std::size_t>(x) * channels + c;
                 out[at] = static_cast<unsigned char>((sums[at] + count / 2) / count);
                 sums[at] = 0;
             }
@@ -72,6 +73,7 @@ private:
 
     int width;
     int height;
+    std::size_t channels;
     int outWidth;
     int outHeight;
     int rowsIn = 0;
@@ -80,16 +82,17 @@ private:
     std::vector<unsigned char> out;
 };
 
-std::vector<unsigned char> HalveRgba(const std::vector<unsigned char>& source, int width, int height, int& outWidth,
-                                     int& outHeight) {
-    RowHalver halver(width, height);
+std::vector<unsigned char> Halve(const std::vector<unsigned char>& source, int width, int height, int channels,
+                                 int& outWidth, int& outHeight) {
+    RowHalver halver(width, height, channels);
     outWidth = halver.GetOutWidth();
     outHeight = halver.GetOutHeight();
+    const auto texelBytes = static_cast<std::size_t>(channels);
     std::vector<unsigned char> halved;
-    halved.reserve(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 4);
+    halved.reserve(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * texelBytes);
     for (int y = 0; y < height; ++y) {
-        if (const unsigned char* row = halver.Add(source.data() + static_cast<std::size_t>(y) * width * 4)) {
-            halved.insert(halved.end(), row, row + static_cast<std::size_t>(outWidth) * 4);
+        if (const unsigned char* row = halver.Add(source.data() + static_cast<std::size_t>(y) * width * texelBytes)) {
+            halved.insert(halved.end(), row, row + static_cast<std::size_t>(outWidth) * texelBytes);
         }
     }
     return halved;
@@ -110,7 +113,7 @@ void ChainFrom(MippedImage& image, std::vector<unsigned char> level, int levelWi
         const bool last = levelWidth == 1 && levelHeight == 1;
         std::vector<unsigned char> next;
         if (!last) {
-            next = HalveRgba(level, levelWidth, levelHeight, levelWidth, levelHeight);
+            next = Halve(level, levelWidth, levelHeight, image.channels, levelWidth, levelHeight);
         }
         image.levels.push_back(std::move(level));
         if (last) {
@@ -203,6 +206,13 @@ MippedImage MipRows(int width, int height, int skipLevels, const std::function<b
 
 } // namespace
 
+MippedImage MipCoverage(const unsigned char* coverage, int width, int height) {
+    MippedImage image{width, height, 0, {}, 1};
+    ChainFrom(image, std::vector<unsigned char>(coverage, coverage + static_cast<std::size_t>(width) * height), width,
+              height);
+    return image;
+}
+
 MippedImage MipRgba(const unsigned char* rgba, int width, int height, int skipLevels) {
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
     const unsigned char* next = rgba;
@@ -249,11 +259,18 @@ GlTexture Upload(const MippedImage& image) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     int levelWidth = std::max(image.width >> image.skippedLevels, 1);
     int levelHeight = std::max(image.height >> image.skippedLevels, 1);
+    const bool coverage = image.channels == 1;
     for (std::size_t index = 0; index < image.levels.size(); ++index) {
-        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(index), GL_RGBA8, levelWidth, levelHeight, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, image.levels[index].data());
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(index), coverage ? GL_R8 : GL_RGBA8, levelWidth, levelHeight, 0,
+                     coverage ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, image.levels[index].data());
         levelWidth = std::max(levelWidth / 2, 1);
         levelHeight = std::max(levelHeight / 2, 1);
+    }
+    if (coverage) {
+        // Read as premultiplied white: the coverage in every channel.
+        for (const GLenum channel : {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G, GL_TEXTURE_SWIZZLE_B, GL_TEXTURE_SWIZZLE_A}) {
+            glTexParameteri(GL_TEXTURE_2D, channel, GL_RED);
+        }
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(image.levels.size()) - 1);
     // Cards are seen at a slant across the table: trilinear keeps their faces from shimmering.

@@ -50,11 +50,16 @@ struct MippedImage {
     int height = 0;
     int skippedLevels = 0;
     std::vector<std::vector<unsigned char>> levels;
+    // 4 (RGBA), or 1: coverage, uploaded as one channel and read as premultiplied white.
+    int channels = 4;
 };
 
 // Needs no GL: the start-up screen's images are made ready on the set-up thread while the
 // window opens.
 MippedImage MipRgba(const unsigned char* rgba, int width, int height, int skipLevels = 0);
+// The chain of a coverage mask (a label's text), kept as one channel: a quarter of the memory of
+// white with the coverage as alpha, which it reads as.
+MippedImage MipCoverage(const unsigned char* coverage, int width, int height);
 // Decodes `file` for a screen of `screen` pixels (see the cache's note on levels); fails when it
 // cannot be read. A PNG is read a row at a time, so a large one kept from a smaller level never
 // passes through memory whole.
