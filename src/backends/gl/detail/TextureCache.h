@@ -67,6 +67,10 @@ Engine::Result<MippedImage> DecodeForScreen(const std::string& file, glm::ivec2 
 
 // Uploads the chain, with trilinear filtering, clamped at the edges.
 GlTexture Upload(const MippedImage& image);
+// Decodes `file` for a screen of `screen` pixels as DecodeForScreen does, straight into a
+// texture as Upload makes it: a PNG's rows go to the driver as they are made, so no level of it is
+// ever held here. Sets `skippedLevels`; fails when it cannot be read.
+Engine::Result<GlTexture> DecodeToTexture(const std::string& file, glm::ivec2 screen, int& skippedLevels);
 GlTexture UploadRgba(const unsigned char* rgba, int width, int height, int skipLevels = 0);
 
 class TextureCache {
@@ -110,8 +114,8 @@ private:
         std::uint64_t decodedAs = 0;
     };
 
-    // Uploads `image` as the texture of `file` and keeps it.
-    const GlTexture* Keep(const std::string& file, Entry entry, const MippedImage& image, std::uint64_t frame);
+    // Keeps `uploaded` as the texture of `file` (its levels from `entry.skippedLevels` on).
+    const GlTexture* Keep(const std::string& file, Entry entry, GlTexture uploaded, std::uint64_t frame);
     // Frees what has gone unused too long, then what the budget has no room for.
     void Sweep(std::uint64_t frame);
     void Free(std::unordered_map<std::string, Entry>::iterator entry);
