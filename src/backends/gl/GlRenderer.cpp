@@ -49,9 +49,13 @@ void GlRenderer::Impl::BuildNextProgram() {
     }
     programsBuilt = true;
     glReleaseShaderCompiler();
-#ifdef __GLIBC__
     // What the compiler and the start-up screen's reads freed goes back to the system instead
     // of staying in the heap's free lists for the rest of the session.
+    TrimHeap();
+}
+
+void GlRenderer::Impl::TrimHeap() {
+#ifdef __GLIBC__
     malloc_trim(0);
 #endif
 }
@@ -337,6 +341,9 @@ void GlRenderer::Render(Engine::Scene& scene) {
     // The first frame has been shown: the programs it did not need are built now.
     if (impl->hasFrame && !impl->programsBuilt) {
         impl->BuildNextProgram();
+    } else if (++impl->framesSinceTrim >= Impl::TrimFrames) {
+        impl->framesSinceTrim = 0;
+        impl->TrimHeap();
     }
     // Without a world layer the depthless window cannot take the world: the targets can.
     if (impl->drawsToWindow && impl->MakeWorldLayer()) {

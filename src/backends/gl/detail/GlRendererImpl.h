@@ -599,6 +599,13 @@ struct GlRenderer::Impl {
     void BuildNextProgram();
     bool programsBuilt = false;
 
+    // Hands the heap's free pages back to the system. A screen's images and labels, the
+    // driver's binned triangles and each new screen's objects come and go in the heap: once a
+    // second, what they left free is not kept resident through the next screen's peak.
+    void TrimHeap();
+    static constexpr int TrimFrames = 30;
+    int framesSinceTrim = 0;
+
     void SkyPass(const Engine::Scene& scene, const glm::mat4& projection);
 
     // What stays the same for every lit draw of the frame.
