@@ -96,11 +96,6 @@ bool GlRenderer::Impl::MakeTargets(glm::ivec2 size, int wanted) {
 // Into `framebuffer`: the window's (0) or the offscreen targets' drawing buffer; from the
 // offscreen targets the frame is then copied to the window unless `offscreenOnly`.
 void GlRenderer::Impl::Draw(Engine::Scene& scene, GLuint framebuffer, bool offscreenOnly) {
-    // State another drawer (an overlay) may have left behind.
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-
     camera = Engine::Camera::Main();
     light = GatherLight(scene);
     shadowFit.reset();
@@ -118,10 +113,10 @@ void GlRenderer::Impl::Draw(Engine::Scene& scene, GLuint framebuffer, bool offsc
         if (light.shadows && MakeShadowMap()) {
             std::vector<LitDraw> all = opaque;
             all.insert(all.end(), blended.begin(), blended.end());
-            shadowFit = FitShadow(all, light, *camera, aspect, options.shadowDistance, shadowMap.size);
-        }
-        if (shadowFit) {
-            ShadowPass(opaque, blended);
+            if (const std::optional<ShadowCover> needed =
+                    ShadowCoverOf(all, light, *camera, aspect, options.shadowDistance)) {
+                shadowFit = FitTo(shadowCover.Keep(*needed), shadowMap.size);
+            }
         }
     }
 
@@ -149,16 +144,30 @@ void GlRenderer::Impl::Draw(Engine::Scene& scene, GLuint framebuffer, bool offsc
         }
         worldLayerHolds = layered;
         AddUnshown(changes ? std::optional<PixelRegion>(changes->screen) : std::nullopt);
+        // Nothing differs: no GL call at all, so the driver neither flushes nor wakes its
+        // threads. The shadow map too is left as the last frame drew it, which is this
+        // frame's (the casters' looks and the light's frustum are among what did not change).
         if (changes && changes->screen.empty()) {
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            if (shadowFit) {
+                ShadowsKeptStill();
+            }
             lastScene = &scene;
             drawnPixels = 0;
             return;
         }
-        // Past about half the screen, drawing parts saves little over drawing it whole.
-        if (changes && AreaOf(changes->screen) * 2 >= PixelRect::Whole(screen).Area()) {
+        // A part costs its pixels and a pass over what reaches into it: until nearly all of the
+        // screen changed, parts are cheaper than the whole (at 30 frames a second of play, parts
+        // up to nine tenths of the screen took some 4 points of a core off; past that, whole).
+        if (changes && AreaOf(changes->screen) * 10 >= PixelRect::Whole(screen).Area() * 9) {
             changes.reset();
         }
+    }
+    // State another drawer (an overlay) may have left behind.
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (shadowFit) {
+        ShadowPass(opaque, blended);
     }
     const auto partsOf = [&](const PixelRegion& region) -> const PixelRegion& { return changes ? region : whole; };
     if (!replaying) {
@@ -172,9 +181,13 @@ void GlRenderer::Impl::Draw(Engine::Scene& scene, GLuint framebuffer, bool offsc
             glScissor(part.low.x, part.low.y, part.Size().x, part.Size().y);
         }
     };
+    // The sky is drawn opaque over every pixel the world leaves on the far plane: a part of
+    // the world under a sky needs its depth cleared, not its colour (a blended fill fewer).
+    const bool skyCovers = drawsWorld && scene.GetSkyMaterial() && sky.Get(es);
     const auto clear = [&](GLbitfield buffers) {
         if (drawsPart) {
-            FillPart(glm::vec3(background), (buffers & GL_DEPTH_BUFFER_BIT) != 0);
+            const bool depth = (buffers & GL_DEPTH_BUFFER_BIT) != 0;
+            FillPart(depth && skyCovers ? std::nullopt : std::optional<glm::vec3>(background), depth);
             return;
         }
         glDepthMask(GL_TRUE);

@@ -67,6 +67,12 @@ void WriteQuadrants(const std::string& file) {
 }
 
 // Pixels whose colours differ by more than rounding.
+Backends::Opened<Backends::GlRenderer> RendererKeeping(Backends::FrameKeeping keeping) {
+    Backends::RendererOptions options;
+    options.keepFrame = keeping;
+    return Backends::GlRenderer::Create(options);
+}
+
 std::size_t DifferingPixels(const Backends::RgbaImage& a, const Backends::RgbaImage& b) {
     std::size_t count = 0;
     for (std::size_t i = 0; i + 2 < a.pixels.size() && i + 2 < b.pixels.size(); i += 4) {
@@ -134,6 +140,17 @@ protected:
         sky->floats = {{"topExponent", 0.01f}, {"bottomExponent", 0.01f}};
         scene.SetSkyMaterial(sky);
         return camera;
+    }
+
+    // The scene's light made to cast full shadows, from behind the camera, a little from the
+    // upper left: shadows fall to the lower right.
+    Engine::Light& ShadowingLight() {
+        Engine::Light& light = *runtime.GetScene().FindComponents<Engine::Light>().front();
+        light.intensity = 1.0f;
+        light.ambient = glm::vec3(0.2f);
+        light.shadowStrength = 1.0f;
+        light.GetTransform().SetLocalEulerAngles({15.0f, 15.0f, 0.0f});
+        return light;
     }
 
     Engine::MeshRenderer& AddMesh(glm::vec3 position, glm::vec3 scale, glm::vec4 colour) {
@@ -334,12 +351,7 @@ TEST_P(GlRendererTest, AnImageSeenSmallReadsAsTheMeanOfItsTexels) {
 TEST_P(GlRendererTest, ShadowsOfStillAndMovingCastersMatchAFreshlyDrawnFrame) {
     Engine::Scene& scene = runtime.GetScene();
     BuildCameraAndLight();
-    Engine::Light& light = *scene.FindComponents<Engine::Light>().front();
-    light.intensity = 1.0f;
-    light.ambient = glm::vec3(0.2f);
-    light.shadowStrength = 1.0f;
-    // From behind the camera, a little from the upper left: shadows fall to the lower right.
-    light.GetTransform().SetLocalEulerAngles({15.0f, 15.0f, 0.0f});
+    Engine::Light& light = ShadowingLight();
     Engine::MeshRenderer& wall = AddMesh({0.0f, 0.0f, 10.0f}, {20.0f, 20.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
     wall.castShadows = false;
     // A large still caster, as the table is: the light's frustum stays put while the mover moves.
@@ -393,11 +405,7 @@ TEST_P(GlRendererTest, ShadowsOfStillAndMovingCastersMatchAFreshlyDrawnFrame) {
 TEST_P(GlRendererTest, FramesDrawnWhereTheyChangedMatchFramesDrawnWhole) {
     Engine::Scene& scene = runtime.GetScene();
     Engine::Camera& camera = BuildCameraAndLight();
-    Engine::Light& light = *scene.FindComponents<Engine::Light>().front();
-    light.intensity = 1.0f;
-    light.ambient = glm::vec3(0.2f);
-    light.shadowStrength = 1.0f;
-    light.GetTransform().SetLocalEulerAngles({15.0f, 15.0f, 0.0f});
+    Engine::Light& light = ShadowingLight();
     // A receiver that casts nothing (as the floor is), a large still caster that holds the
     // light's frustum still (as the table does), a small one, and a mover in front.
     AddMesh({0.0f, 0.0f, 10.0f}, {20.0f, 20.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}).castShadows = false;
@@ -439,13 +447,9 @@ TEST_P(GlRendererTest, FramesDrawnWhereTheyChangedMatchFramesDrawnWhole) {
     burstSettings.size = {0.1f, 0.3f};
     burst.SetSettings(burstSettings);
 
-    Backends::RendererOptions keptOptions;
-    keptOptions.keepFrame = Backends::FrameKeeping::Offscreen;
-    auto keeping = Backends::GlRenderer::Create(keptOptions);
+    auto keeping = RendererKeeping(Backends::FrameKeeping::Offscreen);
     ASSERT_TRUE(keeping) << keeping.Error();
-    Backends::RendererOptions wholeOptions;
-    wholeOptions.keepFrame = Backends::FrameKeeping::Never;
-    auto whole = Backends::GlRenderer::Create(wholeOptions);
+    auto whole = RendererKeeping(Backends::FrameKeeping::Never);
     ASSERT_TRUE(whole) << whole.Error();
 
     const long long screenPixels = static_cast<long long>(screen.x) * static_cast<long long>(screen.y);
@@ -483,6 +487,51 @@ TEST_P(GlRendererTest, FramesDrawnWhereTheyChangedMatchFramesDrawnWhole) {
         EXPECT_EQ(DifferingPixels(kept, drawnWhole), 0u) << step.name;
         EXPECT_LE(keeping.Value()->GetDrawnPixels(), static_cast<long long>(step.mostDrawn * screenPixels)) << step.name;
     }
+}
+
+// The shadow map is fitted to what casts shadows. A caster at the edge of the others that
+// sways a little (a character at the table, a card being dealt) must not refit it, or every
+// shadowed pixel moves and the whole frame is drawn again; one that goes well beyond it must,
+// or its shadow would be cut off.
+TEST_P(GlRendererTest, ACasterSwayingAtTheEdgeOfTheShadowsRedrawsOnlyAroundIt) {
+    Engine::Scene& scene = runtime.GetScene();
+    BuildCameraAndLight();
+    Engine::Light& light = ShadowingLight();
+    AddMesh({0.0f, 0.0f, 10.0f}, {20.0f, 20.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}).castShadows = false;
+    AddMesh({-1.0f, 0.0f, 8.0f}, glm::vec3(0.8f), {0.9f, 0.9f, 0.6f, 1.0f});
+    Engine::Transform& swayer = AddMesh({1.0f, 0.0f, 8.0f}, glm::vec3(0.8f), {0.0f, 0.0f, 1.0f, 1.0f}).GetTransform();
+
+    auto keeping = RendererKeeping(Backends::FrameKeeping::Offscreen);
+    ASSERT_TRUE(keeping) << keeping.Error();
+    auto whole = RendererKeeping(Backends::FrameKeeping::Never);
+    ASSERT_TRUE(whole) << whole.Error();
+    const long long screenPixels = static_cast<long long>(screen.x) * static_cast<long long>(screen.y);
+
+    const auto frameAt = [&](glm::vec3 position) {
+        swayer.SetLocalPosition(position);
+        keeping.Value()->Render(scene);
+        whole.Value()->Render(scene);
+        const Backends::RgbaImage kept = keeping.Value()->ReadPixels();
+        const Backends::RgbaImage drawnWhole = whole.Value()->ReadPixels();
+        EXPECT_EQ(DifferingPixels(kept, drawnWhole), 0u);
+        return keeping.Value()->GetDrawnPixels();
+    };
+    frameAt({1.0f, 0.0f, 8.0f});
+    for (const float sway : {0.02f, 0.04f, 0.02f, 0.0f, -0.02f}) {
+        SCOPED_TRACE(sway);
+        EXPECT_LE(frameAt({1.0f + sway, sway, 8.0f}), screenPixels / 4);
+    }
+    // Well beyond the others, its shadow still falls whole: as a renderer fitting afresh draws it.
+    frameAt({3.0f, 1.5f, 8.0f});
+    auto fresh = RendererKeeping(Backends::FrameKeeping::Never);
+    ASSERT_TRUE(fresh) << fresh.Error();
+    fresh.Value()->Render(scene);
+    const Backends::RgbaImage afresh = fresh.Value()->ReadPixels();
+    const Backends::RgbaImage kept = keeping.Value()->ReadPixels();
+    EXPECT_LT(DifferingPixels(kept, afresh), screenPixels / 200);
+    light.shadows = false;
+    fresh.Value()->Render(scene);
+    EXPECT_GT(DifferingPixels(kept, fresh.Value()->ReadPixels()), 500u);
 }
 
 // The window's buffer is undefined once presented; a screenshot taken after that (as the

@@ -352,10 +352,22 @@ struct Bounds {
     bool IsEmpty() const { return low.x > high.x; }
 };
 
-// An orthographic light frustum around what casts shadows and the part of the view that can
-// receive them, so the map's texels are not spent on a floor that reaches to the horizon.
-inline std::optional<ShadowFit> FitShadow(const std::vector<LitDraw>& draws, const FrameLight& light,
-                                   const Engine::Camera& camera, float aspect, float shadowDistance, int mapSize) {
+// What a shadow map must cover, in the light's view: across the light, what casts shadows cut
+// to the part of the camera's view that can receive them, so the map's texels are not spent on
+// a floor that reaches to the horizon; along it, the depths the casters span.
+struct ShadowCover {
+    glm::mat4 lightView{1.0f};
+    glm::vec3 low{0.0f};
+    glm::vec3 high{0.0f};
+
+    bool Holds(const ShadowCover& other) const {
+        return lightView == other.lightView && glm::all(glm::lessThanEqual(low, other.low)) &&
+               glm::all(glm::greaterThanEqual(high, other.high));
+    }
+};
+
+inline std::optional<ShadowCover> ShadowCoverOf(const std::vector<LitDraw>& draws, const FrameLight& light,
+                                                const Engine::Camera& camera, float aspect, float shadowDistance) {
     const glm::vec3 up = std::abs(light.direction.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
     const glm::mat4 lightView = glm::lookAtLH(glm::vec3(0.0f), light.direction, up);
 
@@ -390,15 +402,51 @@ inline std::optional<ShadowFit> FitShadow(const std::vector<LitDraw>& draws, con
     if (low.x >= high.x || low.y >= high.y) {
         return std::nullopt;
     }
+    return ShadowCover{lightView, glm::vec3(low, casters.low.z), glm::vec3(high, casters.high.z)};
+}
+
+// An orthographic light frustum around `cover`.
+inline ShadowFit FitTo(const ShadowCover& cover, int mapSize) {
     // Receivers beyond the last caster need no depth range: the lookup clamps to the far plane.
-    const float nearZ = casters.low.z - 0.5f;
-    const float farZ = casters.high.z + 0.5f;
-    const glm::mat4 projection = glm::orthoLH_NO(low.x, high.x, low.y, high.y, nearZ, farZ);
+    const float nearZ = cover.low.z - 0.5f;
+    const float farZ = cover.high.z + 0.5f;
+    const glm::mat4 projection =
+        glm::orthoLH_NO(cover.low.x, cover.high.x, cover.low.y, cover.high.y, nearZ, farZ);
     ShadowFit fit;
-    fit.viewProjection = projection * lightView;
-    fit.texelWorld = std::max(high.x - low.x, high.y - low.y) / static_cast<float>(mapSize);
+    fit.viewProjection = projection * cover.lightView;
+    fit.texelWorld = std::max(cover.high.x - cover.low.x, cover.high.y - cover.low.y) / static_cast<float>(mapSize);
     return fit;
 }
+
+// The cover the shadow map is fitted to, from frame to frame. A fit that followed every move of
+// a caster at the edge of the others (a card dealt, a character's sway) would move every shadow
+// texel, and with them every shadowed pixel on the screen: each such frame would be drawn whole.
+// So a new fit has some room around what it must cover, and is kept while that stays inside it
+// and still fills most of it.
+class ShadowCoverKeeper {
+public:
+    // Room on each side of a new fit, as a share of what it covers.
+    static constexpr float Room = 0.05f;
+    // A kept fit wider or deeper than this many times what it must cover is fitted again, so that
+    // its texels stay about as fine as a close fit's.
+    static constexpr float MostSlack = 1.25f;
+
+    const ShadowCover& Keep(const ShadowCover& needed) {
+        const glm::vec3 neededExtent = needed.high - needed.low;
+        const bool fillsEnough = kept && glm::all(glm::lessThanEqual(kept->high - kept->low,
+                                                                     neededExtent * MostSlack + glm::vec3(2.0f * MinRoom)));
+        if (!kept || !fillsEnough || !kept->Holds(needed)) {
+            const glm::vec3 room = neededExtent * Room + glm::vec3(MinRoom);
+            kept = ShadowCover{needed.lightView, needed.low - room, needed.high + room};
+        }
+        return *kept;
+    }
+
+private:
+    // World units: the room of a cover of next to no extent.
+    static constexpr float MinRoom = 0.01f;
+    std::optional<ShadowCover> kept;
+};
 
 inline bool IsSoftwareRasteriser(std::string_view renderer) {
     for (const std::string_view name : {"llvmpipe", "softpipe", "swrast", "SwiftShader"}) {
@@ -478,6 +526,7 @@ struct GlRenderer::Impl {
     glm::mat4 viewProjection{1.0f};
     FrameLight light;
     std::optional<ShadowFit> shadowFit;
+    ShadowCoverKeeper shadowCover;
     // The map the lit passes read this frame.
     GLuint shadowTexture = 0;
     bool shadowMapFailed = false;
@@ -582,6 +631,10 @@ struct GlRenderer::Impl {
     // with the nearer one winning, so the map comes out the same as drawing everything.
     void ShadowPass(const std::vector<LitDraw>& opaque, const std::vector<LitDraw>& blended);
 
+    // A frame in which nothing changed draws no shadow pass: the map already holds it, and
+    // every caster (and the light's frustum) has kept still one frame longer.
+    void ShadowsKeptStill();
+
     // `texels` (low corner, high corner) of the shadow map back to the still layer's. A texel
     // copy where the context has one: a blit of depth is drawn by the driver with a program of
     // its own, which a software rasteriser compiles, and which unsettles the frame's state.
@@ -670,12 +723,13 @@ struct GlRenderer::Impl {
     // blended (premultiplied) or replacing what is there. The depth state is the caller's.
     void FlushQuads(const glm::mat4& viewProjection, bool blended);
 
-    // Clears the part being drawn to `colour` (opaque), and its depth to the far plane when
-    // `depth`. The driver draws a scissored clear as a quad with programs of its own, which a
-    // software rasteriser compiles apart for each kind of clear; this quad is the overlays' own,
-    // drawn as they are (blended, though opaque, it replaces what was there), so the colour fill
-    // costs no program at all.
-    void FillPart(glm::vec3 colour, bool depth);
+    // Clears the part being drawn to `colour` (opaque; none: the colour is left as it is, for
+    // a sky that will cover it), and its depth to the far plane when `depth`. The driver
+    // draws a scissored clear as a quad with programs of its own, which a software rasteriser
+    // compiles apart for each kind of clear; this quad is the overlays' own, drawn as they are
+    // (blended, though opaque, it replaces what was there), so the colour fill costs no
+    // program at all.
+    void FillPart(std::optional<glm::vec3> colour, bool depth);
 
     // The world layer's `part` into the window, texel for pixel. A blit would do, but the driver
     // draws one with programs of its own, which a software rasteriser compiles apart; this is
