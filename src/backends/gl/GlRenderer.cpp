@@ -49,9 +49,13 @@ void GlRenderer::Impl::BuildNextProgram() {
     }
     programsBuilt = true;
     glReleaseShaderCompiler();
-#ifdef __GLIBC__
     // What the compiler and the start-up screen's reads freed goes back to the system instead
     // of staying in the heap's free lists for the rest of the session.
+    TrimHeap();
+}
+
+void GlRenderer::Impl::TrimHeap() {
+#ifdef __GLIBC__
     malloc_trim(0);
 #endif
 }
@@ -92,11 +96,6 @@ bool GlRenderer::Impl::MakeTargets(glm::ivec2 size, int wanted) {
 // Into `framebuffer`: the window's (0) or the offscreen targets' drawing buffer; from the
 // offscreen targets the frame is then copied to the window unless `offscreenOnly`.
 void GlRenderer::Impl::Draw(Engine::Scene& scene, GLuint framebuffer, bool offscreenOnly) {
-    // State another drawer (an overlay) may have left behind.
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-
     camera = Engine::Camera::Main();
     light = GatherLight(scene);
     shadowFit.reset();
@@ -118,9 +117,6 @@ void GlRenderer::Impl::Draw(Engine::Scene& scene, GLuint framebuffer, bool offsc
                     ShadowCoverOf(all, light, *camera, aspect, options.shadowDistance)) {
                 shadowFit = FitTo(shadowCover.Keep(*needed), shadowMap.size);
             }
-        }
-        if (shadowFit) {
-            ShadowPass(opaque, blended);
         }
     }
 
@@ -148,8 +144,13 @@ void GlRenderer::Impl::Draw(Engine::Scene& scene, GLuint framebuffer, bool offsc
         }
         worldLayerHolds = layered;
         AddUnshown(changes ? std::optional<PixelRegion>(changes->screen) : std::nullopt);
+        // Nothing differs: no GL call at all, so the driver neither flushes nor wakes its
+        // threads. The shadow map too is left as the last frame drew it, which is this
+        // frame's (the casters' looks and the light's frustum are among what did not change).
         if (changes && changes->screen.empty()) {
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            if (shadowFit) {
+                ShadowsKeptStill();
+            }
             lastScene = &scene;
             drawnPixels = 0;
             return;
@@ -160,6 +161,13 @@ void GlRenderer::Impl::Draw(Engine::Scene& scene, GLuint framebuffer, bool offsc
         if (changes && AreaOf(changes->screen) * 10 >= PixelRect::Whole(screen).Area() * 9) {
             changes.reset();
         }
+    }
+    // State another drawer (an overlay) may have left behind.
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (shadowFit) {
+        ShadowPass(opaque, blended);
     }
     const auto partsOf = [&](const PixelRegion& region) -> const PixelRegion& { return changes ? region : whole; };
     if (!replaying) {
@@ -173,9 +181,13 @@ void GlRenderer::Impl::Draw(Engine::Scene& scene, GLuint framebuffer, bool offsc
             glScissor(part.low.x, part.low.y, part.Size().x, part.Size().y);
         }
     };
+    // The sky is drawn opaque over every pixel the world leaves on the far plane: a part of
+    // the world under a sky needs its depth cleared, not its colour (a blended fill fewer).
+    const bool skyCovers = drawsWorld && scene.GetSkyMaterial() && sky.Get(es);
     const auto clear = [&](GLbitfield buffers) {
         if (drawsPart) {
-            FillPart(glm::vec3(background), (buffers & GL_DEPTH_BUFFER_BIT) != 0);
+            const bool depth = (buffers & GL_DEPTH_BUFFER_BIT) != 0;
+            FillPart(depth && skyCovers ? std::nullopt : std::optional<glm::vec3>(background), depth);
             return;
         }
         glDepthMask(GL_TRUE);
@@ -273,11 +285,9 @@ Opened<GlRenderer> GlRenderer::Create(const RendererOptions& options) {
     }
     impl->quad.id = quad.Value();
     for (const bool textured : {false, true}) {
-        for (const bool shadowed : {false, true}) {
-            LazyProgram& program = impl->lit[Impl::Variant(textured, shadowed)];
-            program.sources = &detail::LitShader;
-            program.defines = std::string(textured ? "#define TEXTURED\n" : "") + (shadowed ? "#define SHADOWED\n" : "");
-        }
+        LazyProgram& program = impl->lit[textured ? 1 : 0];
+        program.sources = &detail::LitShader;
+        program.defines = textured ? "#define TEXTURED\n" : "";
     }
     impl->shadow.sources = &detail::ShadowShader;
     impl->copiesImages = es ? version >= 32 : version >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
@@ -344,6 +354,9 @@ void GlRenderer::Render(Engine::Scene& scene) {
     // The first frame has been shown: the programs it did not need are built now.
     if (impl->hasFrame && !impl->programsBuilt) {
         impl->BuildNextProgram();
+    } else if (++impl->framesSinceTrim >= Impl::TrimFrames) {
+        impl->framesSinceTrim = 0;
+        impl->TrimHeap();
     }
     // Without a world layer the depthless window cannot take the world: the targets can.
     if (impl->drawsToWindow && impl->MakeWorldLayer()) {

@@ -249,7 +249,10 @@ void GlRenderer::Impl::FlushQuads(const glm::mat4& viewProjection, bool blended)
 // software rasteriser compiles apart for each kind of clear; this quad is the overlays' own,
 // drawn as they are (blended, though opaque, it replaces what was there), so the colour fill
 // costs no program at all.
-void GlRenderer::Impl::FillPart(glm::vec3 colour, bool depth) {
+void GlRenderer::Impl::FillPart(std::optional<glm::vec3> colour, bool depth) {
+    if (!colour && !depth) {
+        return;
+    }
     if (depth) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_ALWAYS);
@@ -262,8 +265,12 @@ void GlRenderer::Impl::FillPart(glm::vec3 colour, bool depth) {
     const std::array<glm::vec3, 4> corners{glm::vec3(0.0f, 0.0f, -1.0f), glm::vec3(1.0f, 0.0f, -1.0f),
                                            glm::vec3(1.0f, 1.0f, -1.0f), glm::vec3(0.0f, 1.0f, -1.0f)};
     const std::array<glm::vec2, 4> uv{glm::vec2(0.5f), glm::vec2(0.5f), glm::vec2(0.5f), glm::vec2(0.5f)};
-    quads->Add(corners, uv, glm::vec4(colour, 1.0f), white.id, false);
+    if (!colour) {
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    }
+    quads->Add(corners, uv, glm::vec4(colour.value_or(glm::vec3(0.0f)), 1.0f), white.id, false);
     FlushQuads(glm::ortho(0.0f, 1.0f, 1.0f, 0.0f, -1.0f, 1.0f), true);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthFunc(GL_LEQUAL);
 }
 

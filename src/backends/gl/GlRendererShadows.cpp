@@ -150,6 +150,13 @@ void GlRenderer::Impl::ShadowPass(const std::vector<LitDraw>& opaque, const std:
     DrawCasters(moving);
 }
 
+void GlRenderer::Impl::ShadowsKeptStill() {
+    ++fitStillFrames;
+    for (auto& [source, track] : casterTracks) {
+        ++track.stillFrames;
+    }
+}
+
 // `texels` (low corner, high corner) of the shadow map back to the still layer's. A texel
 // copy where the context has one: a blit of depth is drawn by the driver with a program of
 // its own, which a software rasteriser compiles, and which unsettles the frame's state.

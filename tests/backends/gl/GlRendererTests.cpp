@@ -410,6 +410,11 @@ TEST_P(GlRendererTest, ShadowsOfStillAndMovingCastersMatchAFreshlyDrawnFrame) {
     light.shadows = false;
     const Backends::RgbaImage unshadowed = Frame();
     EXPECT_GT(DifferingPixels(shadowed, unshadowed), 500u);
+    // A frame without a shadow map is drawn by the same programs, the map weighed by nothing:
+    // it must come out as lit as one whose map is there with no strength.
+    light.shadows = true;
+    light.shadowStrength = 0.0f;
+    EXPECT_EQ(DifferingPixels(Frame(), unshadowed), 0u);
 }
 
 // A renderer that keeps its last frame draws only where the scene changed. Whatever changes,

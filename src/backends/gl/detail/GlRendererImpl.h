@@ -480,8 +480,8 @@ struct GlRenderer::Impl {
     bool es = false;
     std::string description;
 
-    // By Variant(textured, shadowed).
-    std::array<LazyProgram, 4> lit;
+    // Untextured and textured.
+    std::array<LazyProgram, 2> lit;
     // One program for every caster, cut out by its texture's alpha (an untextured one has the
     // white texture): a software rasteriser compiles each program for every state it is drawn
     // in, and a second caster program cost three more of those, about a megabyte, to spare the
@@ -619,8 +619,6 @@ struct GlRenderer::Impl {
 
     void Gather(Engine::Scene& scene, std::vector<LitDraw>& opaque, std::vector<LitDraw>& blended);
 
-    static std::size_t Variant(bool textured, bool shadowed) { return (textured ? 2 : 0) + (shadowed ? 1 : 0); }
-
     // Meshes are drawn with the white texture: their colour is the tint alone.
     bool IsTextured(const LitDraw& draw) const { return draw.texture != white.id; }
 
@@ -632,6 +630,10 @@ struct GlRenderer::Impl {
     // `stillShadow`; a frame then draws only what moved over a copy of it. Depths are kept
     // with the nearer one winning, so the map comes out the same as drawing everything.
     void ShadowPass(const std::vector<LitDraw>& opaque, const std::vector<LitDraw>& blended);
+
+    // A frame in which nothing changed draws no shadow pass: the map already holds it, and
+    // every caster (and the light's frustum) has kept still one frame longer.
+    void ShadowsKeptStill();
 
     // `texels` (low corner, high corner) of the shadow map back to the still layer's. A texel
     // copy where the context has one: a blit of depth is drawn by the driver with a program of
@@ -649,6 +651,13 @@ struct GlRenderer::Impl {
     // so that no frame waits for all of them.
     void BuildNextProgram();
     bool programsBuilt = false;
+
+    // Hands the heap's free pages back to the system. A screen's images and labels, the
+    // driver's binned triangles and each new screen's objects come and go in the heap: once a
+    // second, what they left free is not kept resident through the next screen's peak.
+    void TrimHeap();
+    static constexpr int TrimFrames = 30;
+    int framesSinceTrim = 0;
 
     void SkyPass(const Engine::Scene& scene, const glm::mat4& projection);
 
@@ -714,12 +723,13 @@ struct GlRenderer::Impl {
     // blended (premultiplied) or replacing what is there. The depth state is the caller's.
     void FlushQuads(const glm::mat4& viewProjection, bool blended);
 
-    // Clears the part being drawn to `colour` (opaque), and its depth to the far plane when
-    // `depth`. The driver draws a scissored clear as a quad with programs of its own, which a
-    // software rasteriser compiles apart for each kind of clear; this quad is the overlays' own,
-    // drawn as they are (blended, though opaque, it replaces what was there), so the colour fill
-    // costs no program at all.
-    void FillPart(glm::vec3 colour, bool depth);
+    // Clears the part being drawn to `colour` (opaque; none: the colour is left as it is, for
+    // a sky that will cover it), and its depth to the far plane when `depth`. The driver
+    // draws a scissored clear as a quad with programs of its own, which a software rasteriser
+    // compiles apart for each kind of clear; this quad is the overlays' own, drawn as they are
+    // (blended, though opaque, it replaces what was there), so the colour fill costs no
+    // program at all.
+    void FillPart(std::optional<glm::vec3> colour, bool depth);
 
     // The world layer's `part` into the window, texel for pixel. A blit would do, but the driver
     // draws one with programs of its own, which a software rasteriser compiles apart; this is

@@ -161,11 +161,8 @@ void main() {
     vec4 base = vColor;
 #endif
     float diffuse = uTwoSided == 1 && !gl_FrontFacing ? vDiffuse.y : vDiffuse.x;
-#ifdef SHADOWED
+    // A strength of 0 (a frame without a shadow map) lights all: the mix is exactly 1.
     float shade = mix(1.0, Visibility(), uShadowStrength);
-#else
-    float shade = 1.0;
-#endif
     vec3 light = uAmbient + uLightColor * diffuse * shade;
     fragColor = vec4(base.rgb * light, base.a);
 }
