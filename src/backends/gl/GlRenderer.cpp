@@ -50,9 +50,13 @@ void GlRenderer::Impl::BuildNextProgram() {
     }
     programsBuilt = true;
     glReleaseShaderCompiler();
-#ifdef __GLIBC__
     // What the compiler and the start-up screen's reads freed goes back to the system instead
     // of staying in the heap's free lists for the rest of the session.
+    TrimHeap();
+}
+
+void GlRenderer::Impl::TrimHeap() {
+#ifdef __GLIBC__
     malloc_trim(0);
 #endif
 }
@@ -333,11 +337,9 @@ Opened<GlRenderer> GlRenderer::Create(const RendererOptions& options) {
     }
     impl->quad.id = quad.Value();
     for (const bool textured : {false, true}) {
-        for (const bool shadowed : {false, true}) {
-            LazyProgram& program = impl->lit[Impl::Variant(textured, shadowed)];
-            program.sources = &detail::LitShader;
-            program.defines = std::string(textured ? "#define TEXTURED\n" : "") + (shadowed ? "#define SHADOWED\n" : "");
-        }
+        LazyProgram& program = impl->lit[textured ? 1 : 0];
+        program.sources = &detail::LitShader;
+        program.defines = textured ? "#define TEXTURED\n" : "";
     }
     impl->shadow.sources = &detail::ShadowShader;
     impl->copiesImages = es ? version >= 32 : version >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
@@ -404,6 +406,9 @@ void GlRenderer::Render(Engine::Scene& scene) {
     // The first frame has been shown: the programs it did not need are built now.
     if (impl->hasFrame && !impl->programsBuilt) {
         impl->BuildNextProgram();
+    } else if (++impl->framesSinceTrim >= Impl::TrimFrames) {
+        impl->framesSinceTrim = 0;
+        impl->TrimHeap();
     }
     // Without a world layer the depthless window cannot take the world: the targets can.
     if (impl->drawsToWindow && impl->MakeWorldLayer()) {

@@ -113,7 +113,7 @@ void GlRenderer::Impl::SetLitFrame(Program& program) {
     program.Set("uShadowMatrix", shadowFit ? ClipToTexture * shadowFit->viewProjection : glm::mat4(1.0f));
     program.Set("uShadowNormalOffset", shadowFit ? shadowFit->texelWorld * 1.5f : 0.0f);
     program.Set("uShadowTexel", glm::vec2(1.0f / static_cast<float>(std::max(shadowMap.size, 1))));
-    program.Set("uShadowStrength", light.shadowStrength);
+    program.Set("uShadowStrength", shadowFit ? light.shadowStrength : 0.0f);
     program.Set("uToLight", -light.direction);
     program.Set("uLightColor", light.color);
     program.Set("uAmbient", light.ambient);
@@ -134,13 +134,12 @@ void GlRenderer::Impl::LitPass(const std::vector<LitDraw>& draws, bool blended) 
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTexture);
     glActiveTexture(GL_TEXTURE0);
-    const bool shadowed = shadowFit.has_value() && light.shadowStrength > 0.0f;
     // Draws in a row that look alike (the characters' meshes, all of one program, texture
     // and facing) are one call; the order stays, as blending needs. One that reaches past
     // the screen is a call of its own: the driver clips a call's every triangle once one
     // of them needs it, and slowly.
     struct LitRun {
-        std::size_t variant;
+        bool textured;
         GLuint texture;
         LitDraw::Sides sides;
         bool lightsEitherSide;
@@ -155,7 +154,7 @@ void GlRenderer::Impl::LitPass(const std::vector<LitDraw>& draws, bool blended) 
             continue;
         }
         const bool clipped = draw.screenRect.United(inner) != inner;
-        const LitRun run{Variant(IsTextured(draw), shadowed), draw.texture, draw.sides, draw.lightsEitherSide,
+        const LitRun run{IsTextured(draw), draw.texture, draw.sides, draw.lightsEitherSide,
                          clipped};
         if (runs.empty() || !(runs.back() == run) || clipped) {
             runs.push_back(run);
@@ -163,19 +162,19 @@ void GlRenderer::Impl::LitPass(const std::vector<LitDraw>& draws, bool blended) 
         batch->Add(draw.mesh->vertices, draw.model, draw.uvRect, draw.color, runs.size() - 1);
     }
     Program* current = nullptr;
-    std::array<bool, 4> prepared{};
+    std::array<bool, 2> prepared{};
     // Batched faces wind clockwise on screen when seen from outside, mirrored or not.
     glFrontFace(GL_CW);
     batch->Flush([&](std::size_t index, GLsizei first, GLsizei count) {
         const LitRun& run = runs[index];
-        Program* program = lit[run.variant].Get(es);
+        Program* program = lit[run.textured ? 1 : 0].Get(es);
         if (!program) {
             return;
         }
         if (program != current) {
             current = program;
             glUseProgram(program->id);
-            if (!std::exchange(prepared[run.variant], true)) {
+            if (!std::exchange(prepared[run.textured ? 1 : 0], true)) {
                 SetLitFrame(*program);
             }
         }

@@ -356,6 +356,85 @@ TEST(TextureDecode, APngReadByRowsGivesTheChainOfTheWholeImage) {
     fs::remove_all(folder, ignored);
 }
 
+// Every level of a texture as the driver holds it, read back (desktop GL).
+std::vector<std::vector<unsigned char>> StoredLevels(GLuint name) {
+    glBindTexture(GL_TEXTURE_2D, name);
+    GLint last = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &last);
+    std::vector<std::vector<unsigned char>> levels;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (GLint level = 0; level <= last; ++level) {
+        GLint width = 0;
+        GLint height = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &height);
+        levels.emplace_back(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+        glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, levels.back().data());
+    }
+    return levels;
+}
+
+// A PNG decoded straight into its texture, a band of rows at a time, holds what the chain made
+// in memory and uploaded whole holds, level for level, whether levels are skipped or not; a
+// damaged one fails and leaves nothing.
+TEST_F(TextureCacheTest, APngDecodedIntoItsTextureHoldsTheChainMadeInMemory) {
+    const std::string file = (folder / "pattern.png").string();
+    const glm::ivec2 size{301, 183};
+    const std::vector<unsigned char> pattern = Pattern(size.x, size.y, 4);
+    ASSERT_NE(stbi_write_png(file.c_str(), size.x, size.y, 4, pattern.data(), size.x * 4), 0);
+    for (const glm::ivec2 screen : {glm::ivec2(0), glm::ivec2(1080, 1920), glm::ivec2(270, 480)}) {
+        SCOPED_TRACE(testing::Message() << "screen " << screen.x << "x" << screen.y);
+        int skipped = -1;
+        const Engine::Result<GlTexture> streamed = Backends::detail::DecodeToTexture(file, screen, skipped);
+        ASSERT_EQ(streamed.Error(), "");
+        const Backends::detail::MippedImage image = Decoded(file, screen);
+        EXPECT_EQ(skipped, image.skippedLevels);
+        EXPECT_EQ(glm::ivec2(streamed.Value().width, streamed.Value().height), size);
+        const GlTexture whole = Backends::detail::Upload(image);
+        const std::vector<std::vector<unsigned char>> expected = StoredLevels(whole.id);
+        EXPECT_EQ(expected.size(), image.levels.size());
+        EXPECT_EQ(StoredLevels(streamed.Value().id), expected);
+        glDeleteTextures(1, &whole.id);
+        glDeleteTextures(1, &streamed.Value().id);
+    }
+    // Cut short: the rows stop part way through.
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string cut = (folder / "cut.png").string();
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    int skipped = 0;
+    EXPECT_FALSE(Backends::detail::DecodeToTexture(cut, glm::ivec2(0), skipped).IsOk());
+}
+
+// A label's coverage is kept as one channel and read as white with the coverage as alpha: its
+// chain must be that white image's, channel for channel, at every level and odd size.
+TEST(TextureDecode, ACoverageChainIsTheChainOfWhiteWithThatAlpha) {
+    for (const glm::ivec2 size : {glm::ivec2(1, 1), glm::ivec2(7, 5), glm::ivec2(64, 3), glm::ivec2(33, 40)}) {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+        const std::vector<unsigned char> coverage = Pattern(size.x, size.y, 1);
+        std::vector<unsigned char> white(coverage.size() * 4, 255);
+        for (std::size_t i = 0; i < coverage.size(); ++i) {
+            white[i * 4 + 3] = coverage[i];
+        }
+        const Backends::detail::MippedImage one = Backends::detail::MipCoverage(coverage.data(), size.x, size.y);
+        const Backends::detail::MippedImage four = Backends::detail::MipRgba(white.data(), size.x, size.y);
+        EXPECT_EQ(one.channels, 1);
+        ASSERT_EQ(one.levels.size(), four.levels.size());
+        for (std::size_t level = 0; level < one.levels.size(); ++level) {
+            ASSERT_EQ(one.levels[level].size() * 4, four.levels[level].size()) << "level " << level;
+            for (std::size_t i = 0; i < one.levels[level].size(); ++i) {
+                const unsigned char c = one.levels[level][i];
+                const unsigned char* texel = &four.levels[level][i * 4];
+                ASSERT_TRUE(texel[0] == c && texel[1] == c && texel[2] == c && texel[3] == c)
+                    << "level " << level << " texel " << i;
+            }
+        }
+    }
+}
+
 // A damaged file is reported and gives no image; an image in another format is read whole.
 TEST(TextureDecode, DamagedFilesAreReportedAndOtherFormatsReadWhole) {
     const fs::path folder = fs::temp_directory_path() / ("oddcard-damaged-" + std::to_string(::getpid()));

@@ -137,6 +137,16 @@ TEST_P(UiRenderTest, AJapaneseLabelDrawsInsideItsRectangleAndOnlyOnce) {
     const InkCount ink = CountInk(first, label.GetScreenRect());
     EXPECT_GT(ink.inside, 200) << "the glyphs show";
     EXPECT_EQ(ink.outside, 0) << "nothing outside the rectangle";
+    // The text's texture holds its coverage alone, read as white with that coverage: over the
+    // black background a white label is grey where it is partly covered, never tinted.
+    int coloured = 0;
+    for (int y = 0; y < first.height; ++y) {
+        for (int x = 0; x < first.width; ++x) {
+            const glm::u8vec4 p = first.At(x, y);
+            coloured += (p.r != p.g || p.g != p.b) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(coloured, 0);
     Backends::TextStats stats = renderer->GetTextStats();
     EXPECT_EQ(stats.rasterised, 1u);
     EXPECT_EQ(stats.labelsDrawn, 1u);

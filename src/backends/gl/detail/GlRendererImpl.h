@@ -480,8 +480,8 @@ struct GlRenderer::Impl {
     bool es = false;
     std::string description;
 
-    // By Variant(textured, shadowed).
-    std::array<LazyProgram, 4> lit;
+    // Untextured and textured.
+    std::array<LazyProgram, 2> lit;
     // One program for every caster, cut out by its texture's alpha (an untextured one has the
     // white texture): a software rasteriser compiles each program for every state it is drawn
     // in, and a second caster program cost three more of those, about a megabyte, to spare the
@@ -623,8 +623,6 @@ struct GlRenderer::Impl {
 
     void Gather(Engine::Scene& scene, std::vector<LitDraw>& opaque, std::vector<LitDraw>& blended);
 
-    static std::size_t Variant(bool textured, bool shadowed) { return (textured ? 2 : 0) + (shadowed ? 1 : 0); }
-
     // Meshes are drawn with the white texture: their colour is the tint alone.
     bool IsTextured(const LitDraw& draw) const { return draw.texture != white.id; }
 
@@ -657,6 +655,13 @@ struct GlRenderer::Impl {
     // so that no frame waits for all of them.
     void BuildNextProgram();
     bool programsBuilt = false;
+
+    // Hands the heap's free pages back to the system. A screen's images and labels, the
+    // driver's binned triangles and each new screen's objects come and go in the heap: once a
+    // second, what they left free is not kept resident through the next screen's peak.
+    void TrimHeap();
+    static constexpr int TrimFrames = 30;
+    int framesSinceTrim = 0;
 
     void SkyPass(const Engine::Scene& scene, const glm::mat4& projection);
 

@@ -20,7 +20,9 @@ struct ShaderSources {
 // Flat-shaded meshes and sprites under one directional light, ambient and a shadow map.
 // Variants: TEXTURED samples uTexture and discards what it leaves all but transparent (without
 // it the tint alone is the colour, and nothing is discarded, so that a software rasteriser can
-// test depth before shading); SHADOWED looks the shadow map up (without it all is lit).
+// test depth before shading). One program for shadowed and unshadowed frames alike: each one a
+// software rasteriser keeps holds about a megabyte, and a frame without shadows weighs the map
+// by nothing.
 extern const ShaderSources LitShader;
 // Depth from the light; cut-out by texture alpha so that see-through parts cast nothing.
 extern const ShaderSources ShadowShader;

@@ -132,12 +132,8 @@ std::shared_ptr<TextTexture> TextCache::TextureOf(const TextRequest& request, bo
         return nullptr;
     }
     // White, with the coverage as alpha: the label's colour is the vertex colour.
-    std::vector<unsigned char> rgba(bitmap.coverage.size() * 4, 255);
-    for (std::size_t i = 0; i < bitmap.coverage.size(); ++i) {
-        rgba[i * 4 + 3] = bitmap.coverage[i];
-    }
     auto texture = std::make_shared<TextTexture>();
-    texture->texture = UploadRgba(rgba.data(), bitmap.width, bitmap.height);
+    texture->texture = Upload(MipCoverage(bitmap.coverage.data(), bitmap.width, bitmap.height));
     texture->pixelScale = bitmap.pixelScale;
     texture->lastUsedFrame = frame;
     textures.emplace(key, texture);

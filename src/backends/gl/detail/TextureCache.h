@@ -50,11 +50,16 @@ struct MippedImage {
     int height = 0;
     int skippedLevels = 0;
     std::vector<std::vector<unsigned char>> levels;
+    // 4 (RGBA), or 1: coverage, uploaded as one channel and read as premultiplied white.
+    int channels = 4;
 };
 
 // Needs no GL: the start-up screen's images are made ready on the set-up thread while the
 // window opens.
 MippedImage MipRgba(const unsigned char* rgba, int width, int height, int skipLevels = 0);
+// The chain of a coverage mask (a label's text), kept as one channel: a quarter of the memory of
+// white with the coverage as alpha, which it reads as.
+MippedImage MipCoverage(const unsigned char* coverage, int width, int height);
 // Decodes `file` for a screen of `screen` pixels (see the cache's note on levels); fails when it
 // cannot be read. A PNG is read a row at a time, so a large one kept from a smaller level never
 // passes through memory whole.
@@ -62,6 +67,10 @@ Engine::Result<MippedImage> DecodeForScreen(const std::string& file, glm::ivec2 
 
 // Uploads the chain, with trilinear filtering, clamped at the edges.
 GlTexture Upload(const MippedImage& image);
+// Decodes `file` for a screen of `screen` pixels as DecodeForScreen does, straight into a
+// texture as Upload makes it: a PNG's rows go to the driver as they are made, so no level of it is
+// ever held here. Sets `skippedLevels`; fails when it cannot be read.
+Engine::Result<GlTexture> DecodeToTexture(const std::string& file, glm::ivec2 screen, int& skippedLevels);
 GlTexture UploadRgba(const unsigned char* rgba, int width, int height, int skipLevels = 0);
 
 class TextureCache {
@@ -105,8 +114,8 @@ private:
         std::uint64_t decodedAs = 0;
     };
 
-    // Uploads `image` as the texture of `file` and keeps it.
-    const GlTexture* Keep(const std::string& file, Entry entry, const MippedImage& image, std::uint64_t frame);
+    // Keeps `uploaded` as the texture of `file` (its levels from `entry.skippedLevels` on).
+    const GlTexture* Keep(const std::string& file, Entry entry, GlTexture uploaded, std::uint64_t frame);
     // Frees what has gone unused too long, then what the budget has no room for.
     void Sweep(std::uint64_t frame);
     void Free(std::unordered_map<std::string, Entry>::iterator entry);
