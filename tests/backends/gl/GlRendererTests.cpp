@@ -221,6 +221,24 @@ TEST_P(GlRendererTest, SkyCubeAndSpriteLandWhereTheCameraSaysInTheirColours) {
     }
 }
 
+// A face takes the light on the side it falls on: a sprite turned away from the camera shows
+// its back lit as brightly as its front would be, not left in the ambient light alone.
+TEST_P(GlRendererTest, ASpriteIsLitOnWhicheverSideTheLightFallsOn) {
+    Engine::Camera& camera = BuildCameraAndLight();
+    Engine::Light& light = ShadowingLight();
+    light.shadowStrength = 0.0f;
+    const std::string file = (folder / "white.png").string();
+    const std::vector<unsigned char> white(8 * 8 * 4, 255);
+    ASSERT_NE(stbi_write_png(file.c_str(), 8, 8, 4, white.data(), 8 * 4), 0);
+    Engine::SpriteRenderer& sprite = AddSprite({0.0f, 0.0f, 6.0f}, SpriteOf(file, {8, 8}, 4.0f));
+
+    const glm::u8vec4 front = At(Frame(), camera, {0.0f, 0.0f, 6.0f});
+    sprite.GetTransform().SetLocalEulerAngles({0.0f, 180.0f, 0.0f});
+    const glm::u8vec4 back = At(Frame(), camera, {0.0f, 0.0f, 6.0f});
+    EXPECT_GT(front.g, static_cast<int>((light.ambient.g + 0.3f) * 255.0f));
+    EXPECT_TRUE(Near(back, glm::vec3(front) / 255.0f));
+}
+
 // See-through things are drawn over what is behind them; a texture that cannot be read is
 // reported once and drawn as a plain quad in its tint.
 TEST_P(GlRendererTest, TranslucentSpriteOverTheCubeAndMissingTexturesDrawPlain) {

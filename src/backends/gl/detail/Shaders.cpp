@@ -94,30 +94,35 @@ uniform mat4 uViewProjection;
 uniform mat4 uShadowMatrix;
 // World units the shadow lookup moves along the normal, against self-shadowing stripes.
 uniform float uShadowNormalOffset;
+// Towards the light.
+uniform vec3 uToLight;
 
-out vec3 vNormal;
 out vec2 vUv;
-out vec4 vShadowPosition;
+out vec3 vShadowPosition;
 flat out vec4 vColor;
+// The light a face takes on its front and on its back. Faces are flat, every corner's normal
+// the face's: the same for every pixel, so worked out once a face rather than once a pixel.
+flat out vec2 vDiffuse;
 
 void main() {
-    vNormal = normalize(aNormal);
+    vec3 normal = normalize(aNormal);
+    float facing = dot(normal, uToLight);
+    vDiffuse = vec2(max(facing, 0.0), max(-facing, 0.0));
     vUv = aUv;
     vColor = aColor;
-    vShadowPosition = uShadowMatrix * vec4(aPosition + vNormal * uShadowNormalOffset, 1.0);
+    // The light's projection is orthographic: w is 1.
+    vShadowPosition = (uShadowMatrix * vec4(aPosition + normal * uShadowNormalOffset, 1.0)).xyz;
     gl_Position = uViewProjection * vec4(aPosition, 1.0);
 }
 )",
                               R"(
-in vec3 vNormal;
 in vec2 vUv;
-in vec4 vShadowPosition;
+in vec3 vShadowPosition;
 flat in vec4 vColor;
+flat in vec2 vDiffuse;
 
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
-// Towards the light.
-uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform float uShadowStrength;
@@ -127,7 +132,7 @@ uniform int uTwoSided;
 out vec4 fragColor;
 
 float Visibility() {
-    vec3 p = vShadowPosition.xyz / vShadowPosition.w;
+    vec3 p = vShadowPosition;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) {
         return 1.0;
     }
@@ -155,11 +160,7 @@ void main() {
 #else
     vec4 base = vColor;
 #endif
-    vec3 normal = normalize(vNormal);
-    if (uTwoSided == 1 && !gl_FrontFacing) {
-        normal = -normal;
-    }
-    float diffuse = max(dot(normal, uToLight), 0.0);
+    float diffuse = uTwoSided == 1 && !gl_FrontFacing ? vDiffuse.y : vDiffuse.x;
     // A strength of 0 (a frame without a shadow map) lights all: the mix is exactly 1.
     float shade = mix(1.0, Visibility(), uShadowStrength);
     vec3 light = uAmbient + uLightColor * diffuse * shade;
