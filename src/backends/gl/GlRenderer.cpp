@@ -20,6 +20,7 @@ namespace Backends {
 
 GlRenderer::Impl::~Impl() {
     glDeleteVertexArrays(1, &emptyVao);
+    glDeleteRenderbuffers(1, &farDepth);
     glDeleteTextures(1, &white.id);
     text.reset();
     quads.reset();
@@ -58,6 +59,46 @@ void GlRenderer::Impl::TrimHeap() {
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
+}
+
+bool GlRenderer::Impl::ClearsDepthByCopy() {
+    if (!copiesImages || farDepthFailed) {
+        return false;
+    }
+    if (farDepth != 0) {
+        return true;
+    }
+    glGenRenderbuffers(1, &farDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, farDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, FarDepthSide, FarDepthSide);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, farDepth);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete) {
+        glDisable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
+        glClearDepthf(1.0f);
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    if (!complete) {
+        glDeleteRenderbuffers(1, &farDepth);
+        farDepth = 0;
+        farDepthFailed = true;
+    }
+    return complete;
+}
+
+void GlRenderer::Impl::CopyFarDepth(const PixelRect& part) {
+    for (int y = part.low.y; y < part.high.y; y += FarDepthSide) {
+        for (int x = part.low.x; x < part.high.x; x += FarDepthSide) {
+            glCopyImageSubData(farDepth, GL_RENDERBUFFER, 0, 0, 0, 0, worldLayer.resolveDepth, GL_RENDERBUFFER, 0, x, y, 0,
+                               std::min(FarDepthSide, part.high.x - x), std::min(FarDepthSide, part.high.y - y), 1);
+        }
+    }
 }
 
 // The world layer at the screen's size; false when it cannot be made (reported once).
@@ -182,11 +223,16 @@ void GlRenderer::Impl::Draw(Engine::Scene& scene, GLuint framebuffer, bool offsc
         }
     };
     // The sky is drawn opaque over every pixel the world leaves on the far plane: a part of
-    // the world under a sky needs its depth cleared, not its colour (a blended fill fewer).
+    // the world under a sky needs its depth cleared, not its colour (a blended fill fewer),
+    // and the depth is copied in where the context copies texels.
     const bool skyCovers = drawsWorld && scene.GetSkyMaterial() && sky.Get(es);
+    bool depthCopied = false;
     const auto clear = [&](GLbitfield buffers) {
         if (drawsPart) {
             const bool depth = (buffers & GL_DEPTH_BUFFER_BIT) != 0;
+            if (depthCopied && depth && skyCovers) {
+                return;
+            }
             FillPart(depth && skyCovers ? std::nullopt : std::optional<glm::vec3>(background), depth);
             return;
         }
@@ -203,6 +249,12 @@ void GlRenderer::Impl::Draw(Engine::Scene& scene, GLuint framebuffer, bool offsc
     };
 
     if (layered) {
+        if (changes && skyCovers && ClearsDepthByCopy()) {
+            for (const PixelRect& part : changes->world) {
+                CopyFarDepth(part);
+            }
+            depthCopied = true;
+        }
         glBindFramebuffer(GL_FRAMEBUFFER, worldLayer.resolveFbo);
         glViewport(0, 0, screen.x, screen.y);
         for (const PixelRect& part : partsOf(changes ? changes->world : whole)) {

@@ -495,6 +495,10 @@ struct GlRenderer::Impl {
     const LitMesh* cubeMesh = nullptr;
     const LitMesh* planeMesh = nullptr;
     GLuint emptyVao = 0;
+    // Depth at the far plane, copied over the parts of the world layer a frame draws again.
+    GLuint farDepth = 0;
+    bool farDepthFailed = false;
+    static constexpr int FarDepthSide = 128;
     GlTexture white;
     detail::TextureCache textures;
     std::unique_ptr<detail::TextCache> text;
@@ -832,6 +836,15 @@ struct GlRenderer::Impl {
     // Made with the first frame that draws shadows (the start-up screen draws no world); false
     // when there is none to be had (turned off, or it could not be made: reported once).
     bool MakeShadowMap();
+
+    // Whether the world layer's depth can be cleared by copying `farDepth` over it (made on
+    // first use). A software rasteriser copies texels with the CPU, while a fill, even of depth
+    // alone, runs a drawing program over every pixel of the part: on the idle title the depth
+    // fill under the breathing character was a twentieth of the game's CPU.
+    bool ClearsDepthByCopy();
+    // Far depth over `part` of the world layer. Before the layer is bound for drawing: a copy
+    // into a target the driver is still drawing into waits for it.
+    void CopyFarDepth(const PixelRect& part);
 
     // The world layer at the screen's size; false when it cannot be made (reported once).
     bool MakeWorldLayer();
