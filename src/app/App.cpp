@@ -429,7 +429,7 @@ bool Program::OpenDrawing() {
         created.Value()->Adopt(std::move(firstImages));
         renderer = std::move(created).Value();
 #ifdef ODDCARD_HAS_DEBUG_OVERLAY
-        // F1 opens the debug options panel over the game; release builds leave it out.
+        // Shift+F1 opens the debug options panel over the game; release builds leave it out.
         Common::DebugOptions::Register();
         Backends::DebugOverlayOptions panel;
         panel.fontFile = fonts.main;

@@ -328,7 +328,7 @@ void KeyboardControls::ShowHowToKeys(Engine::Scene& scene, bool pad) {
 
 void KeyboardControls::HandleSystemKeys(Engine::Scene& scene, const Engine::Input& input) {
     using Engine::Key;
-    if (input.IsKeyHeld(Key::Ctrl) && input.GetKeyDown(Key::Q) && actions.quit) {
+    if (input.GetKeyDownWith(Key::Q, Key::Ctrl) && actions.quit) {
         actions.quit();
     }
     if (input.GetKeyDown(Key::F11) && actions.toggleFullscreen) {
@@ -339,7 +339,7 @@ void KeyboardControls::HandleSystemKeys(Engine::Scene& scene, const Engine::Inpu
     }
     auto* help = FindAnyComponent<HelpPanel>(scene);
     auto* pause = FindAnyComponent<Select::PausePanel>(scene);
-    const bool helpKey = (input.GetKeyDown(Key::F1) && !input.IsKeyHeld(Key::Shift)) || input.GetKeyDown(Key::PadBack);
+    const bool helpKey = (input.GetKeyDown(Key::F1) && !input.GetKeyDownWith(Key::F1, Key::Shift)) || input.GetKeyDown(Key::PadBack);
     if (help && helpKey) {
         if (help->IsOpen()) {
             help->Close();
@@ -392,7 +392,6 @@ void KeyboardControls::BeforeStep(Engine::Scene& scene, Engine::Input& input) {
         }
     }
 
-    const bool shift = input.IsKeyHeld(Key::Shift);
     const std::array<std::pair<std::array<Key, 2>, Move>, 4> arrows{{{{Key::Left, Key::PadLeft}, Move::Left},
                                                                      {{Key::Right, Key::PadRight}, Move::Right},
                                                                      {{Key::Up, Key::PadUp}, Move::Up},
@@ -403,7 +402,7 @@ void KeyboardControls::BeforeStep(Engine::Scene& scene, Engine::Input& input) {
         }
     }
     if (input.GetKeyDown(Key::Tab)) {
-        MoveFocus(scene, shift ? Move::Previous : Move::Next);
+        MoveFocus(scene, input.GetKeyDownWith(Key::Tab, Key::Shift) ? Move::Previous : Move::Next);
     }
 
     if (input.GetKeyDown(Key::Enter) || input.GetKeyDown(Key::Space) || input.GetKeyDown(Key::PadA)) {

@@ -52,6 +52,10 @@ public:
     bool GetKeyDown(Key key) const;
     bool GetKeyUp(Key key) const;
     bool IsKeyHeld(Key key) const;
+    // `key` went down in this frame while `modifier` (Shift or Ctrl) was held at that press. A
+    // quick chord (Ctrl+Q tapped) may come and go whole within one frame: by the time the frame
+    // reads it, the modifier is no longer held.
+    bool GetKeyDownWith(Key key, Key modifier) const;
     // Any key (or controller button) went down in this frame.
     bool AnyKeyDown() const;
     // The last key that went down came from the controller, not the keyboard.
@@ -65,12 +69,16 @@ private:
         bool down = false;
         bool up = false;
         bool held = false;
+        // The modifiers held when it last went down in this frame (ModifierBit).
+        unsigned pressedWith = 0;
         void Press();
         void Release();
     };
 
     // Unknown (and anything out of range) has no state: nothing in the game binds it.
     static std::optional<std::size_t> SlotOf(Key key);
+    // Shift and Ctrl as bits; 0 for any other key.
+    static unsigned ModifierBit(Key key);
 
     glm::vec2 pointerPosition{0.0f};
     ButtonState pointer;

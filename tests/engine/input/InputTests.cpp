@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -88,6 +89,52 @@ TEST(Input, KeysAreIndependentOfEachOtherAndOfThePointer) {
     input.ReleaseKey(Key::Escape);
     EXPECT_TRUE(input.IsKeyHeld(Key::Enter));
     EXPECT_FALSE(input.GetKeyUp(Key::Escape));
+}
+
+// A chord counts by what was held when its key went down, so a quick one whose keys all come
+// and go within one frame is still the chord; a modifier pressed after the key is not.
+TEST(Input, AKeyRemembersTheModifiersHeldAsItWentDown) {
+    struct Chord {
+        const char* name;
+        // In order within one frame: an upper-case letter presses, lower-case releases;
+        // C is Ctrl, S Shift, Q and T the keys Q and Tab.
+        std::string events;
+        bool ctrlQ;
+        bool shiftTab;
+    };
+    const std::vector<Chord> chords = {
+        {"Ctrl held over the Q", "CQ", true, false},
+        {"Ctrl+Q tapped whole within the frame", "CQqc", true, false},
+        {"Ctrl let go before the Q", "CcQ", false, false},
+        {"Ctrl pressed after the Q", "QC", false, false},
+        {"Q alone", "Qq", false, false},
+        {"Shift+Tab tapped whole", "STts", false, true},
+        {"Shift is not Ctrl", "SQ", false, false},
+        {"Ctrl is not Shift", "CT", false, false},
+    };
+    const auto keyOf = [](char event) {
+        switch (std::toupper(static_cast<unsigned char>(event))) {
+        case 'C': return Key::Ctrl;
+        case 'S': return Key::Shift;
+        case 'Q': return Key::Q;
+        default: return Key::Tab;
+        }
+    };
+    for (const Chord& chord : chords) {
+        SCOPED_TRACE(chord.name);
+        Input input;
+        for (const char event : chord.events) {
+            if (std::isupper(static_cast<unsigned char>(event))) {
+                input.PressKey(keyOf(event));
+            } else {
+                input.ReleaseKey(keyOf(event));
+            }
+        }
+        EXPECT_EQ(input.GetKeyDownWith(Key::Q, Key::Ctrl), chord.ctrlQ);
+        EXPECT_EQ(input.GetKeyDownWith(Key::Tab, Key::Shift), chord.shiftTab);
+        input.EndFrame();
+        EXPECT_FALSE(input.GetKeyDownWith(Key::Q, Key::Ctrl)) << "the next frame";
+    }
 }
 
 TEST(Input, PositionOfATapSurvivesTheFrameEnd) {
