@@ -42,7 +42,12 @@ grep -E '^[EW]: ' "$work/lintian.log" && fail "lintian finds errors or warnings"
 root="$work/root"
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"
-in_root() { dpkg --root="$root" --force-not-root --force-depends --force-script-chrootless --log=/dev/null "$@"; }
+# dpkg checks for ldconfig and start-stop-daemon on PATH, which for an ordinary user's login
+# on Debian holds no sbin directory.
+in_root() {
+  PATH="$PATH:/usr/sbin:/sbin" dpkg --root="$root" --force-not-root --force-depends --force-script-chrootless \
+    --log=/dev/null "$@"
+}
 in_root --install "$deb" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "dpkg cannot install $deb"; }
 
 game="$root/usr/games/oddcard"
