@@ -264,10 +264,10 @@ std::string GamePads::GetPlayingName() const {
 struct VirtualPad::State {
     int deviceIndex = -1;
     SDL_Joystick* joystick = nullptr;
-    int rumbles = 0;
+    std::vector<Rumble> rumbles;
 
-    static int CountRumble(void* self, Uint16, Uint16) {
-        ++static_cast<State*>(self)->rumbles;
+    static int RecordRumble(void* self, Uint16 low, Uint16 high) {
+        static_cast<State*>(self)->rumbles.push_back({low, high});
         return 0;
     }
 
@@ -302,7 +302,7 @@ std::unique_ptr<VirtualPad> VirtualPad::Attach(bool withRumble) {
     desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
     desc.name = withRumble ? "Virtual pad" : "Virtual pad without rumble";
     desc.userdata = state.get();
-    desc.Rumble = withRumble ? &State::CountRumble : nullptr;
+    desc.Rumble = withRumble ? &State::RecordRumble : nullptr;
     state->deviceIndex = SDL_JoystickAttachVirtualEx(&desc);
     if (state->deviceIndex < 0) {
         Engine::Log::Warning(std::string("no virtual game controller: ") + SDL_GetError());
@@ -338,7 +338,8 @@ void VirtualPad::Set(Engine::Key padKey, bool down, bool stick) {
     }
 }
 
-int VirtualPad::GetRumbleCount() const { return state->rumbles; }
+const std::vector<VirtualPad::Rumble>& VirtualPad::GetRumbles() const { return state->rumbles; }
+int VirtualPad::GetRumbleCount() const { return static_cast<int>(state->rumbles.size()); }
 
 std::optional<VirtualPad::Control> VirtualPad::ParseControl(std::string_view name) {
     struct Named {

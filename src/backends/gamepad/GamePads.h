@@ -16,10 +16,12 @@
 
 #include "engine/input/Input.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Backends {
 
@@ -64,7 +66,14 @@ public:
     // A Pad key held or let go: a button, or for the directions the D-pad, or the left stick
     // pushed all the way that way (or back to the centre) when `stick`.
     void Set(Engine::Key padKey, bool down, bool stick = false);
-    // Rumbles SDL has handed this controller so far.
+    // A rumble SDL handed this controller: its low and high frequency motors' strengths.
+    struct Rumble {
+        std::uint16_t low = 0;
+        std::uint16_t high = 0;
+        bool operator==(const Rumble&) const = default;
+    };
+    // Rumbles SDL has handed this controller so far, oldest first.
+    const std::vector<Rumble>& GetRumbles() const;
     int GetRumbleCount() const;
 
     // The names scripts use ("A", "Start", "Up", "StickLeft"...): the key and whether it is

@@ -2,66 +2,68 @@
 // SDL sends them.
 #include "backends/rumble/ControllerRumble.h"
 
+#include "backends/gamepad/GamePads.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <utility>
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace DevicesTests {
 namespace {
 
-// Every rumble SDL handed to the virtual controller: (low motor, high motor).
-std::vector<std::pair<Uint16, Uint16>> rumbles;
-
-int RecordRumble(void*, Uint16 low, Uint16 high) {
-    rumbles.emplace_back(low, high);
-    return 0;
-}
+using Rumble = Backends::VirtualPad::Rumble;
 
 class ControllerRumbleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        rumbles.clear();
         rumble = Backends::ControllerRumble::Open();
         ASSERT_NE(rumble, nullptr);
     }
     void TearDown() override {
-        // Device indices shift down as devices go, so the last one first.
-        for (auto index = attached.rbegin(); index != attached.rend(); ++index) {
-            SDL_JoystickDetachVirtual(*index);
-        }
+        pads.clear();
         rumble.reset();
     }
 
-    // A controller with rumble motors unless told otherwise; its device index.
-    int Attach(bool withRumble = true) {
-        SDL_VirtualJoystickDesc desc;
-        SDL_zero(desc);
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.name = "Test pad";
-        desc.Rumble = withRumble ? RecordRumble : nullptr;
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
-        EXPECT_GE(index, 0) << SDL_GetError();
-        attached.push_back(index);
-        return index;
+    // A controller with rumble motors unless told otherwise.
+    void Attach(bool withRumble = true) {
+        std::unique_ptr<Backends::VirtualPad> pad = Backends::VirtualPad::Attach(withRumble);
+        ASSERT_NE(pad, nullptr);
+        pads.push_back(std::move(pad));
+        heard.push_back(0);
+    }
+
+    // Every rumble SDL handed the controllers since the last ForgetRumbles, oldest first.
+    std::vector<Rumble> Rumbles() const {
+        std::vector<Rumble> all;
+        for (std::size_t i = 0; i < pads.size(); ++i) {
+            const std::vector<Rumble>& each = pads[i]->GetRumbles();
+            all.insert(all.end(), each.begin() + static_cast<std::ptrdiff_t>(heard[i]), each.end());
+        }
+        return all;
+    }
+    void ForgetRumbles() {
+        for (std::size_t i = 0; i < pads.size(); ++i) {
+            heard[i] = pads[i]->GetRumbles().size();
+        }
     }
 
     // SDL hands rumbles to a virtual controller as it updates its joysticks.
     static void Pump() { SDL_JoystickUpdate(); }
 
     std::unique_ptr<Backends::ControllerRumble> rumble;
-    std::vector<int> attached;
+    std::vector<std::unique_ptr<Backends::VirtualPad>> pads;
+    // Of each controller's rumbles, how many ForgetRumbles last saw.
+    std::vector<std::size_t> heard;
 };
 
 TEST_F(ControllerRumbleTest, NoControllerNoVibratorAndPulsesDoNothing) {
     EXPECT_FALSE(rumble->HasVibrator());
     rumble->Vibrate({40, 20});
     Pump();
-    EXPECT_TRUE(rumbles.empty());
+    EXPECT_TRUE(Rumbles().empty());
 }
 
 TEST_F(ControllerRumbleTest, PulseDrivesBothMotorsAtItsStrength) {
@@ -73,11 +75,11 @@ TEST_F(ControllerRumbleTest, PulseDrivesBothMotorsAtItsStrength) {
     const Case cases[] = {{255, 0xFFFF}, {1, 257}, {20, 20 * 257}, {Sdk::Vibrator::DefaultAmplitude, 0x7FFF}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.amplitude);
-        rumbles.clear();
+        ForgetRumbles();
         rumble->Vibrate({40, c.amplitude});
         Pump();
-        ASSERT_FALSE(rumbles.empty());
-        EXPECT_EQ(rumbles.front(), std::make_pair(c.motor, c.motor));
+        ASSERT_FALSE(Rumbles().empty());
+        EXPECT_EQ(Rumbles().front(), (Rumble{c.motor, c.motor}));
     }
 }
 
@@ -88,14 +90,14 @@ TEST_F(ControllerRumbleTest, FindsAControllerPluggedInLaterAndSkipsOnesWithoutMo
     EXPECT_TRUE(rumble->HasVibrator());
     rumble->Vibrate({100, 200});
     Pump();
-    EXPECT_FALSE(rumbles.empty());
+    EXPECT_FALSE(Rumbles().empty());
 }
 
 TEST_F(ControllerRumbleTest, UnpluggedControllerIsLetGo) {
     Attach();
     ASSERT_TRUE(rumble->HasVibrator());
-    SDL_JoystickDetachVirtual(attached.back());
-    attached.pop_back();
+    pads.pop_back();
+    heard.pop_back();
     Pump();
     EXPECT_FALSE(rumble->HasVibrator());
     rumble->Vibrate({40, 20});
@@ -106,7 +108,7 @@ TEST_F(ControllerRumbleTest, ImpossiblePulseNeverReachesTheController) {
     rumble->Vibrate({0, 20});
     rumble->Vibrate({40, 300});
     Pump();
-    EXPECT_TRUE(rumbles.empty());
+    EXPECT_TRUE(Rumbles().empty());
 }
 
 } // namespace
